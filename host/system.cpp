@@ -1,0 +1,35 @@
+// system.cpp: monotonic time, sleeping, and SIGINT/SIGTERM turned into a polled request.
+#include "host/system.h"
+
+#include <csignal>
+#include <ctime>
+
+static volatile sig_atomic_t quit_requested;
+
+uint64_t host_now_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+void host_sleep_until(uint64_t deadline_ns) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(deadline_ns / 1000000000ull);
+  ts.tv_nsec = static_cast<long>(deadline_ns % 1000000000ull);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+  }
+}
+
+static void on_signal(int) { quit_requested = 1; }
+
+void host_install_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool host_quit_requested() { return quit_requested != 0; }
+void host_request_quit() { quit_requested = 1; }
+void host_clear_quit() { quit_requested = 0; }

@@ -1,0 +1,14 @@
+// system.h: time, pacing and termination requests from the operating system.
+#pragma once
+
+#include <cstdint>
+
+uint64_t host_now_ns();          // monotonic clock
+void host_sleep_until(uint64_t deadline_ns);
+
+// SIGINT and SIGTERM set a flag instead of ending the program; the periodic service polls it
+// (together with the window's close button) and leaves as F11 does.
+void host_install_signals();
+bool host_quit_requested();
+void host_request_quit();
+void host_clear_quit();

@@ -1,0 +1,80 @@
+// hardware.h: the calculator around the Z80, for the TI-82, TI-83, TI-85 and TI-86.
+//
+// Owns the model code and per-model sizes, the ROM and RAM arrays with the paging registers,
+// the port state (keypad mask, ON and LCD interrupt masks, power and contrast bytes, the
+// TI-82/83 LCD controller and its display memory VidRAM), and the link line state.
+// Offers the core's memory and port callbacks (Z80_RDMEM, Z80_WRMEM, Z80_In, Z80_Out, declared
+// in core/z80.h), Address, KeyboardRead, and the link operations.
+// Calls the keyboard state (host/keyboard.h) and, for the link port, host/serial.h and
+// host/pcio.h.
+//
+//   CPU address   TI-82/83/85               TI-86
+//   0000-3FFF     ROM page 0                ROM page 0
+//   4000-7FFF     ROM page Sector1_Page     ROM/RAM page Sector1_Page (Sector1_Type)
+//   8000-BFFF     RAM 0000-3FFF             ROM/RAM page Sector2_Page (Sector2_Type)
+//   C000-FFFF     RAM 4000-7FFF             RAM page 0
+//
+//   port index    TI-82/83 (port & 0x17)    TI-85/86 (port & 0x27)
+//   0             link (83: + page bit 3)   screen base VidOffset
+//   1             keypad                    keypad
+//   2             ROM page                  contrast
+//   3             status / interrupt masks  status / interrupt masks
+//   4             -                         86: power
+//   5             -                         ROM page (86: + RAM type)
+//   6             -                         85: power, 86: page of 8000-BFFF
+//   7             -                         link
+//   10, 11        LCD command, LCD data     -
+#pragma once
+
+#include <cstdint>
+
+// --- model and per-model sizes ---------------------------------------------------------------
+extern uint8_t CALC;  // 82, 83, 85 or 86
+
+extern uint32_t ROMSIZE;  // ROM image size
+extern uint32_t RAMSIZE;  // highest RAM offset (RAM size - 1)
+extern uint32_t SAVSIZE;  // RAM image file size: RAM plus the state trailer
+extern uint32_t BMPSIZE;  // snapshot bitmap size
+extern uint8_t LCDWIDTH;  // display width in units of 32 pixels: 3 or 4
+extern uint8_t VIDJUMP;   // rest of a 320-pixel screen row in the same unit: 7 or 6
+
+constexpr uint32_t PAGE_SIZE = 0x4000;
+constexpr uint32_t ROM_BYTES = 0x40000;      // 16 pages: room for the largest ROM
+constexpr uint32_t RAM_BYTES = 0x20000;      // 8 pages: the TI-86's RAM
+constexpr uint32_t TRAILER_ROOM = 0x400;     // the RAM image's state trailer behind the RAM
+constexpr uint32_t VIDRAM_BYTES = 1536;      // two copies of 64 rows of 12 bytes
+constexpr uint32_t VIDRAM_SHOWN = 768;
+
+extern uint8_t ROM[ROM_BYTES];
+extern uint8_t RAM[RAM_BYTES + TRAILER_ROOM];
+
+// Sets the per-model sizes from CALC (the part of LoadMEM that fixes them).
+void SetModelSizes();
+
+// --- memory map ------------------------------------------------------------------------------
+extern uint8_t Sector1_Page, Sector1_Type, Sector2_Page, Sector2_Type;
+extern uint8_t Mem_Type;  // set by Address: 0 = the offset is into ROM, else into RAM
+
+unsigned Address(unsigned a);
+
+// --- ports -----------------------------------------------------------------------------------
+extern uint8_t KeypadMask, ONmask, LCDmask, LCDon, PowerReg, VidOffset, Contrast;
+extern uint8_t VidX, VidY, VidDir, VidMode, VidScroll;
+extern uint8_t VidRAM[VIDRAM_BYTES];
+
+// Puts every port and paging register back to its power-on value (used by tests and by
+// the fuzzer between runs; the program itself starts from the static initial values).
+void ResetHardware();
+
+// --- keypad ----------------------------------------------------------------------------------
+int KeyboardRead();
+
+// --- link port -------------------------------------------------------------------------------
+extern uint8_t LINK;       // 'G', 'P', 'S' or 'K'
+extern uint16_t LinkPort;  // PC I/O base for modes P and S
+extern uint8_t LinkReg;    // the lines the calculator pulls: bit 0 line 0, bit 1 line 1
+extern uint8_t LinkSendBit, LinkSendByte, LinkRecvBit, LinkRecvByte, LinkRecvAgain;
+
+void SetLink(signed char letter, signed char digit);
+void LinkSend(int value);
+int LinkRecv();

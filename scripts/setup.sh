@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Zelkora need.
+# Only what is missing is installed; the list of what is installed is printed first.
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ make pkg-config          # the build
+  libgtest-dev                       # unit tests
+  libsdl2-dev                        # window, keyboard and sound
+  pasmo                              # assembler for the project's own calculator firmware
+  clang libclang-rt-14-dev           # libFuzzer target
+  xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
+  valgrind                           # instruction counts for the benchmarks
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
