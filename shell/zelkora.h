@@ -14,6 +14,7 @@ extern char ROMfilename[NAME_BYTES];
 extern char SAVfilename[NAME_BYTES];
 extern uint8_t InitRAM;  // 1 while loads must cold-start (no image file was found)
 extern int key_stuck;    // hotkey latch
+extern int SpeedPercent; // pacing: percent of a real calculator's speed, 0 = unthrottled
 
 [[noreturn]] void Help();
 void SetCalc(int model);
