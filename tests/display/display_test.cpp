@@ -1,0 +1,380 @@
+// The screen: grey palette, LCD frame, the blitters' blur and sources, and the snapshot file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "host/video.h"
+#include "machine/hardware.h"
+
+namespace {
+
+constexpr int DISPLAY_TOP = 65;  // screen row of the LCD's top row
+constexpr int REFRESHES_TO_SETTLE = 41;
+
+int display_left() { return (CALC == 82 || CALC == 83) ? 114 : 98; }
+int display_width() { return (CALC == 82 || CALC == 83) ? 96 : 128; }
+uint8_t& screen(int row, int col) { return video_frame[row * SCREEN_W + col]; }
+uint8_t& lcd(int y, int x) { return screen(DISPLAY_TOP + y, display_left() + x); }
+
+void use_model(int calc) {
+  CALC = static_cast<uint8_t>(calc);
+  std::memset(VidRAM, 0, sizeof VidRAM);
+  std::memset(RAM, 0, sizeof RAM);
+  VidScroll = 0;
+  VidOffset = 0x3C;
+}
+
+void refresh(int times) {
+  for (int i = 0; i < times; ++i) DrawScreen();
+}
+
+// A fixed pseudo-random fill, so that every bit position of every byte gets both values.
+void fill_pattern(uint8_t* p, size_t n, uint32_t seed) {
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    p[i] = static_cast<uint8_t>(seed >> 16);
+  }
+}
+
+bool dark(const uint8_t* row, int x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
+
+// After a fresh InitDisplay and 41 refreshes, every LCD pixel is 15 (dark) or 128 (clear);
+// `row_of(y)` gives the display-memory bytes that screen row y must show.
+void expect_display_shows(const std::function<const uint8_t*(int)>& row_of, const char* what) {
+  for (int y = 0; y < 64; ++y) {
+    const uint8_t* src = row_of(y);
+    for (int x = 0; x < display_width(); ++x) {
+      const int want = dark(src, x) ? 15 : 128;
+      if (lcd(y, x) != want) {
+        ADD_FAILURE() << what << ": LCD pixel row " << y << " column " << x << " is "
+                      << int(lcd(y, x)) << ", want " << want;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// --- palette and frame --------------------------------------------------------------------
+
+TEST(Palette, GreyRampCheckpoints) {
+  use_model(83);
+  video_set_palette(200, 1, 2, 3);  // entries past 128 are left as they were
+  InitDisplay();
+  struct Case { int index, grey; } cases[] = {
+      {0, 0}, {13, 0}, {14, 1}, {15, 1}, {18, 1}, {32, 6}, {48, 13}, {63, 23},
+      {64, 24}, {80, 35}, {96, 42}, {112, 47}, {114, 47}, {115, 48}, {128, 48},
+  };
+  for (const Case& c : cases) {
+    const PaletteEntry& e = video_palette[c.index];
+    EXPECT_TRUE(e.r == c.grey && e.g == c.grey && e.b == c.grey)
+        << "entry " << c.index << " is (" << int(e.r) << "," << int(e.g) << "," << int(e.b)
+        << "), want grey " << c.grey;
+  }
+  EXPECT_EQ(video_palette[200].r, 1);
+  EXPECT_EQ(video_palette[200].b, 3);
+  EXPECT_EQ(video_mode, 0x13);
+}
+
+TEST(Frame, LightRectangleOnBlackForEachDisplayWidth) {
+  struct Case { const char* name; int calc, left, right; } cases[] = {
+      {"TI-82", 82, 112, 211}, {"TI-83", 83, 112, 211},
+      {"TI-85", 85, 96, 227},  {"TI-86", 86, 96, 227},
+  };
+  for (const Case& c : cases) {
+    use_model(c.calc);
+    std::memset(video_frame, 0x55, sizeof video_frame);
+    InitDisplay();
+    int wrong = 0;
+    for (int r = 0; r < SCREEN_H; ++r) {
+      for (int col = 0; col < SCREEN_W; ++col) {
+        const bool in = r >= 63 && r <= 130 && col >= c.left && col <= c.right;
+        if (screen(r, col) != (in ? 128 : 0) && wrong++ < 3) {
+          ADD_FAILURE() << c.name << ": row " << r << " column " << col << " is "
+                        << int(screen(r, col));
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+}
+
+TEST(Frame, InitDisplayAgainRestartsTheDisplayLight) {
+  use_model(83);
+  InitDisplay();
+  std::vector<uint8_t> first(video_frame, video_frame + SCREEN_BYTES);
+  std::memset(VidRAM, 0xFF, VIDRAM_SHOWN);
+  refresh(5);
+  InitDisplay();
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), video_frame));
+}
+
+// --- the blur -----------------------------------------------------------------------------
+
+TEST(Blur, FadeTakesFortyOneRefreshesEachWay) {
+  struct Case {
+    const char* name;
+    uint8_t fill;          // display memory during the fade
+    int first[7];          // the pixel after refreshes 1 to 7
+    int rest;              // where it settles, after exactly 41 refreshes
+  } cases[] = {
+      {"light to dark", 0xFF, {120, 113, 106, 100, 94, 89, 84}, 15},
+      {"dark to light", 0x00, {23, 30, 37, 43, 49, 54, 59}, 128},
+  };
+  use_model(83);
+  InitDisplay();
+  for (const Case& c : cases) {  // the second fade starts where the first one rests
+    std::memset(VidRAM, c.fill, VIDRAM_SHOWN);
+    for (int i = 0; i < 7; ++i) {
+      DrawScreen();
+      EXPECT_EQ(lcd(10, 10), c.first[i]) << c.name << ", refresh " << i + 1;
+    }
+    refresh(REFRESHES_TO_SETTLE - 8);
+    EXPECT_NE(lcd(10, 10), c.rest) << c.name << ", after 40 refreshes";
+    DrawScreen();
+    EXPECT_EQ(lcd(10, 10), c.rest) << c.name << ", after 41 refreshes";
+    refresh(10);
+    EXPECT_EQ(lcd(10, 10), c.rest) << c.name << ", resting";
+  }
+}
+
+TEST(Blur, AllDarkDisplayLeavesTheBorderLight) {
+  for (int calc : {83, 86}) {
+    use_model(calc);
+    InitDisplay();
+    std::memset(VidRAM, 0xFF, VIDRAM_SHOWN);
+    std::memset(RAM, 0xFF, RAM_BYTES);
+    refresh(REFRESHES_TO_SETTLE);
+    const int w = display_width();
+    for (int y = -2; y < 66; ++y) {
+      for (int x = -2; x < w + 2; ++x) {
+        const bool border = y < 0 || y >= 64 || x < 0 || x >= w;
+        ASSERT_EQ(lcd(y, x), border ? 128 : 15) << "TI-" << calc << " row " << y << " col " << x;
+      }
+    }
+    EXPECT_EQ(lcd(-3, 0), 0) << "outside the frame stays black";
+  }
+}
+
+TEST(Blur, BlinkingPixelsSettleIntoGreyCycles) {
+  struct Case {
+    const char* name;
+    bool start_dark;
+    std::vector<bool> dark_pattern;  // one entry per refresh, repeated
+    std::vector<int> cycle;          // the values after each refresh of the pattern, once settled
+  } cases[] = {
+      {"every other refresh from light", false, {true, false}, {75, 79}},
+      {"every other refresh from dark", true, {true, false}, {64, 68}},
+      {"one refresh in four", false, {true, false, false, false}, {105, 107, 109, 111}},
+      {"three refreshes in four", false, {false, true, true, true}, {47, 45, 43, 41}},
+  };
+  for (const Case& c : cases) {
+    use_model(83);
+    InitDisplay();
+    std::memset(VidRAM, c.start_dark ? 0xFF : 0x00, VIDRAM_SHOWN);
+    refresh(REFRESHES_TO_SETTLE);
+    const size_t n = c.dark_pattern.size();
+    std::vector<int> seen;
+    for (size_t i = 0; i < 400 * n; ++i) {
+      std::memset(VidRAM, c.dark_pattern[i % n] ? 0xFF : 0x00, VIDRAM_SHOWN);
+      DrawScreen();
+      if (i >= 399 * n) seen.push_back(lcd(30, 40));
+    }
+    EXPECT_EQ(seen, c.cycle) << c.name;
+    EXPECT_EQ(lcd(30, 41), lcd(30, 40)) << c.name << ": neighbours in one word agree";
+  }
+}
+
+// --- where the picture comes from ----------------------------------------------------------
+
+TEST(Sources, EveryPixelComesFromTheRightDisplayMemory) {
+  struct Case {
+    const char* name;
+    int calc, scroll, offset;
+    std::function<const uint8_t*(int)> row_of;
+  } cases[] = {
+      {"TI-83 start row 0", 83, 0, 0x3C, [](int y) { return VidRAM + y * 12; }},
+      {"TI-82 start row 63: row 63 on top, then row 0", 82, 63, 0x3C,
+       [](int y) { return VidRAM + (y + 63) % 64 * 12; }},
+      {"TI-83 start row 20", 83, 20, 0x3C, [](int y) { return VidRAM + (y + 20) % 64 * 12; }},
+      {"TI-83 start byte above 63 uses its low six bits", 83, 0x7F, 0x3C,
+       [](int y) { return VidRAM + (y + 63) % 64 * 12; }},
+      {"TI-86 base 0x3C: RAM 0x3C00 (address FC00)", 86, 0, 0x3C,
+       [](int y) { return RAM + 0x3C00 + y * 16; }},
+      {"TI-85 base 0x3C: RAM 0x7C00 (address FC00)", 85, 0, 0x3C,
+       [](int y) { return RAM + 0x7C00 + y * 16; }},
+      {"TI-86 base 0xFC draws as 0x3C", 86, 0, 0xFC, [](int y) { return RAM + 0x3C00 + y * 16; }},
+      {"TI-86 base 0", 86, 0, 0x00, [](int y) { return RAM + y * 16; }},
+      {"TI-85 base 0x3F reads past its 32 KB", 85, 0, 0x3F,
+       [](int y) { return RAM + 0x7F00 + y * 16; }},
+  };
+  for (const Case& c : cases) {
+    use_model(c.calc);
+    fill_pattern(VidRAM, VIDRAM_SHOWN, 1);
+    fill_pattern(RAM, sizeof RAM, 2);
+    VidScroll = static_cast<uint8_t>(c.scroll);
+    VidOffset = static_cast<uint8_t>(c.offset);
+    InitDisplay();
+    refresh(REFRESHES_TO_SETTLE);
+    expect_display_shows(c.row_of, c.name);
+  }
+}
+
+TEST(Sources, LeftmostPixelIsBitSeven) {
+  use_model(86);
+  InitDisplay();
+  RAM[0x3C00] = 0x80;
+  refresh(REFRESHES_TO_SETTLE);
+  EXPECT_EQ(lcd(0, 0), 15);
+  for (int x = 1; x < 8; ++x) EXPECT_EQ(lcd(0, x), 128) << "column " << x;
+}
+
+TEST(Sources, ScrolledDisplayShowsAWriteMadeBetweenRefreshes) {
+  use_model(83);
+  VidScroll = 63;
+  InitDisplay();
+  DrawScreen();
+  std::memset(VidRAM, 0xFF, 12);  // row 0, shown on the second screen row
+  DrawScreen();
+  EXPECT_EQ(lcd(1, 0), 120);
+  EXPECT_EQ(lcd(0, 0), 128);
+}
+
+// --- snapshot bitmap ----------------------------------------------------------------------
+
+namespace {
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelkora-display-XXXXXX").string();
+    path = mkdtemp(tmpl.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::vector<uint8_t> read_file(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void le(std::vector<uint8_t>& v, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) v.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The file as the bitmap format lays it out, built field by field.
+std::vector<uint8_t> expected_bmp(int width, const uint8_t* rows) {
+  const int row_bytes = width / 8;
+  const uint32_t size = 62 + 64 * row_bytes + 2;
+  std::vector<uint8_t> v = {'B', 'M'};
+  le(v, size, 4);
+  le(v, 0, 2); le(v, 0, 2);
+  le(v, 62, 4);
+  le(v, 40, 4);
+  le(v, width, 4);
+  le(v, 64, 4);
+  le(v, 1, 2); le(v, 1, 2);
+  le(v, 0, 4); le(v, 0, 4);
+  le(v, 2834, 4); le(v, 2834, 4);
+  le(v, 0, 4); le(v, 0, 4);
+  le(v, 0x00FFFFFF, 4);  // white
+  le(v, 0, 4);           // black
+  for (int r = 63; r >= 0; --r) v.insert(v.end(), rows + r * row_bytes, rows + (r + 1) * row_bytes);
+  le(v, 0, 2);
+  return v;
+}
+
+}  // namespace
+
+TEST(Snapshot, FileMatchesTheBitmapLayoutByteForByte) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int calc, width;
+    const uint8_t* source;
+  } cases[] = {
+      {"TI-83: VidRAM in memory order, start row not applied", 83, 96, VidRAM},
+      {"TI-82", 82, 96, VidRAM},
+      {"TI-85: address FC00 whatever the screen base", 85, 128, RAM + 0x7C00},
+      {"TI-86: address FC00 whatever the screen base", 86, 128, RAM + 0x3C00},
+  };
+  for (const Case& c : cases) {
+    use_model(c.calc);
+    fill_pattern(VidRAM, VIDRAM_BYTES, 3);
+    fill_pattern(RAM, sizeof RAM, 4);
+    VidScroll = 5;
+    VidOffset = 0x00;
+    const auto file = dir.path / "shot.bmp";
+    ASSERT_TRUE(SetBMP(file.c_str()));
+    SnapShot();
+    const std::vector<uint8_t> got = read_file(file);
+    const std::vector<uint8_t> want = expected_bmp(c.width, c.source);
+    EXPECT_EQ(got.size(), want.size()) << c.name;
+    EXPECT_TRUE(got == want) << c.name;
+    std::filesystem::remove(file);
+  }
+}
+
+TEST(Snapshot, TopLeftDarkPixelLandsInTheLastRowOfTheFile) {
+  TempDir dir;
+  use_model(83);
+  VidRAM[0] = 0x80;
+  const auto file = dir.path / "shot.bmp";
+  ASSERT_TRUE(SetBMP(file.c_str()));
+  SnapShot();
+  const std::vector<uint8_t> got = read_file(file);
+  ASSERT_EQ(got.size(), 832u);
+  EXPECT_EQ(got[818], 0x80);
+  for (int i = 62; i < 830; ++i) {
+    if (i != 818) {
+      ASSERT_EQ(got[i], 0) << "byte " << i;
+    }
+  }
+}
+
+TEST(Snapshot, OverwritesAnExistingLongerFileFromItsStart) {
+  TempDir dir;
+  use_model(86);
+  fill_pattern(RAM, sizeof RAM, 5);
+  const auto file = dir.path / "shot.bmp";
+  { std::ofstream(file, std::ios::binary) << std::string(2000, '\xAA'); }
+  ASSERT_TRUE(SetBMP(file.c_str()));
+  SnapShot();
+  SnapShot();  // a second picture replaces the first under the same name
+  const std::vector<uint8_t> got = read_file(file);
+  ASSERT_EQ(got.size(), 2000u);
+  const std::vector<uint8_t> want = expected_bmp(128, RAM + 0x3C00);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+  for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0xAA) << "byte " << i;
+}
+
+TEST(Snapshot, UnwritableNameIsPassedOverInSilence) {
+  TempDir dir;
+  use_model(83);
+  const auto file = dir.path / "no-such-dir" / "shot.bmp";
+  ASSERT_TRUE(SetBMP(file.c_str()));
+  SnapShot();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_TRUE(SetBMP(dir.path.c_str()));  // a directory
+  SnapShot();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path));
+}
+
+TEST(Snapshot, NameOfAtMost255Characters) {
+  const std::string longest(255, 'a');
+  ASSERT_TRUE(SetBMP(longest.c_str()));
+  EXPECT_EQ(std::string(BMPfilename), longest);
+  const std::string too_long(256, 'b');
+  EXPECT_FALSE(SetBMP(too_long.c_str()));
+  EXPECT_EQ(std::string(BMPfilename), longest);
+}
