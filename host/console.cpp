@@ -1,15 +1,40 @@
-// console.cpp: the terminal the program was started from. Placeholder until the monitor lands.
+// console.cpp: the terminal the program was started from, through standard input and output.
 #include "host/console.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
+
+static bool word_cut;
 
 void clrscr() {
   if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
 }
 
-bool console_read_word(char* buf, size_t size) {
-  (void)buf;
-  (void)size;
-  return false;
+static bool is_separator(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+
+bool console_read_word(char* buf, size_t size) {
+  std::fflush(stdout);
+  word_cut = false;
+  int c = std::getchar();
+  while (c != EOF && is_separator(c)) c = std::getchar();
+  if (c == EOF) {
+    std::clearerr(stdin);
+    if (size > 0) buf[0] = '\0';
+    return false;
+  }
+  size_t n = 0;
+  for (; c != EOF && !is_separator(c); c = std::getchar()) {
+    if (n + 1 < size) {
+      buf[n++] = static_cast<char>(c);
+    } else {
+      word_cut = true;
+    }
+  }
+  if (size > 0) buf[n] = '\0';
+  return true;
+}
+
+bool console_word_was_cut() { return word_cut; }
