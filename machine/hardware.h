@@ -57,6 +57,11 @@ extern uint8_t Mem_Type;  // set by Address: 0 = the offset is into ROM, else in
 
 unsigned Address(unsigned a);
 
+// Recomputes the four 16 KB windows that Z80_RDMEM and Z80_WRMEM use from CALC and the paging
+// registers. The port handlers, SetCalc, SetModelSizes and ResetHardware call it; code that
+// writes CALC or a paging register directly must call it afterwards.
+void RefreshPaging();
+
 // --- ports -----------------------------------------------------------------------------------
 extern uint8_t KeypadMask, ONmask, LCDmask, LCDon, PowerReg, VidOffset, Contrast;
 extern uint8_t VidX, VidY, VidDir, VidMode, VidScroll;

@@ -1,4 +1,9 @@
-// memory.cpp: placeholder until the memory map lands.
+// memory.cpp: the model, its sizes, and the Z80's view of ROM and RAM.
+//
+// The Z80 sees four windows of 16 KB. Address() is the one place that says which byte of ROM
+// or RAM a CPU address reaches; RefreshPaging() asks it once per window after every paging
+// change and keeps the answer as a base pointer per window, so that a CPU access is one shift
+// and one indexed load.
 #include "core/z80.h"
 #include "machine/hardware.h"
 
@@ -8,15 +13,97 @@ uint8_t LCDWIDTH, VIDJUMP;
 uint8_t ROM[ROM_BYTES];
 uint8_t RAM[RAM_BYTES + TRAILER_ROOM];
 uint8_t Sector1_Page, Sector1_Type, Sector2_Page, Sector2_Type, Mem_Type;
-uint8_t KeypadMask, ONmask, LCDmask, LCDon = 8, PowerReg, VidOffset = 0x3C, Contrast;
-uint8_t VidX, VidY, VidDir = 7, VidMode, VidScroll;
-uint8_t VidRAM[VIDRAM_BYTES];
 
-void SetModelSizes() {}
-unsigned Address(unsigned a) { return a; }
-void ResetHardware() {}
-int KeyboardRead() { return 0xFF; }
-int Z80_RDMEM(int) { return 0; }
-void Z80_WRMEM(int, int) {}
-int Z80_In(int) { return 0xFF; }
-void Z80_Out(int, int) {}
+// --- per-model sizes ------------------------------------------------------------------------
+struct ModelSizes {
+  uint8_t calc;
+  uint32_t rom, ram_top, sav, bmp;
+  uint8_t lcd_width, vid_jump;
+};
+
+// RAM image = RAM + state trailer (811, 812, 40 and 41 bytes); the display is 96 or 128 pixels
+// wide and a screen row is 320 pixels, 10 units of 32.
+constexpr ModelSizes kModels[] = {
+    // CALC  ROM      RAM top  RAM image  snapshot  LCD width  rest of row
+    {82, 0x20000, 0x7FFF, 33579, 832, 3, 7},
+    {83, 0x40000, 0x7FFF, 33580, 832, 3, 7},
+    {85, 0x20000, 0x7FFF, 32808, 1088, 4, 6},
+    {86, 0x40000, 0x1FFFF, 131113, 1088, 4, 6},
+};
+
+static_assert([] {
+  for (const ModelSizes& m : kModels) {
+    if (m.rom > ROM_BYTES || m.ram_top >= RAM_BYTES) return false;
+    if (m.sav > RAM_BYTES + TRAILER_ROOM || m.sav <= m.ram_top + 1) return false;
+    if (m.lcd_width + m.vid_jump != 10) return false;
+  }
+  return true;
+}());
+
+void SetModelSizes() {
+  for (const ModelSizes& m : kModels) {
+    if (m.calc != CALC) continue;
+    ROMSIZE = m.rom;
+    RAMSIZE = m.ram_top;
+    SAVSIZE = m.sav;
+    BMPSIZE = m.bmp;
+    LCDWIDTH = m.lcd_width;
+    VIDJUMP = m.vid_jump;
+  }
+  RefreshPaging();
+}
+
+// --- address translation --------------------------------------------------------------------
+constexpr unsigned PAGE_MASK = PAGE_SIZE - 1;
+
+// A TI-86 middle window: ROM page 0..15, or a RAM page. The 128 KB of RAM decode only three
+// page bits, so RAM pages 8 to 15 are RAM pages 0 to 7 again.
+static unsigned window86(uint8_t page, uint8_t type, unsigned in_page) {
+  Mem_Type = type;
+  if (type) return (page & 7u) * PAGE_SIZE + in_page;
+  return (page & 0x0Fu) * PAGE_SIZE + in_page;
+}
+
+unsigned Address(unsigned a) {
+  const unsigned in_page = a & PAGE_MASK;
+  switch ((a >> 14) & 3) {
+    case 0:  // 0000-3FFF: ROM page 0 on every model
+      Mem_Type = 0;
+      return in_page;
+    case 1:  // 4000-7FFF: the switched ROM page (TI-86: ROM or RAM)
+      if (CALC == 86) return window86(Sector1_Page, Sector1_Type, in_page);
+      Mem_Type = 0;
+      return (Sector1_Page & 0x0Fu) * PAGE_SIZE + in_page;
+    case 2:  // 8000-BFFF: RAM 0000-3FFF (TI-86: ROM or RAM page Sector2_Page)
+      if (CALC == 86) return window86(Sector2_Page, Sector2_Type, in_page);
+      Mem_Type = 1;
+      return in_page;
+    default:  // C000-FFFF: RAM 4000-7FFF (TI-86: RAM page 0)
+      Mem_Type = 1;
+      return (CALC == 86 ? 0 : PAGE_SIZE) + in_page;
+  }
+}
+
+// --- the windows the CPU uses ---------------------------------------------------------------
+// Writes into a ROM window land in rom_sink, which nothing reads: ROM never changes.
+static uint8_t rom_sink[PAGE_SIZE];
+static const uint8_t* read_window[4] = {ROM, ROM, RAM, RAM + PAGE_SIZE};
+static uint8_t* write_window[4] = {rom_sink, rom_sink, RAM, RAM + PAGE_SIZE};
+
+void RefreshPaging() {
+  for (unsigned w = 0; w < 4; ++w) {
+    const unsigned offset = Address(w * PAGE_SIZE);
+    read_window[w] = Mem_Type ? RAM + offset : ROM + offset;
+    write_window[w] = Mem_Type ? RAM + offset : rom_sink;
+  }
+}
+
+int Z80_RDMEM(int address) {
+  const unsigned a = static_cast<unsigned>(address) & 0xFFFF;
+  return read_window[a >> 14][a & PAGE_MASK];
+}
+
+void Z80_WRMEM(int address, int value) {
+  const unsigned a = static_cast<unsigned>(address) & 0xFFFF;
+  write_window[a >> 14][a & PAGE_MASK] = static_cast<uint8_t>(value);
+}

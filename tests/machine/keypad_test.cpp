@@ -1,0 +1,79 @@
+// keypad_test.cpp: the byte the keypad port returns for a group mask and the PC keys held.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/keyboard.h"
+#include "machine/hardware.h"
+#include "model.h"
+
+namespace {
+
+struct KeypadCase {
+  const char* name;
+  uint8_t calc;
+  uint8_t mask;
+  std::vector<int> held;
+  int expected;
+};
+
+const KeypadCase kKeypad[] = {
+    {"no group selected", 83, 0xFF, {KEY_DOWN, KEY_ENTER}, 0xFF},
+    {"no key held", 83, 0x00, {}, 0xFF},
+    {"Down in group 0", 83, 0xFE, {KEY_DOWN}, 0xFE},
+    {"Down and Up", 83, 0xFE, {KEY_DOWN, KEY_UP}, 0xF6},
+    {"Enter and keypad Enter press one position once", 83, 0xFD, {KEY_ENTER, KEY_KPENTER}, 0xFE},
+    {"a key of an unselected group", 83, 0xFD, {KEY_DOWN}, 0xFF},
+    {"groups 0 and 1, one key each on line 0, cancel", 83, 0xFC, {KEY_DOWN, KEY_ENTER}, 0xFF},
+    {"groups 0 and 1 on different lines", 83, 0xFC, {KEY_DOWN, KEY_KPPLUS}, 0xFC},
+    {"three groups on line 0 of all seven", 86, 0x00, {KEY_ENTER, KEY_DOWN, KEY_0}, 0xFE},
+    {"two groups on line 0 of all seven", 86, 0x00, {KEY_ENTER, KEY_DOWN}, 0xFF},
+    {"group 7 has no keys", 82, 0x7F, {KEY_DOWN, KEY_ENTER, KEY_F6, KEY_INSERT}, 0xFF},
+    {"TI-85 Space is group 2 line 0", 85, 0xFB, {KEY_SPACE}, 0xFE},
+    {"TI-83 Space is not in group 2", 83, 0xFB, {KEY_SPACE}, 0xFF},
+    {"TI-83 Space is group 4 line 0", 83, 0xEF, {KEY_SPACE}, 0xFE},
+    {"TI-82 X is group 5 line 1", 82, 0xDF, {KEY_X}, 0xFD},
+    {"TI-85 X is group 1 line 1", 85, 0xFD, {KEY_X}, 0xFD},
+    {"TI-83 F6 is group 3 line 7", 83, 0xF7, {KEY_F6}, 0x7F},
+    {"TI-86 F6 presses nothing", 86, 0x00, {KEY_F6}, 0xFF},
+    {"TI-86 Tab is group 6 line 7", 86, 0xBF, {KEY_TAB}, 0x7F},
+    {"TI-83 Tab presses nothing", 83, 0x00, {KEY_TAB}, 0xFF},
+    {"TI-83 Delete is group 6 line 7", 83, 0xBF, {KEY_DELETE}, 0x7F},
+    {"TI-86 Insert is group 3 line 7", 86, 0xF7, {KEY_INSERT}, 0x7F},
+    {"TI-82 comma is group 4 line 4", 82, 0xEF, {KEY_COMMA}, 0xEF},
+    {"TI-85 comma is group 5 line 2", 85, 0xDF, {KEY_COMMA}, 0xFB},
+    {"both Shift keys, group 6 line 5", 85, 0xBF, {KEY_LEFTSHIFT, KEY_RIGHTSHIFT}, 0xDF},
+    {"right Ctrl, group 5 line 7", 82, 0xDF, {KEY_RIGHTCTRL}, 0x7F},
+};
+
+// Keys that press no position in either family: held alone they read as nothing held.
+const int kUnmapped[] = {KEY_LEFTALT, KEY_CAPSLOCK, KEY_NUMLOCK, KEY_SCROLLLOCK, KEY_SEMICOLON,
+                         KEY_BACKSLASH, KEY_F11, KEY_F12, KEY_HOME, KEY_PAGEUP, KEY_END,
+                         KEY_PAGEDOWN};
+
+TEST(Keypad, MaskAndHeldKeys) {
+  for (const KeypadCase& c : kKeypad) {
+    SCOPED_TRACE(c.name);
+    use_model(c.calc);
+    KeypadMask = c.mask;
+    for (int k : c.held) kb_press(k);
+    EXPECT_EQ(KeyboardRead(), c.expected);
+  }
+  kb_release_all();
+}
+
+TEST(Keypad, KeysWithoutPositionReadNothing) {
+  for (uint8_t calc : {82, 83, 85, 86}) {
+    for (int k : kUnmapped) {
+      for (int mask : {0x00, 0xFE, 0xBF, 0x7F}) {
+        use_model(calc);
+        KeypadMask = static_cast<uint8_t>(mask);
+        kb_press(k);
+        EXPECT_EQ(KeyboardRead(), 0xFF) << "TI-" << int{calc} << " key " << k << " mask " << mask;
+      }
+    }
+  }
+  kb_release_all();
+}
+
+}  // namespace
