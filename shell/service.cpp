@@ -1,13 +1,168 @@
-// service.cpp: placeholder until the periodic service lands.
+// service.cpp: the periodic service between two interrupt periods, the hotkeys, the way out,
+// and the pacing that holds the calculator to its real speed.
+//
+//   End        monitor (every period it is held)
+//   F11        save the RAM image and leave; F12 leave without saving (F11 wins)
+//   Page Up    save the RAM image       } once per press: only the first period that sees
+//   Page Down  reload the RAM image     } any key after a whole-keyboard release acts
+//   Home       snapshot bitmap          }
+// The window's close button, SIGINT and SIGTERM leave as F11 does. A save that fails is
+// reported and the calculator runs on, so its state is never lost on the way out.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/z80.h"
+#include "debugger/monitor.h"
+#include "display/display.h"
+#include "host/keyboard.h"
+#include "host/system.h"
+#include "host/video.h"
+#include "machine/hardware.h"
 #include "shell/zelkora.h"
 
 int key_stuck;
 
-void TICalcExit(uint8_t) { std::exit(0); }
-int Z80_Interrupt() { return 0xFF; }
+constexpr int INT_BUS_FF = 0xFF;  // maskable interrupt with 0xFF on the data bus (RST 38h in IM 0)
+constexpr int MODE_TEXT = 3;
+
+// --- reports ---------------------------------------------------------------------------------------
+static bool title_shows_failure;
+
+static void say_in_title(const char* what) {
+  char title[NAME_BYTES + 64];
+  if (what) {
+    std::snprintf(title, sizeof title, "Zelkora TI-%d - %s", CALC, what);
+  } else {
+    std::snprintf(title, sizeof title, "Zelkora TI-%d", CALC);
+  }
+  video_set_title(title);
+  title_shows_failure = what != nullptr;
+}
+
+static const char* reason(int err, const char* otherwise) { return err ? std::strerror(err) : otherwise; }
+
+// SaveRAM, and on failure a line on the console and in the title.
+static bool save_image() {
+  errno = 0;
+  if (SaveRAM()) {
+    if (title_shows_failure) say_in_title(nullptr);
+    return true;
+  }
+  const int err = errno;
+  std::fprintf(stderr, "Could not save the RAM image to %s: %s\n", SAVfilename,
+               reason(err, "write failed"));
+  say_in_title("RAM image NOT saved (see the terminal)");
+  return false;
+}
+
+// LoadRAM; a file that is unreadable or of the wrong size leaves the machine as it was.
+static void load_image() {
+  errno = 0;
+  if (LoadRAM()) {
+    if (title_shows_failure) say_in_title(nullptr);
+    return;
+  }
+  const int err = errno;
+  std::fprintf(stderr, "Could not load the RAM image %s: %s; the calculator runs on unchanged\n",
+               SAVfilename, reason(err, "not a RAM image of this model (wrong size)"));
+  say_in_title("RAM image NOT loaded (see the terminal)");
+}
+
+// --- the way out -------------------------------------------------------------------------------------
+[[noreturn]] static void leave(bool saved) {
+  SetVideoMode(MODE_TEXT);
+  if (saved) {
+    std::printf("RAM image saved to: %s\n", SAVfilename);
+  } else {
+    std::printf("RAM image not saved\n");
+  }
+  std::exit(0);
+}
+
+// Called with saving from outside the service, where nobody can run on: a failed save ends
+// the program with status 1 and says so, never with the claim that the image was saved.
+void TICalcExit(uint8_t save) {
+  if (save && !save_image()) {
+    SetVideoMode(MODE_TEXT);
+    std::exit(1);
+  }
+  leave(save != 0);
+}
+
+// F11 or a request to quit: leave once the image is safe. A failed save is tried again only
+// on a fresh press or a new request, not in every period the key stays down.
+static bool exit_save_failed;
+
+static void exit_hotkeys() {
+  if (_kb_key[KEY_F11] || host_quit_requested()) {
+    if (!exit_save_failed) {
+      if (save_image()) leave(true);
+      exit_save_failed = true;
+    }
+    host_clear_quit();
+    return;
+  }
+  exit_save_failed = false;
+  if (_kb_key[KEY_F12]) leave(false);
+}
+
+// --- pacing ------------------------------------------------------------------------------------------
+// A real calculator runs a 6 MHz Z80: one 50,000 T-state period every 1/120 s. Period n ends
+// at the absolute deadline epoch + n/120 s (scaled by 100/SpeedPercent), so sleeping never
+// drifts. A host that falls more than a few periods behind (a slow machine, the monitor, a
+// busy disk) starts counting afresh rather than racing to catch up; so does a change of speed.
+constexpr uint64_t NS_PER_100_S = 100'000'000'000ull;  // 120 * SpeedPercent periods
+constexpr uint64_t BEHIND_PERIODS = 4;
+static uint64_t pace_epoch_ns, pace_periods;
+static int pace_percent;
+
+static uint64_t pace_deadline(uint64_t n) {
+  return pace_epoch_ns + n * NS_PER_100_S / (120 * static_cast<uint64_t>(pace_percent));
+}
+
+static void pace() {
+  if (SpeedPercent <= 0) return;
+  const uint64_t now = host_now_ns();
+  if (pace_percent != SpeedPercent || now > pace_deadline(pace_periods + 1 + BEHIND_PERIODS)) {
+    pace_percent = SpeedPercent;
+    pace_epoch_ns = now;
+    pace_periods = 0;
+  }
+  const uint64_t deadline = pace_deadline(++pace_periods);
+  // Every 100 s the deadline is a whole number of nanoseconds again: move the epoch there, so
+  // the product above never grows large.
+  if (pace_periods == 120 * static_cast<uint64_t>(pace_percent)) {
+    pace_epoch_ns = deadline;
+    pace_periods = 0;
+  }
+  if (deadline > now) host_sleep_until(deadline);
+}
+
+// --- the service ---------------------------------------------------------------------------------------
+int Z80_Interrupt() {
+  kb_update();
+  if (_kb_key[KEY_END]) TICalcDebug();
+  exit_hotkeys();
+
+  if (key_stuck == 0 && _kb_keys_pressed > 0) {
+    key_stuck = 1;
+    // Both at once: save, then load back what was just saved; never the older file over a
+    // state that could not be saved.
+    const bool saved = _kb_key[KEY_PAGEUP] ? save_image() : true;
+    if (_kb_key[KEY_PAGEDOWN] && saved) load_image();
+    if (_kb_key[KEY_HOME]) SnapShot();
+  }
+  if (_kb_keys_pressed == 0) key_stuck = 0;
+
+  DrawScreen();
+  video_present();
+  pace();
+  return INT_BUS_FF;
+}
+
+// The patch opcode ED FE, RETI and RETN need nothing from the calculator.
 void Z80_Patch(Z80_RegisterSet*) {}
 void Z80_Reti() {}
 void Z80_Retn() {}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/display/test_files.h"
 #include "host/video.h"
 #include "machine/hardware.h"
 
@@ -253,20 +254,6 @@ TEST(Sources, ScrolledDisplayShowsAWriteMadeBetweenRefreshes) {
 // --- snapshot bitmap ----------------------------------------------------------------------
 
 namespace {
-
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zelkora-display-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
-
-std::vector<uint8_t> read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 void le(std::vector<uint8_t>& v, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) v.push_back(static_cast<uint8_t>(value >> (8 * i)));
