@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/keyboard.h"
 #include "host/system.h"
@@ -203,8 +204,20 @@ bool window_open(const char* title, const char** why) {
   if (window) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are host/system.cpp's
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Without a display SDL would open its invisible offscreen driver, and probing Wayland
+  // prints complaints of its own; neither is a window anybody sees.
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    *why = "no display: DISPLAY is not set";
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *why = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    *why = "no display to open a window on";
+    SDL_Quit();
     return false;
   }
   const int scale = initial_scale();
@@ -223,7 +236,8 @@ bool window_open(const char* title, const char** why) {
   SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
   SDL_RenderSetLogicalSize(renderer, SCREEN_W, SCREEN_H);
   SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-  std::atexit(window_close);
+  // At exit the window goes with the connection to the display; SDL_Quit is not called then,
+  // because it unloads the X libraries, whose memory a leak check could no longer name.
   return true;
 }
 
