@@ -1,0 +1,65 @@
+; keypad.asm: the key matrix, 7 groups of up to 8 keys.
+; Writing a group mask to port 1 (0 bit = group selected) and reading port 1 gives a 0 bit
+; for each held key of the selected group.
+
+; Returns A = group * 8 + bit + 1 of the first held key, 0 when none is held.
+scan:   ld bc,0FE00h            ; B = mask of group 0, C = group
+sc_group:
+        ld a,b
+        out (P_KEYPAD),a
+        push af                 ; the lines need a moment to settle after the mask changes
+        pop af
+        in a,(P_KEYPAD)
+        inc a
+        jr nz,sc_held
+        rlc b
+        inc c
+        ld a,c
+        cp 7
+        jr c,sc_group
+        ld a,0FFh
+        out (P_KEYPAD),a
+        xor a
+        ret
+sc_held:
+        dec a
+        ld e,1
+sc_bit: rrca
+        jr nc,sc_found
+        inc e
+        jr sc_bit
+sc_found:
+        ld a,0FFh
+        out (P_KEYPAD),a
+        ld a,c
+        add a,a
+        add a,a
+        add a,a
+        add a,e
+        ret
+
+; What each key does, by group and bit. The TI-82/83 and the TI-85/86 agree on the keys used
+; here except DEL: group 6 bit 7 on the TI-82/83, group 3 bit 7 on the TI-85/86.
+keymap:
+        ; group 0: down, left, right, up
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        ; group 1: ENTER, +, -, x, /, ^, CLEAR
+        DB K_ENTER, '+', '-', '*', '/', 0, K_CLEAR, 0
+        ; group 2: (-), 3, 6, 9, ), TAN
+        DB '-', '3', '6', '9', ')', 0, 0, 0
+        ; group 3: ., 2, 5, 8, (, COS, PRGM; TI-85/86: DEL
+        IF LCDPORTS
+        DB 0, '2', '5', '8', '(', 0, K_PRGM, 0
+        ELSE
+        DB 0, '2', '5', '8', '(', 0, K_PRGM, K_DEL
+        ENDIF
+        ; group 4: 0, 1, 4, 7, comma, SIN
+        DB '0', '1', '4', '7', 0, 0, 0, 0
+        ; group 5: STO (taken as ENTER, it is the PC's = key)
+        DB 0, K_ENTER, 0, 0, 0, 0, 0, 0
+        ; group 6: GRAPH .. Y=, 2nd, MODE/EXIT; TI-82/83: DEL
+        IF LCDPORTS
+        DB 0, 0, 0, 0, 0, 0, 0, K_DEL
+        ELSE
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        ENDIF
