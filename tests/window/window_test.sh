@@ -71,6 +71,17 @@ for n in $(seq 91 140); do
 done
 [ -n "$XVFB_PID" ] || { echo "FAIL: no Xvfb display could be started"; cat xvfb.log; exit 1; }
 
+# --- ZELKORA_VIDEO=headless: no window even with a display ---------------------------------------------
+ZELKORA_VIDEO=headless "$ZELKORA" 83 > out.txt 2> err.txt &
+ZELKORA_PID=$!
+sleep 1
+[ -z "$(xdotool search --name '^Zelkora' 2> /dev/null)" ] && [ ! -s err.txt ] \
+  && pass "ZELKORA_VIDEO=headless opens no window" || fail "ZELKORA_VIDEO=headless: a window, or stderr: $(cat err.txt)"
+kill -TERM "$ZELKORA_PID"
+wait "$ZELKORA_PID"
+ZELKORA_PID=
+rm -f image.83 out.txt err.txt
+
 start_zelkora() {
   "$ZELKORA" 83 > out.txt 2> err.txt &
   ZELKORA_PID=$!
@@ -151,6 +162,23 @@ xdotool keyup Return KP_Add w slash BackSpace
 sleep 0.8
 shoot
 lcd "released keys fade out" 48 71 light
+
+# A key held while the window loses the focus is released: its key-up goes to the other window.
+mkdir other && cp ti83.rom other/
+(cd other && exec "$ZELKORA" 83 > /dev/null 2>&1) &
+OTHER_PID=$!
+OTHER_WID=$(timeout 10 xdotool search --sync --name '^Zelkora TI-83$' | grep -v "^$WID\$" | head -1)
+xdotool keydown Return
+sleep 0.5
+xdotool windowfocus --sync "$OTHER_WID"
+xdotool windowraise "$WID"  # in sight again, without the focus
+sleep 0.8
+shoot
+lcd "a key held when the focus leaves is released" 48 71 light
+xdotool keyup Return
+kill -TERM "$OTHER_PID"
+wait "$OTHER_PID"
+xdotool windowfocus --sync "$WID"
 
 xdotool key Home
 sleep 0.5
