@@ -1,0 +1,67 @@
+// bench_firmware: what Zelkora's own firmware costs the host, for each model.
+//
+// Idle: the calculator waits for a key at its real speed (a 50,000 T-state period every
+// 1/120 s); the firmware sleeps in HALT between its once-per-tick keypad scans, so the host
+// should use only a small share of one core. Reported as host CPU time per emulated second.
+// Busy: unthrottled, while the firmware counts the primes up to 1,000,000 (32-bit divisions
+// for minutes of calculator time); reported as emulated T-states per host second.
+//
+//   bench_firmware [idle seconds (default 3)] [busy periods (default 2400)]
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "tests/e2e/calculator.h"
+
+namespace {
+
+double seconds(clockid_t clock) {
+  timespec ts;
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+constexpr int PERIODS_PER_SECOND = 120;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int busy_periods = argc > 2 ? std::atoi(argv[2]) : 2400;
+  if (idle_seconds < 1 || busy_periods < 1) {
+    std::fprintf(stderr, "usage: bench_firmware [idle seconds] [busy periods]\n");
+    return 2;
+  }
+  TempDir dir;
+  std::printf("bench_firmware: Zelkora's own firmware on the whole machine\n");
+  std::printf("%-6s %22s %14s %26s %10s\n", "model", "idle CPU ms/emulated s", "idle % of core",
+              "busy T-states/s (unpaced)", "x 6 MHz");
+  bool ok = true;
+  for (int model : {82, 83, 85, 86}) {
+    calc::power_on(model, calc::firmware_rom(model), dir / ("image." + std::to_string(model)));
+    const unsigned main_loop = calc::symbols(model)["main"];
+    SpeedPercent = 0;
+    calc::run(20);
+
+    SpeedPercent = 100;
+    calc::run(2);  // the pacing starts its clock
+    const double idle_cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    calc::run(idle_seconds * PERIODS_PER_SECOND);
+    const double idle_cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - idle_cpu0;
+
+    SpeedPercent = 0;
+    calc::type("1000000P");
+    const double wall0 = seconds(CLOCK_MONOTONIC);
+    calc::run(busy_periods);
+    const double wall = seconds(CLOCK_MONOTONIC) - wall0;
+    const bool still_busy = !calc::idle(main_loop);
+    ok = ok && still_busy;
+
+    const double tstates_per_s = static_cast<double>(busy_periods) * Z80_IPeriod / wall;
+    std::printf("TI-%-3d %22.2f %13.2f%% %26.3e %10.1f%s\n", model, idle_cpu * 1000.0 / idle_seconds,
+                idle_cpu * 100.0 / idle_seconds, tstates_per_s, tstates_per_s / 6e6,
+                still_busy ? "" : "  (the count ended early: busy figure not valid)");
+  }
+  return ok ? 0 : 1;
+}
