@@ -1,4 +1,4 @@
-; keypad.asm: the key matrix, 7 groups of up to 8 keys.
+; keypad.asm: the key matrix, 8 groups of up to 8 keys.
 ; Writing a group mask to port 1 (0 bit = group selected) and reading port 1 gives a 0 bit
 ; for each held key of the selected group.
 
@@ -15,7 +15,7 @@ sc_group:
         rlc b
         inc c
         ld a,c
-        cp 7
+        cp 8
         jr c,sc_group
         ld a,0FFh
         out (P_KEYPAD),a
@@ -63,3 +63,5 @@ keymap:
         ELSE
         DB 0, 0, 0, 0, 0, 0, 0, 0
         ENDIF
+        ; group 7: no keys
+        DB 0, 0, 0, 0, 0, 0, 0, 0

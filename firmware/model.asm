@@ -85,7 +85,7 @@ E_BREAK    EQU 4
 STACK    EQU 0F000h
 VARS     EQU 0C000h
 ticks    EQU VARS+0    ; 2: timer interrupts since power-on
-lastkey  EQU VARS+2    ; 1: key seen at the last scan (group * 8 + bit + 1, 0 = none)
+quiet    EQU VARS+2    ; 1: scans in a row that saw no key (up to 2)
 row      EQU VARS+3    ; 1: text row of the entry line
 elen     EQU VARS+4    ; 1: characters in the entry line
 inv      EQU VARS+5    ; 1: 0FFh while drawing light on dark

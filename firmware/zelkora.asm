@@ -95,17 +95,23 @@ main:   halt
         call keys
         jr main
 
-; One action per press: a key acts when it is seen after a scan that saw no key.
+; One action per press, and none for a contact that bounces: a key acts only when the two
+; scans before it saw no key at all.
 keys:   call scan
-        ld hl,lastkey
-        ld b,(hl)
-        ld (hl),a
+        ld hl,quiet
         or a
-        ret z
+        jr nz,ky_held
+        ld a,(hl)
+        cp 2
+        ret nc
+        inc (hl)
+        ret
+ky_held:
         ld c,a
-        ld a,b
-        or a
-        ret nz
+        ld a,(hl)
+        ld (hl),0
+        cp 2
+        ret c
         ld e,c
         dec e
         ld d,0

@@ -236,6 +236,23 @@ TEST_P(Arithmetic, Result) {
 INSTANTIATE_TEST_SUITE_P(Keys, Arithmetic, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A contact that opens for one scan and closes again is still the same press.
+TEST(Firmware, BouncingKeyActsOnce) {
+  TempDir dir;
+  power_on({82, 12}, dir);
+  std::map<std::string, unsigned> sym = calc::symbols(82);
+  for (int close : {1, 1, 3}) {
+    kb_press(KEY_5);
+    calc::run(close);
+    kb_release(KEY_5);
+    calc::run(1);
+  }
+  calc::run(3);
+  ASSERT_TRUE(calc::type("\n"));
+  EXPECT_EQ(0, Z80_RDMEM(static_cast<int>(sym["lasterr"])));
+  EXPECT_EQ(5, static_cast<int32_t>(calc::peek32(sym["result"])));
+}
+
 // ON breaks off a long calculation and the calculator takes keys again.
 TEST(Firmware, OnBreaksOffPrimeCount) {
   TempDir dir;
