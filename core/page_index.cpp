@@ -1,0 +1,277 @@
+// page_index.cpp: the DD and FD pages (IX and IY forms) and the DD CB and FD CB pages.
+//
+// Owns opcode_dd, opcode_fd, opcode_dd_cb and opcode_fd_cb. Each index form computes what its
+// main-page twin computes, with IX (IXH, IXL, the byte at IX+d) in place of HL (H, L, the byte
+// at HL); the FD page is the DD page with IY for IX. A prefix in front of a byte without an
+// index form is ignored: no_op steps back onto that byte, which then runs unprefixed.
+//
+//   DD CB d op: dd_cb reads op first (at PC+1), the handler reads d and steps over it, and
+//   dd_cb then steps over op; nothing but op and d is fetched.
+#include "core/pages.h"
+
+using namespace z80core;
+
+static void no_op() { --R.PC.W; }
+static void no_op_xx() { ++R.PC.W; }
+
+// Every handler of one index page; xx names the register (ix, iy), XX is its word in R and
+// prefix the page's opcode (dd, fd).
+#define INDEX_PAGE(xx, XX, prefix)                                                         \
+  /* DD, FD: the byte after the prefix picks the index form, charged from cycles_xx. */    \
+  void z80core::prefix() { dispatch(opcode_##prefix, cycles_xx); }                         \
+                                                                                           \
+  /* 8-bit load group */                                                                   \
+  static void ld_b_##xx##h() { R.BC.B.h = R.XX.B.h; }                                      \
+  static void ld_b_##xx##l() { R.BC.B.h = R.XX.B.l; }                                      \
+  static void ld_c_##xx##h() { R.BC.B.l = R.XX.B.h; }                                      \
+  static void ld_c_##xx##l() { R.BC.B.l = R.XX.B.l; }                                      \
+  static void ld_d_##xx##h() { R.DE.B.h = R.XX.B.h; }                                      \
+  static void ld_d_##xx##l() { R.DE.B.h = R.XX.B.l; }                                      \
+  static void ld_e_##xx##h() { R.DE.B.l = R.XX.B.h; }                                      \
+  static void ld_e_##xx##l() { R.DE.B.l = R.XX.B.l; }                                      \
+  static void ld_a_##xx##h() { R.AF.B.h = R.XX.B.h; }                                      \
+  static void ld_a_##xx##l() { R.AF.B.h = R.XX.B.l; }                                      \
+  static void ld_##xx##h_b() { R.XX.B.h = R.BC.B.h; }                                      \
+  static void ld_##xx##h_c() { R.XX.B.h = R.BC.B.l; }                                      \
+  static void ld_##xx##h_d() { R.XX.B.h = R.DE.B.h; }                                      \
+  static void ld_##xx##h_e() { R.XX.B.h = R.DE.B.l; }                                      \
+  static void ld_##xx##h_##xx##h() {}                                                      \
+  static void ld_##xx##h_##xx##l() { R.XX.B.h = R.XX.B.l; }                                \
+  static void ld_##xx##h_a() { R.XX.B.h = R.AF.B.h; }                                      \
+  static void ld_##xx##l_b() { R.XX.B.l = R.BC.B.h; }                                      \
+  static void ld_##xx##l_c() { R.XX.B.l = R.BC.B.l; }                                      \
+  static void ld_##xx##l_d() { R.XX.B.l = R.DE.B.h; }                                      \
+  static void ld_##xx##l_e() { R.XX.B.l = R.DE.B.l; }                                      \
+  static void ld_##xx##l_##xx##h() { R.XX.B.l = R.XX.B.h; }                                \
+  static void ld_##xx##l_##xx##l() {}                                                      \
+  static void ld_##xx##l_a() { R.XX.B.l = R.AF.B.h; }                                      \
+  static void ld_##xx##h_byte() { R.XX.B.h = fetch(); }                                    \
+  static void ld_##xx##l_byte() { R.XX.B.l = fetch(); }                                    \
+  /* H and L next to (IX+d) are the registers H and L. */                                  \
+  static void ld_b_x##xx() { R.BC.B.h = read8(index_address(R.XX)); }                      \
+  static void ld_c_x##xx() { R.BC.B.l = read8(index_address(R.XX)); }                      \
+  static void ld_d_x##xx() { R.DE.B.h = read8(index_address(R.XX)); }                      \
+  static void ld_e_x##xx() { R.DE.B.l = read8(index_address(R.XX)); }                      \
+  static void ld_h_x##xx() { R.HL.B.h = read8(index_address(R.XX)); }                      \
+  static void ld_l_x##xx() { R.HL.B.l = read8(index_address(R.XX)); }                      \
+  static void ld_a_x##xx() { R.AF.B.h = read8(index_address(R.XX)); }                      \
+  static void ld_x##xx##_b() { write8(index_address(R.XX), R.BC.B.h); }                    \
+  static void ld_x##xx##_c() { write8(index_address(R.XX), R.BC.B.l); }                    \
+  static void ld_x##xx##_d() { write8(index_address(R.XX), R.DE.B.h); }                    \
+  static void ld_x##xx##_e() { write8(index_address(R.XX), R.DE.B.l); }                    \
+  static void ld_x##xx##_h() { write8(index_address(R.XX), R.HL.B.h); }                    \
+  static void ld_x##xx##_l() { write8(index_address(R.XX), R.HL.B.l); }                    \
+  static void ld_x##xx##_a() { write8(index_address(R.XX), R.AF.B.h); }                    \
+  /* The displacement comes before the immediate byte. */                                  \
+  static void ld_x##xx##_byte() {                                                          \
+    uint16_t at = index_address(R.XX);                                                     \
+    uint8_t n = fetch();                                                                   \
+    write8(at, n);                                                                         \
+  }                                                                                        \
+                                                                                           \
+  /* 16-bit load group */                                                                  \
+  static void ld_##xx##_word() { R.XX.W = fetch16(); }                                     \
+  static void ld_##xx##_xword() { R.XX.W = read16(fetch16()); }                            \
+  static void ld_xword_##xx() {                                                            \
+    uint16_t nn = fetch16();                                                               \
+    write16(nn, R.XX.W);                                                                   \
+  }                                                                                        \
+  static void ld_sp_##xx() { R.SP.W = R.XX.W; }                                            \
+  static void push_##xx() { push(R.XX.W); }                                                \
+  static void pop_##xx() { R.XX.W = pop(); }                                               \
+                                                                                           \
+  /* exchange group */                                                                     \
+  static void ex_xsp_##xx() {                                                              \
+    uint16_t v = read16(R.SP.W);                                                           \
+    write16(R.SP.W, R.XX.W);                                                               \
+    R.XX.W = v;                                                                            \
+  }                                                                                        \
+                                                                                           \
+  /* 8-bit arithmetic group */                                                             \
+  Z80_ALU_FAMILY(xx##h, R.XX.B.h)                                                          \
+  Z80_ALU_FAMILY(xx##l, R.XX.B.l)                                                          \
+  Z80_ALU_FAMILY(x##xx, read8(index_address(R.XX)))                                        \
+  static void inc_##xx##h() { R.XX.B.h = inc8(R.XX.B.h); }                                 \
+  static void inc_##xx##l() { R.XX.B.l = inc8(R.XX.B.l); }                                 \
+  static void dec_##xx##h() { R.XX.B.h = dec8(R.XX.B.h); }                                 \
+  static void dec_##xx##l() { R.XX.B.l = dec8(R.XX.B.l); }                                 \
+  static void inc_x##xx() {                                                                \
+    uint16_t at = index_address(R.XX);                                                     \
+    write8(at, inc8(read8(at)));                                                           \
+  }                                                                                        \
+  static void dec_x##xx() {                                                                \
+    uint16_t at = index_address(R.XX);                                                     \
+    write8(at, dec8(read8(at)));                                                           \
+  }                                                                                        \
+                                                                                           \
+  /* 16-bit arithmetic group */                                                            \
+  static void add_##xx##_bc() { add16(R.XX, R.BC.W); }                                     \
+  static void add_##xx##_de() { add16(R.XX, R.DE.W); }                                     \
+  static void add_##xx##_##xx() { add16(R.XX, R.XX.W); }                                   \
+  static void add_##xx##_sp() { add16(R.XX, R.SP.W); }                                     \
+  static void inc_##xx() { ++R.XX.W; }                                                     \
+  static void dec_##xx() { --R.XX.W; }                                                     \
+                                                                                           \
+  /* jump group */                                                                         \
+  static void jp_##xx() { R.PC.W = R.XX.W; }                                               \
+                                                                                           \
+  /* rotate and shift, bit set, reset and test groups on (IX+d) */                         \
+  Z80_CB_MEMORY_FAMILY(x##xx, index_address(R.XX))                                         \
+  static void prefix##_cb() {                                                              \
+    uint8_t op = read8(uint16_t(R.PC.W + 1));                                              \
+    Z80_ICount -= cycles_xx_cb[op];                                                        \
+    opcode_##prefix##_cb[op]();                                                            \
+    ++R.PC.W;                                                                              \
+  }
+
+INDEX_PAGE(ix, IX, dd)
+INDEX_PAGE(iy, IY, fd)
+
+// --- the pages -----------------------------------------------------------------------------
+
+namespace z80core {
+
+// clang-format off
+constexpr OpcodeTable opcode_dd = {
+    /* 00 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 08 */ no_op,    add_ix_bc,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 10 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 18 */ no_op,    add_ix_de,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 20 */ no_op,    ld_ix_word, ld_xword_ix, inc_ix,    inc_ixh,    dec_ixh,    ld_ixh_byte, no_op,
+    /* 28 */ no_op,    add_ix_ix,  ld_ix_xword, dec_ix,    inc_ixl,    dec_ixl,    ld_ixl_byte, no_op,
+    /* 30 */ no_op,    no_op,      no_op,       no_op,     inc_xix,    dec_xix,    ld_xix_byte, no_op,
+    /* 38 */ no_op,    add_ix_sp,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 40 */ no_op,    no_op,      no_op,       no_op,     ld_b_ixh,   ld_b_ixl,   ld_b_xix,    no_op,
+    /* 48 */ no_op,    no_op,      no_op,       no_op,     ld_c_ixh,   ld_c_ixl,   ld_c_xix,    no_op,
+    /* 50 */ no_op,    no_op,      no_op,       no_op,     ld_d_ixh,   ld_d_ixl,   ld_d_xix,    no_op,
+    /* 58 */ no_op,    no_op,      no_op,       no_op,     ld_e_ixh,   ld_e_ixl,   ld_e_xix,    no_op,
+    /* 60 */ ld_ixh_b, ld_ixh_c,   ld_ixh_d,    ld_ixh_e,  ld_ixh_ixh, ld_ixh_ixl, ld_h_xix,    ld_ixh_a,
+    /* 68 */ ld_ixl_b, ld_ixl_c,   ld_ixl_d,    ld_ixl_e,  ld_ixl_ixh, ld_ixl_ixl, ld_l_xix,    ld_ixl_a,
+    /* 70 */ ld_xix_b, ld_xix_c,   ld_xix_d,    ld_xix_e,  ld_xix_h,   ld_xix_l,   no_op,       ld_xix_a,
+    /* 78 */ no_op,    no_op,      no_op,       no_op,     ld_a_ixh,   ld_a_ixl,   ld_a_xix,    no_op,
+    /* 80 */ no_op,    no_op,      no_op,       no_op,     add_a_ixh,  add_a_ixl,  add_a_xix,   no_op,
+    /* 88 */ no_op,    no_op,      no_op,       no_op,     adc_a_ixh,  adc_a_ixl,  adc_a_xix,   no_op,
+    /* 90 */ no_op,    no_op,      no_op,       no_op,     sub_ixh,    sub_ixl,    sub_xix,     no_op,
+    /* 98 */ no_op,    no_op,      no_op,       no_op,     sbc_a_ixh,  sbc_a_ixl,  sbc_a_xix,   no_op,
+    /* A0 */ no_op,    no_op,      no_op,       no_op,     and_ixh,    and_ixl,    and_xix,     no_op,
+    /* A8 */ no_op,    no_op,      no_op,       no_op,     xor_ixh,    xor_ixl,    xor_xix,     no_op,
+    /* B0 */ no_op,    no_op,      no_op,       no_op,     or_ixh,     or_ixl,     or_xix,      no_op,
+    /* B8 */ no_op,    no_op,      no_op,       no_op,     cp_ixh,     cp_ixl,     cp_xix,      no_op,
+    /* C0 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* C8 */ no_op,    no_op,      no_op,       dd_cb,     no_op,      no_op,      no_op,       no_op,
+    /* D0 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* D8 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* E0 */ no_op,    pop_ix,     no_op,       ex_xsp_ix, no_op,      push_ix,    no_op,       no_op,
+    /* E8 */ no_op,    jp_ix,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* F0 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* F8 */ no_op,    ld_sp_ix,   no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+};
+
+constexpr OpcodeTable opcode_fd = {
+    /* 00 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 08 */ no_op,    add_iy_bc,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 10 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 18 */ no_op,    add_iy_de,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 20 */ no_op,    ld_iy_word, ld_xword_iy, inc_iy,    inc_iyh,    dec_iyh,    ld_iyh_byte, no_op,
+    /* 28 */ no_op,    add_iy_iy,  ld_iy_xword, dec_iy,    inc_iyl,    dec_iyl,    ld_iyl_byte, no_op,
+    /* 30 */ no_op,    no_op,      no_op,       no_op,     inc_xiy,    dec_xiy,    ld_xiy_byte, no_op,
+    /* 38 */ no_op,    add_iy_sp,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* 40 */ no_op,    no_op,      no_op,       no_op,     ld_b_iyh,   ld_b_iyl,   ld_b_xiy,    no_op,
+    /* 48 */ no_op,    no_op,      no_op,       no_op,     ld_c_iyh,   ld_c_iyl,   ld_c_xiy,    no_op,
+    /* 50 */ no_op,    no_op,      no_op,       no_op,     ld_d_iyh,   ld_d_iyl,   ld_d_xiy,    no_op,
+    /* 58 */ no_op,    no_op,      no_op,       no_op,     ld_e_iyh,   ld_e_iyl,   ld_e_xiy,    no_op,
+    /* 60 */ ld_iyh_b, ld_iyh_c,   ld_iyh_d,    ld_iyh_e,  ld_iyh_iyh, ld_iyh_iyl, ld_h_xiy,    ld_iyh_a,
+    /* 68 */ ld_iyl_b, ld_iyl_c,   ld_iyl_d,    ld_iyl_e,  ld_iyl_iyh, ld_iyl_iyl, ld_l_xiy,    ld_iyl_a,
+    /* 70 */ ld_xiy_b, ld_xiy_c,   ld_xiy_d,    ld_xiy_e,  ld_xiy_h,   ld_xiy_l,   no_op,       ld_xiy_a,
+    /* 78 */ no_op,    no_op,      no_op,       no_op,     ld_a_iyh,   ld_a_iyl,   ld_a_xiy,    no_op,
+    /* 80 */ no_op,    no_op,      no_op,       no_op,     add_a_iyh,  add_a_iyl,  add_a_xiy,   no_op,
+    /* 88 */ no_op,    no_op,      no_op,       no_op,     adc_a_iyh,  adc_a_iyl,  adc_a_xiy,   no_op,
+    /* 90 */ no_op,    no_op,      no_op,       no_op,     sub_iyh,    sub_iyl,    sub_xiy,     no_op,
+    /* 98 */ no_op,    no_op,      no_op,       no_op,     sbc_a_iyh,  sbc_a_iyl,  sbc_a_xiy,   no_op,
+    /* A0 */ no_op,    no_op,      no_op,       no_op,     and_iyh,    and_iyl,    and_xiy,     no_op,
+    /* A8 */ no_op,    no_op,      no_op,       no_op,     xor_iyh,    xor_iyl,    xor_xiy,     no_op,
+    /* B0 */ no_op,    no_op,      no_op,       no_op,     or_iyh,     or_iyl,     or_xiy,      no_op,
+    /* B8 */ no_op,    no_op,      no_op,       no_op,     cp_iyh,     cp_iyl,     cp_xiy,      no_op,
+    /* C0 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* C8 */ no_op,    no_op,      no_op,       fd_cb,     no_op,      no_op,      no_op,       no_op,
+    /* D0 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* D8 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* E0 */ no_op,    pop_iy,     no_op,       ex_xsp_iy, no_op,      push_iy,    no_op,       no_op,
+    /* E8 */ no_op,    jp_iy,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* F0 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+    /* F8 */ no_op,    ld_sp_iy,   no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
+};
+
+// Every slot of 40-7F tests its bit in memory; the register-copy forms do nothing.
+constexpr OpcodeTable opcode_dd_cb = {
+    /* 00 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rlc_xix,   no_op_xx,
+    /* 08 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rrc_xix,   no_op_xx,
+    /* 10 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rl_xix,    no_op_xx,
+    /* 18 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rr_xix,    no_op_xx,
+    /* 20 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  sla_xix,   no_op_xx,
+    /* 28 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  sra_xix,   no_op_xx,
+    /* 30 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  sll_xix,   no_op_xx,
+    /* 38 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  srl_xix,   no_op_xx,
+    /* 40 */ bit_0_xix, bit_0_xix, bit_0_xix, bit_0_xix, bit_0_xix, bit_0_xix, bit_0_xix, bit_0_xix,
+    /* 48 */ bit_1_xix, bit_1_xix, bit_1_xix, bit_1_xix, bit_1_xix, bit_1_xix, bit_1_xix, bit_1_xix,
+    /* 50 */ bit_2_xix, bit_2_xix, bit_2_xix, bit_2_xix, bit_2_xix, bit_2_xix, bit_2_xix, bit_2_xix,
+    /* 58 */ bit_3_xix, bit_3_xix, bit_3_xix, bit_3_xix, bit_3_xix, bit_3_xix, bit_3_xix, bit_3_xix,
+    /* 60 */ bit_4_xix, bit_4_xix, bit_4_xix, bit_4_xix, bit_4_xix, bit_4_xix, bit_4_xix, bit_4_xix,
+    /* 68 */ bit_5_xix, bit_5_xix, bit_5_xix, bit_5_xix, bit_5_xix, bit_5_xix, bit_5_xix, bit_5_xix,
+    /* 70 */ bit_6_xix, bit_6_xix, bit_6_xix, bit_6_xix, bit_6_xix, bit_6_xix, bit_6_xix, bit_6_xix,
+    /* 78 */ bit_7_xix, bit_7_xix, bit_7_xix, bit_7_xix, bit_7_xix, bit_7_xix, bit_7_xix, bit_7_xix,
+    /* 80 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_0_xix, no_op_xx,
+    /* 88 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_1_xix, no_op_xx,
+    /* 90 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_2_xix, no_op_xx,
+    /* 98 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_3_xix, no_op_xx,
+    /* A0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_4_xix, no_op_xx,
+    /* A8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_5_xix, no_op_xx,
+    /* B0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_6_xix, no_op_xx,
+    /* B8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_7_xix, no_op_xx,
+    /* C0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_0_xix, no_op_xx,
+    /* C8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_1_xix, no_op_xx,
+    /* D0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_2_xix, no_op_xx,
+    /* D8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_3_xix, no_op_xx,
+    /* E0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_4_xix, no_op_xx,
+    /* E8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_5_xix, no_op_xx,
+    /* F0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_6_xix, no_op_xx,
+    /* F8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_7_xix, no_op_xx,
+};
+
+constexpr OpcodeTable opcode_fd_cb = {
+    /* 00 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rlc_xiy,   no_op_xx,
+    /* 08 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rrc_xiy,   no_op_xx,
+    /* 10 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rl_xiy,    no_op_xx,
+    /* 18 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rr_xiy,    no_op_xx,
+    /* 20 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  sla_xiy,   no_op_xx,
+    /* 28 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  sra_xiy,   no_op_xx,
+    /* 30 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  sll_xiy,   no_op_xx,
+    /* 38 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  srl_xiy,   no_op_xx,
+    /* 40 */ bit_0_xiy, bit_0_xiy, bit_0_xiy, bit_0_xiy, bit_0_xiy, bit_0_xiy, bit_0_xiy, bit_0_xiy,
+    /* 48 */ bit_1_xiy, bit_1_xiy, bit_1_xiy, bit_1_xiy, bit_1_xiy, bit_1_xiy, bit_1_xiy, bit_1_xiy,
+    /* 50 */ bit_2_xiy, bit_2_xiy, bit_2_xiy, bit_2_xiy, bit_2_xiy, bit_2_xiy, bit_2_xiy, bit_2_xiy,
+    /* 58 */ bit_3_xiy, bit_3_xiy, bit_3_xiy, bit_3_xiy, bit_3_xiy, bit_3_xiy, bit_3_xiy, bit_3_xiy,
+    /* 60 */ bit_4_xiy, bit_4_xiy, bit_4_xiy, bit_4_xiy, bit_4_xiy, bit_4_xiy, bit_4_xiy, bit_4_xiy,
+    /* 68 */ bit_5_xiy, bit_5_xiy, bit_5_xiy, bit_5_xiy, bit_5_xiy, bit_5_xiy, bit_5_xiy, bit_5_xiy,
+    /* 70 */ bit_6_xiy, bit_6_xiy, bit_6_xiy, bit_6_xiy, bit_6_xiy, bit_6_xiy, bit_6_xiy, bit_6_xiy,
+    /* 78 */ bit_7_xiy, bit_7_xiy, bit_7_xiy, bit_7_xiy, bit_7_xiy, bit_7_xiy, bit_7_xiy, bit_7_xiy,
+    /* 80 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_0_xiy, no_op_xx,
+    /* 88 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_1_xiy, no_op_xx,
+    /* 90 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_2_xiy, no_op_xx,
+    /* 98 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_3_xiy, no_op_xx,
+    /* A0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_4_xiy, no_op_xx,
+    /* A8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_5_xiy, no_op_xx,
+    /* B0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_6_xiy, no_op_xx,
+    /* B8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  res_7_xiy, no_op_xx,
+    /* C0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_0_xiy, no_op_xx,
+    /* C8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_1_xiy, no_op_xx,
+    /* D0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_2_xiy, no_op_xx,
+    /* D8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_3_xiy, no_op_xx,
+    /* E0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_4_xiy, no_op_xx,
+    /* E8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_5_xiy, no_op_xx,
+    /* F0 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_6_xiy, no_op_xx,
+    /* F8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_7_xiy, no_op_xx,
+};
+// clang-format on
+
+}  // namespace z80core
