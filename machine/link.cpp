@@ -83,8 +83,8 @@ uint8_t adapter_lines(bool* release_after) {
     case PULL_NONE:
       *release_after = true;
       return LINES_HIGH;
-    case PULL_LINE0:
-      return LINE0_LOW;  // the far end holds its line while ours is pulled
+    case PULL_LINE0:  // the acknowledgement: the far end lets its line go, ours stays low
+      return LINE0_LOW;
     case PULL_LINE1:
       return LINE1_LOW;
     default:
@@ -114,9 +114,9 @@ void SetLink(signed char letter, signed char digit) {
         if (Comm) std::fprintf(stderr, "%s\n", comm_port_error());
       }
       return;
-    case 'P':
+    case 'P':  // LPT1, then 0x100 lower for each further digit, within 16 bits
       LinkPort = static_cast<uint16_t>(LPT1_BASE - 0x100 * n);
-      return;  // within 16 bits: P5 is 0xFF78
+      return;
     case 'S':  // S1 to S4 are COM1 to COM4, and then again from COM1
       LinkPort = static_cast<uint16_t>(0x3F8 - 0x100 * (n & 1) - 0x10 * ((n >> 1) & 1));
       return;
