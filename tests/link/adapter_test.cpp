@@ -80,15 +80,15 @@ TEST_F(Adapter, SendsWholeBytesAtTheEighthBit) {
       {'R', 0x04}, {'W', 0x00}, {'R', 0x03}, {'W', 0x08}, {'R', 0x08}, {'W', 0x00}, {'R', 0x03},
   };
   run(first_seven);
-  EXPECT_TRUE(pty.received(20).empty()) << "a byte left before its eighth bit";
+  EXPECT_TRUE(pty.received(0).empty()) << "a byte left before its eighth bit";
   run({{'W', 0x04}});
-  EXPECT_EQ(pty.received(), std::vector<uint8_t>{0x41});
+  EXPECT_EQ(pty.received(1), std::vector<uint8_t>{0x41});
   run({{'R', 0x04}, {'W', 0x00}, {'R', 0x03}});
 
   // Writes that pull no line or both lines are no bits.
   run({{'W', 0x0C}, {'R', 0x0F}, {'W', 0x00}});
   for (uint8_t b : {0x00, 0xFF, 0xA5}) run(send_bits(b, 0, 8));
-  EXPECT_EQ(pty.received(), (std::vector<uint8_t>{0x00, 0xFF, 0xA5}));
+  EXPECT_EQ(pty.received(3), (std::vector<uint8_t>{0x00, 0xFF, 0xA5}));
 }
 
 TEST_F(Adapter, PresentsReceivedBytesBitByBit) {
@@ -136,7 +136,7 @@ TEST_F(Adapter, ManyBytesEachWay) {
 
   const std::vector<uint8_t> outgoing = {0x6B, 0x00, 0xFE, 0x01};
   for (uint8_t b : outgoing) run(send_bits(b, 0, 8));
-  EXPECT_EQ(pty.received(), outgoing);
+  EXPECT_EQ(pty.received(outgoing.size()), outgoing);
 }
 
 TEST_F(Adapter, ByteArrivingDuringASendIsTakenAndTheSendGoesOn) {
@@ -145,9 +145,9 @@ TEST_F(Adapter, ByteArrivingDuringASendIsTakenAndTheSendGoesOn) {
   ASSERT_TRUE(pty.send({0x3C}));
   // The next read takes the incoming byte; the acknowledgements are not outgoing bits.
   EXPECT_EQ(receive_byte(), 0x3C);
-  EXPECT_TRUE(pty.received(20).empty());
+  EXPECT_TRUE(pty.received(0).empty());
   run(send_bits(0xA5, 3, 8));
-  EXPECT_EQ(pty.received(), std::vector<uint8_t>{0xA5});
+  EXPECT_EQ(pty.received(1), std::vector<uint8_t>{0xA5});
 }
 
 TEST(AdapterDead, PortThatCannotBeOpenedLeavesADeadLink) {
@@ -243,8 +243,9 @@ TEST(SerialPort, QueuesKeepOrderAcrossWrapAndRefuseWhenFull) {
   EXPECT_GE(accepted, COMM_QUEUE_BYTES);
   // The far end reads; each call hands the device what it takes until all has gone.
   std::vector<uint8_t> got;
-  for (int rounds = 0; rounds < 10000 && static_cast<int>(got.size()) < accepted; rounds++) {
-    std::vector<uint8_t> part = pty.received(50);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (static_cast<int>(got.size()) < accepted && std::chrono::steady_clock::now() < deadline) {
+    const std::vector<uint8_t> part = pty.read_some(10);
     got.insert(got.end(), part.begin(), part.end());
     queue_empty(in);
   }

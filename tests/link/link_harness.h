@@ -111,17 +111,31 @@ struct Pty {
     return n >= count;
   }
 
-  // What the far end has received after waiting up to wait_ms for the first byte; the
-  // rest of a burst is collected until the line stays quiet for 20 ms.
-  std::vector<uint8_t> received(int wait_ms = 2000) {
+  // What has reached the far end: waits up to wait_ms for a first byte, then takes what
+  // follows without a pause.
+  std::vector<uint8_t> read_some(int wait_ms) {
     std::vector<uint8_t> got;
     pollfd p{master, POLLIN, 0};
-    for (int timeout = wait_ms; poll(&p, 1, timeout) == 1; timeout = 20) {
+    for (int timeout = wait_ms; poll(&p, 1, timeout) == 1; timeout = 0) {
       uint8_t buf[256];
       const ssize_t n = read(master, buf, sizeof buf);
       if (n <= 0) break;
       got.insert(got.end(), buf, buf + n);
     }
+    return got;
+  }
+
+  // The bytes the far end receives until `expected` have come (2 s at most), and any that
+  // follow within 20 ms, so that a byte too many shows.
+  std::vector<uint8_t> received(size_t expected) {
+    std::vector<uint8_t> got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < expected && std::chrono::steady_clock::now() < deadline) {
+      const std::vector<uint8_t> part = read_some(10);
+      got.insert(got.end(), part.begin(), part.end());
+    }
+    for (std::vector<uint8_t> part; !(part = read_some(20)).empty();)
+      got.insert(got.end(), part.begin(), part.end());
     return got;
   }
 };
