@@ -139,8 +139,12 @@ bool LoadRAM() {
     return true;
   }
   const bool ok = read_image(f);
+  const int read_errno = errno;
   std::fclose(f);
-  if (!ok) return false;
+  if (!ok) {
+    errno = read_errno;  // the reason, for the caller's report
+    return false;
+  }
 
   std::memset(VidRAM, 0xFF, VIDRAM_SHOWN);
   std::memcpy(RAM, image, SAVSIZE);
@@ -167,7 +171,9 @@ bool SaveRAM() {
             fsync(fileno(f)) == 0;
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp_name, SAVfilename) != 0) {
+    const int save_errno = errno;
     std::remove(temp_name);
+    errno = save_errno;  // the reason, for the caller's report
     return false;
   }
   InitRAM = 0;

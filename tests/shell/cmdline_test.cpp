@@ -18,18 +18,19 @@ namespace {
 
 constexpr size_t ROM_128K = 131072;
 constexpr size_t ROM_256K = 262144;
-constexpr int STATUS_RUNNING = 1000;  // the emulator started and was still running
+constexpr int STATUS_RUNNING = 1000;  // still running when the wait was over
 
 struct Outcome {
   std::string out;
-  int status;  // exit status, or STATUS_RUNNING
+  int status;    // exit status, or STATUS_RUNNING
+  bool stopped;  // it was running when the wait was over and was sent SIGTERM
 };
 
 // Runs zelkora with the arguments in dir, headless. A program that is still running after
 // `wait` has passed start-up; it is then stopped (SIGTERM, then SIGKILL).
 Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
   int pipe_fd[2];
-  if (pipe(pipe_fd) != 0) return {"pipe failed", -1};
+  if (pipe(pipe_fd) != 0) return {"pipe failed", -1, false};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_fd[1], STDOUT_FILENO);
@@ -47,7 +48,7 @@ Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chron
   close(pipe_fd[1]);
   fcntl(pipe_fd[0], F_SETFL, O_NONBLOCK);
 
-  Outcome r{"", STATUS_RUNNING};
+  Outcome r{"", STATUS_RUNNING, false};
   auto drain = [&] {
     char buf[4096];
     ssize_t n;
@@ -64,12 +65,12 @@ Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chron
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (exited) {
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  } else {
+  if (!exited) {
+    r.stopped = true;
     kill(pid, SIGTERM);
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+      drain();
       if (std::chrono::steady_clock::now() > grace) {
         kill(pid, SIGKILL);
         waitpid(pid, &wstatus, 0);
@@ -78,6 +79,7 @@ Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chron
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   drain();
   close(pipe_fd[0]);
   return r;
@@ -97,17 +99,29 @@ std::string load_error(const std::string& name) { return "\aError loading " + na
 
 const std::string kLong(300, 'a');
 
-// The program started: no message of its own at start-up.
-constexpr const char* STARTED = "";
+// A program that passed start-up runs until it is stopped; SIGTERM then saves the RAM image
+// under its name and ends with status 0.
+struct Saved {
+  std::string image;
+  size_t size;
+};
+constexpr size_t IMAGE_82 = 33579, IMAGE_83 = 33580, IMAGE_85 = 32808, IMAGE_86 = 131113;
 
 struct Case {
   const char* name;
   std::vector<std::pair<std::string, size_t>> files;  // name and size, made in the directory
   std::vector<std::string> dirs;                      // directories made there
   std::vector<std::string> args;
-  std::string out;  // exact output; STARTED: the emulator ran
-  int status;       // 0, 255 or STATUS_RUNNING (also 0 when the emulator ends by itself)
+  std::string out;  // exact output, when it ends by itself
+  int status;
+  Saved saved = {};  // when it runs: the RAM image that it saves when stopped
 };
+
+Case runs(const char* name, std::vector<std::pair<std::string, size_t>> files,
+          std::vector<std::string> args, Saved saved) {
+  return {name, std::move(files), {}, std::move(args), "RAM image saved to: " + saved.image + "\n",
+          STATUS_RUNNING, saved};
+}
 
 const Case kCases[] = {
     // --- help and invalid models ---
@@ -129,14 +143,18 @@ const Case kCases[] = {
      {"83.sav"}, load_error("image.83"), 255},
     {"work.86 is the TI-86 with the RAM image work.86", {{"ti86.rom", ROM_256K}, {"work.86", 5}},
      {}, {"work.86"}, load_error("work.86"), 255},
-    {"work.86 starts on ti86.rom without an image", {{"ti86.rom", ROM_256K}}, {}, {"work.86"},
-     STARTED, STATUS_RUNNING},
+    runs("work.86 starts on ti86.rom without an image", {{"ti86.rom", ROM_256K}}, {"work.86"},
+         {"work.86", IMAGE_86}),
+    runs("83.sav starts with image.83", {{"ti83.rom", ROM_256K}}, {"83.sav"},
+         {"image.83", IMAGE_83}),
+    runs("WORK.83 starts with work.83", {{"ti83.rom", ROM_256K}}, {"WORK.83"},
+         {"work.83", IMAGE_83}),
     {"the RAM image name is lower-cased", {{"ti83.rom", ROM_256K}, {"work.83", 5}}, {},
      {"WORK.83"}, load_error("work.83"), 255},
     {"an unreadable RAM image is an error, not a cold start", {{"ti85.rom", ROM_128K}},
      {"image.85"}, {"85"}, load_error("image.85"), 255},
-    {"each model starts on a ROM of its size", {{"ti85.rom", ROM_128K}}, {}, {"85"}, STARTED,
-     STATUS_RUNNING},
+    runs("TI-82 starts on a ROM of its size", {{"ti82.rom", ROM_128K}}, {"82"}, {"image.82", IMAGE_82}),
+    runs("TI-85 starts on a ROM of its size", {{"ti85.rom", ROM_128K}}, {"85"}, {"image.85", IMAGE_85}),
     {"a ROM one byte short", {{"ti82.rom", ROM_128K - 1}}, {}, {"82"}, load_error("ti82.rom"),
      255},
     {"a ROM one byte long", {{"ti86.rom", ROM_256K + 1}}, {}, {"86"}, load_error("ti86.rom"),
@@ -145,32 +163,31 @@ const Case kCases[] = {
      255},
 
     // --- options ---
-    {"-rom names the ROM, lower-cased", {{"myrom.rom", ROM_256K}}, {}, {"83", "-rom", "MyRom.ROM"},
-     STARTED, STATUS_RUNNING},
+    runs("-rom names the ROM, lower-cased", {{"myrom.rom", ROM_256K}}, {"83", "-rom", "MyRom.ROM"},
+         {"image.83", IMAGE_83}),
     {"-rom missing in lower case and as typed", {}, {}, {"83", "-rom", "MyRom.ROM"},
      load_error("myrom.rom"), 255},
-    {"-rom as typed when only that exists", {{"MyRom.ROM", ROM_256K}}, {},
-     {"83", "-rom", "MyRom.ROM"}, STARTED, STATUS_RUNNING},
+    runs("-rom as typed when only that exists", {{"MyRom.ROM", ROM_256K}}, {"83", "-rom", "MyRom.ROM"},
+         {"image.83", IMAGE_83}),
     {"-rom with a wrong size", {{"other.rom", 100}}, {}, {"82", "-rom", "other.rom"},
      load_error("other.rom"), 255},
-    {"-rom as the last word is ignored", {{"ti83.rom", ROM_256K}}, {}, {"83", "-rom"}, STARTED,
-     STATUS_RUNNING},
+    runs("-rom as the last word is ignored", {{"ti83.rom", ROM_256K}}, {"83", "-rom"},
+         {"image.83", IMAGE_83}),
     {"-rom name longer than 255 characters", {}, {}, {"83", "-rom", kLong}, kInvalid, 255},
     {"-bmp name longer than 255 characters", {}, {}, {"83", "-bmp", kLong}, kInvalid, 255},
     {"a value is examined as an option too", {}, {}, {"83", "-bmp", "-help"}, kUsage, 0},
     {"-help after the model", {}, {}, {"86", "x", "-help"}, kUsage, 0},
     {"options are case-sensitive", {}, {}, {"83", "-HELP"}, load_error("ti83.rom"), 255},
-    {"-link as the last word is ignored", {{"ti82.rom", ROM_128K}}, {}, {"82", "-link"}, STARTED,
-     STATUS_RUNNING},
-    {"-speed 0", {{"ti83.rom", ROM_256K}}, {}, {"83", "-speed", "0"}, STARTED, STATUS_RUNNING},
-    {"-speed 10000", {{"ti83.rom", ROM_256K}}, {}, {"83", "-speed", "10000"}, STARTED,
-     STATUS_RUNNING},
+    runs("-link as the last word is ignored", {{"ti82.rom", ROM_128K}}, {"82", "-link"},
+         {"image.82", IMAGE_82}),
+    runs("-speed 0", {{"ti86.rom", ROM_256K}}, {"86", "-speed", "0"}, {"image.86", IMAGE_86}),
+    runs("-speed 10000", {{"ti83.rom", ROM_256K}}, {"83", "-speed", "10000"}, {"image.83", IMAGE_83}),
     {"-speed above 10000", {}, {}, {"83", "-speed", "10001"}, kInvalid, 255},
     {"-speed not a whole number", {}, {}, {"83", "-speed", "50%"}, kInvalid, 255},
     {"-speed negative", {}, {}, {"83", "-speed", "-5"}, kInvalid, 255},
     {"-speed empty", {}, {}, {"83", "-speed", ""}, kInvalid, 255},
-    {"-speed as the last word is ignored", {{"ti83.rom", ROM_256K}}, {}, {"83", "-speed"},
-     STARTED, STATUS_RUNNING},
+    runs("-speed as the last word is ignored", {{"ti83.rom", ROM_256K}}, {"83", "-speed"},
+         {"image.83", IMAGE_83}),
 };
 
 TEST(CommandLine, Cases) {
@@ -179,15 +196,16 @@ TEST(CommandLine, Cases) {
     TempDir dir;
     for (const auto& [name, size] : c.files) write_file(dir / name, std::vector<uint8_t>(size));
     for (const std::string& d : c.dirs) std::filesystem::create_directory(dir / d);
-    const bool runs = c.status == STATUS_RUNNING;
-    const Outcome r = run(dir, c.args, std::chrono::milliseconds(runs ? 400 : 20000));
-    if (runs) {
-      // Nothing went wrong at start-up; the emulator ran until stopped (or, with a core that
-      // returns at once, ended with status 0). What it prints on leaving is not start-up's.
-      EXPECT_TRUE(r.status == STATUS_RUNNING || r.status == 0) << "status " << r.status;
-      EXPECT_EQ(r.out.find("\a"), std::string::npos) << r.out;
+    const bool running = c.status == STATUS_RUNNING;
+    const Outcome r = run(dir, c.args, std::chrono::milliseconds(running ? 400 : 20000));
+    EXPECT_EQ(r.out, c.out);
+    if (running) {
+      EXPECT_TRUE(r.stopped) << "ended by itself with status " << r.status;
+      EXPECT_EQ(r.status, 0);
+      std::error_code ec;
+      EXPECT_EQ(std::filesystem::file_size(dir / c.saved.image, ec), c.saved.size) << c.saved.image;
     } else {
-      EXPECT_EQ(r.out, c.out);
+      EXPECT_FALSE(r.stopped);
       EXPECT_EQ(r.status, c.status);
     }
   }
