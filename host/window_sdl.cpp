@@ -151,12 +151,45 @@ int window_key_code(int scancode) {
 
 // Called by kb_update, which the keypad port runs at every read: draining SDL's queue asks
 // the X server, so it is done at most once per millisecond.
+// A tap shorter than this (a synthetic key event, or a very quick finger) is held this long,
+// so that the periodic service and the calculator's keypad scan, which look at the state only
+// a few times per 1/120 s, still see it.
+constexpr uint64_t MIN_HOLD_MS = 50;
+static uint64_t pressed_at_ms[KB_KEYS];
+static bool release_pending[KB_KEYS];
+
+static void key_down(int code, uint64_t now_ms) {
+  if (code <= 0 || code >= KB_KEYS) return;
+  release_pending[code] = false;
+  if (!_kb_key[code]) pressed_at_ms[code] = now_ms;
+  kb_press(code);
+}
+
+static void key_up(int code, uint64_t now_ms) {
+  if (code <= 0 || code >= KB_KEYS) return;
+  if (now_ms - pressed_at_ms[code] < MIN_HOLD_MS) {
+    release_pending[code] = true;
+  } else {
+    kb_release(code);
+  }
+}
+
+static void release_due_keys(uint64_t now_ms) {
+  for (int k = 0; k < KB_KEYS; ++k) {
+    if (release_pending[k] && now_ms - pressed_at_ms[k] >= MIN_HOLD_MS) {
+      release_pending[k] = false;
+      kb_release(k);
+    }
+  }
+}
+
 void video_pump_events() {
   if (!window) return;
   static uint64_t last_ms = ~uint64_t{0};
   const uint64_t now_ms = SDL_GetTicks64();
   if (now_ms == last_ms) return;
   last_ms = now_ms;
+  release_due_keys(now_ms);
 
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -167,13 +200,16 @@ void video_pump_events() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) host_request_quit();
         // Key releases while another window has the focus never arrive here.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) kb_release_all();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          for (bool& p : release_pending) p = false;
+          kb_release_all();
+        }
         break;
       case SDL_KEYDOWN:
-        if (!e.key.repeat) kb_press(window_key_code(e.key.keysym.scancode));
+        if (!e.key.repeat) key_down(window_key_code(e.key.keysym.scancode), now_ms);
         break;
       case SDL_KEYUP:
-        kb_release(window_key_code(e.key.keysym.scancode));
+        key_up(window_key_code(e.key.keysym.scancode), now_ms);
         break;
       default:
         break;
