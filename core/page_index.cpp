@@ -16,112 +16,112 @@ static void no_op_xx() { ++R.PC.W; }
 
 // Every handler of one index page; xx names the register (ix, iy), XX is its word in R and
 // prefix the page's opcode (dd, fd).
-#define INDEX_PAGE(xx, XX, prefix)                                                         \
-  /* DD, FD: the byte after the prefix picks the index form, charged from cycles_xx. */    \
-  void z80core::prefix() { dispatch(opcode_##prefix, cycles_xx); }                         \
-                                                                                           \
-  /* 8-bit load group */                                                                   \
-  static void ld_b_##xx##h() { R.BC.B.h = R.XX.B.h; }                                      \
-  static void ld_b_##xx##l() { R.BC.B.h = R.XX.B.l; }                                      \
-  static void ld_c_##xx##h() { R.BC.B.l = R.XX.B.h; }                                      \
-  static void ld_c_##xx##l() { R.BC.B.l = R.XX.B.l; }                                      \
-  static void ld_d_##xx##h() { R.DE.B.h = R.XX.B.h; }                                      \
-  static void ld_d_##xx##l() { R.DE.B.h = R.XX.B.l; }                                      \
-  static void ld_e_##xx##h() { R.DE.B.l = R.XX.B.h; }                                      \
-  static void ld_e_##xx##l() { R.DE.B.l = R.XX.B.l; }                                      \
-  static void ld_a_##xx##h() { R.AF.B.h = R.XX.B.h; }                                      \
-  static void ld_a_##xx##l() { R.AF.B.h = R.XX.B.l; }                                      \
-  static void ld_##xx##h_b() { R.XX.B.h = R.BC.B.h; }                                      \
-  static void ld_##xx##h_c() { R.XX.B.h = R.BC.B.l; }                                      \
-  static void ld_##xx##h_d() { R.XX.B.h = R.DE.B.h; }                                      \
-  static void ld_##xx##h_e() { R.XX.B.h = R.DE.B.l; }                                      \
-  static void ld_##xx##h_##xx##h() {}                                                      \
-  static void ld_##xx##h_##xx##l() { R.XX.B.h = R.XX.B.l; }                                \
-  static void ld_##xx##h_a() { R.XX.B.h = R.AF.B.h; }                                      \
-  static void ld_##xx##l_b() { R.XX.B.l = R.BC.B.h; }                                      \
-  static void ld_##xx##l_c() { R.XX.B.l = R.BC.B.l; }                                      \
-  static void ld_##xx##l_d() { R.XX.B.l = R.DE.B.h; }                                      \
-  static void ld_##xx##l_e() { R.XX.B.l = R.DE.B.l; }                                      \
-  static void ld_##xx##l_##xx##h() { R.XX.B.l = R.XX.B.h; }                                \
-  static void ld_##xx##l_##xx##l() {}                                                      \
-  static void ld_##xx##l_a() { R.XX.B.l = R.AF.B.h; }                                      \
-  static void ld_##xx##h_byte() { R.XX.B.h = fetch(); }                                    \
-  static void ld_##xx##l_byte() { R.XX.B.l = fetch(); }                                    \
-  /* H and L next to (IX+d) are the registers H and L. */                                  \
-  static void ld_b_x##xx() { R.BC.B.h = read8(index_address(R.XX)); }                      \
-  static void ld_c_x##xx() { R.BC.B.l = read8(index_address(R.XX)); }                      \
-  static void ld_d_x##xx() { R.DE.B.h = read8(index_address(R.XX)); }                      \
-  static void ld_e_x##xx() { R.DE.B.l = read8(index_address(R.XX)); }                      \
-  static void ld_h_x##xx() { R.HL.B.h = read8(index_address(R.XX)); }                      \
-  static void ld_l_x##xx() { R.HL.B.l = read8(index_address(R.XX)); }                      \
-  static void ld_a_x##xx() { R.AF.B.h = read8(index_address(R.XX)); }                      \
-  static void ld_x##xx##_b() { write8(index_address(R.XX), R.BC.B.h); }                    \
-  static void ld_x##xx##_c() { write8(index_address(R.XX), R.BC.B.l); }                    \
-  static void ld_x##xx##_d() { write8(index_address(R.XX), R.DE.B.h); }                    \
-  static void ld_x##xx##_e() { write8(index_address(R.XX), R.DE.B.l); }                    \
-  static void ld_x##xx##_h() { write8(index_address(R.XX), R.HL.B.h); }                    \
-  static void ld_x##xx##_l() { write8(index_address(R.XX), R.HL.B.l); }                    \
-  static void ld_x##xx##_a() { write8(index_address(R.XX), R.AF.B.h); }                    \
-  /* The displacement comes before the immediate byte. */                                  \
-  static void ld_x##xx##_byte() {                                                          \
-    uint16_t at = index_address(R.XX);                                                     \
-    uint8_t n = fetch();                                                                   \
-    write8(at, n);                                                                         \
-  }                                                                                        \
-                                                                                           \
-  /* 16-bit load group */                                                                  \
-  static void ld_##xx##_word() { R.XX.W = fetch16(); }                                     \
-  static void ld_##xx##_xword() { R.XX.W = read16(fetch16()); }                            \
-  static void ld_xword_##xx() {                                                            \
-    uint16_t nn = fetch16();                                                               \
-    write16(nn, R.XX.W);                                                                   \
-  }                                                                                        \
-  static void ld_sp_##xx() { R.SP.W = R.XX.W; }                                            \
-  static void push_##xx() { push(R.XX.W); }                                                \
-  static void pop_##xx() { R.XX.W = pop(); }                                               \
-                                                                                           \
-  /* exchange group */                                                                     \
-  static void ex_xsp_##xx() {                                                              \
-    uint16_t v = read16(R.SP.W);                                                           \
-    write16(R.SP.W, R.XX.W);                                                               \
-    R.XX.W = v;                                                                            \
-  }                                                                                        \
-                                                                                           \
-  /* 8-bit arithmetic group */                                                             \
-  Z80_ALU_FAMILY(xx##h, R.XX.B.h)                                                          \
-  Z80_ALU_FAMILY(xx##l, R.XX.B.l)                                                          \
-  Z80_ALU_FAMILY(x##xx, read8(index_address(R.XX)))                                        \
-  static void inc_##xx##h() { R.XX.B.h = inc8(R.XX.B.h); }                                 \
-  static void inc_##xx##l() { R.XX.B.l = inc8(R.XX.B.l); }                                 \
-  static void dec_##xx##h() { R.XX.B.h = dec8(R.XX.B.h); }                                 \
-  static void dec_##xx##l() { R.XX.B.l = dec8(R.XX.B.l); }                                 \
-  static void inc_x##xx() {                                                                \
-    uint16_t at = index_address(R.XX);                                                     \
-    write8(at, inc8(read8(at)));                                                           \
-  }                                                                                        \
-  static void dec_x##xx() {                                                                \
-    uint16_t at = index_address(R.XX);                                                     \
-    write8(at, dec8(read8(at)));                                                           \
-  }                                                                                        \
-                                                                                           \
-  /* 16-bit arithmetic group */                                                            \
-  static void add_##xx##_bc() { add16(R.XX, R.BC.W); }                                     \
-  static void add_##xx##_de() { add16(R.XX, R.DE.W); }                                     \
-  static void add_##xx##_##xx() { add16(R.XX, R.XX.W); }                                   \
-  static void add_##xx##_sp() { add16(R.XX, R.SP.W); }                                     \
-  static void inc_##xx() { ++R.XX.W; }                                                     \
-  static void dec_##xx() { --R.XX.W; }                                                     \
-                                                                                           \
-  /* jump group */                                                                         \
-  static void jp_##xx() { R.PC.W = R.XX.W; }                                               \
-                                                                                           \
-  /* rotate and shift, bit set, reset and test groups on (IX+d) */                         \
-  Z80_CB_MEMORY_FAMILY(x##xx, index_address(R.XX))                                         \
-  static void prefix##_cb() {                                                              \
-    uint8_t op = read8(uint16_t(R.PC.W + 1));                                              \
-    Z80_ICount -= cycles_xx_cb[op];                                                        \
-    opcode_##prefix##_cb[op]();                                                            \
-    ++R.PC.W;                                                                              \
+#define INDEX_PAGE(xx, XX, prefix)                                                      \
+  /* DD, FD: the byte after the prefix picks the index form, charged from cycles_xx. */ \
+  void z80core::prefix() { dispatch(opcode_##prefix, cycles_xx); }                      \
+                                                                                        \
+  /* 8-bit load group */                                                                \
+  static void ld_b_##xx##h() { R.BC.B.h = R.XX.B.h; }                                   \
+  static void ld_b_##xx##l() { R.BC.B.h = R.XX.B.l; }                                   \
+  static void ld_c_##xx##h() { R.BC.B.l = R.XX.B.h; }                                   \
+  static void ld_c_##xx##l() { R.BC.B.l = R.XX.B.l; }                                   \
+  static void ld_d_##xx##h() { R.DE.B.h = R.XX.B.h; }                                   \
+  static void ld_d_##xx##l() { R.DE.B.h = R.XX.B.l; }                                   \
+  static void ld_e_##xx##h() { R.DE.B.l = R.XX.B.h; }                                   \
+  static void ld_e_##xx##l() { R.DE.B.l = R.XX.B.l; }                                   \
+  static void ld_a_##xx##h() { R.AF.B.h = R.XX.B.h; }                                   \
+  static void ld_a_##xx##l() { R.AF.B.h = R.XX.B.l; }                                   \
+  static void ld_##xx##h_b() { R.XX.B.h = R.BC.B.h; }                                   \
+  static void ld_##xx##h_c() { R.XX.B.h = R.BC.B.l; }                                   \
+  static void ld_##xx##h_d() { R.XX.B.h = R.DE.B.h; }                                   \
+  static void ld_##xx##h_e() { R.XX.B.h = R.DE.B.l; }                                   \
+  static void ld_##xx##h_##xx##h() {}                                                   \
+  static void ld_##xx##h_##xx##l() { R.XX.B.h = R.XX.B.l; }                             \
+  static void ld_##xx##h_a() { R.XX.B.h = R.AF.B.h; }                                   \
+  static void ld_##xx##l_b() { R.XX.B.l = R.BC.B.h; }                                   \
+  static void ld_##xx##l_c() { R.XX.B.l = R.BC.B.l; }                                   \
+  static void ld_##xx##l_d() { R.XX.B.l = R.DE.B.h; }                                   \
+  static void ld_##xx##l_e() { R.XX.B.l = R.DE.B.l; }                                   \
+  static void ld_##xx##l_##xx##h() { R.XX.B.l = R.XX.B.h; }                             \
+  static void ld_##xx##l_##xx##l() {}                                                   \
+  static void ld_##xx##l_a() { R.XX.B.l = R.AF.B.h; }                                   \
+  static void ld_##xx##h_byte() { R.XX.B.h = fetch(); }                                 \
+  static void ld_##xx##l_byte() { R.XX.B.l = fetch(); }                                 \
+  /* H and L next to (IX+d) are the registers H and L. */                               \
+  static void ld_b_x##xx() { R.BC.B.h = read8(index_address(R.XX)); }                   \
+  static void ld_c_x##xx() { R.BC.B.l = read8(index_address(R.XX)); }                   \
+  static void ld_d_x##xx() { R.DE.B.h = read8(index_address(R.XX)); }                   \
+  static void ld_e_x##xx() { R.DE.B.l = read8(index_address(R.XX)); }                   \
+  static void ld_h_x##xx() { R.HL.B.h = read8(index_address(R.XX)); }                   \
+  static void ld_l_x##xx() { R.HL.B.l = read8(index_address(R.XX)); }                   \
+  static void ld_a_x##xx() { R.AF.B.h = read8(index_address(R.XX)); }                   \
+  static void ld_x##xx##_b() { write8(index_address(R.XX), R.BC.B.h); }                 \
+  static void ld_x##xx##_c() { write8(index_address(R.XX), R.BC.B.l); }                 \
+  static void ld_x##xx##_d() { write8(index_address(R.XX), R.DE.B.h); }                 \
+  static void ld_x##xx##_e() { write8(index_address(R.XX), R.DE.B.l); }                 \
+  static void ld_x##xx##_h() { write8(index_address(R.XX), R.HL.B.h); }                 \
+  static void ld_x##xx##_l() { write8(index_address(R.XX), R.HL.B.l); }                 \
+  static void ld_x##xx##_a() { write8(index_address(R.XX), R.AF.B.h); }                 \
+  /* The displacement comes before the immediate byte. */                               \
+  static void ld_x##xx##_byte() {                                                       \
+    uint16_t at = index_address(R.XX);                                                  \
+    uint8_t n = fetch();                                                                \
+    write8(at, n);                                                                      \
+  }                                                                                     \
+                                                                                        \
+  /* 16-bit load group */                                                               \
+  static void ld_##xx##_word() { R.XX.W = fetch16(); }                                  \
+  static void ld_##xx##_xword() { R.XX.W = read16(fetch16()); }                         \
+  static void ld_xword_##xx() {                                                         \
+    uint16_t nn = fetch16();                                                            \
+    write16(nn, R.XX.W);                                                                \
+  }                                                                                     \
+  static void ld_sp_##xx() { R.SP.W = R.XX.W; }                                         \
+  static void push_##xx() { push(R.XX.W); }                                             \
+  static void pop_##xx() { R.XX.W = pop(); }                                            \
+                                                                                        \
+  /* exchange group */                                                                  \
+  static void ex_xsp_##xx() {                                                           \
+    uint16_t v = read16(R.SP.W);                                                        \
+    write16(R.SP.W, R.XX.W);                                                            \
+    R.XX.W = v;                                                                         \
+  }                                                                                     \
+                                                                                        \
+  /* 8-bit arithmetic group */                                                          \
+  Z80_ALU_FAMILY(xx##h, R.XX.B.h)                                                       \
+  Z80_ALU_FAMILY(xx##l, R.XX.B.l)                                                       \
+  Z80_ALU_FAMILY(x##xx, read8(index_address(R.XX)))                                     \
+  static void inc_##xx##h() { R.XX.B.h = inc8(R.XX.B.h); }                              \
+  static void inc_##xx##l() { R.XX.B.l = inc8(R.XX.B.l); }                              \
+  static void dec_##xx##h() { R.XX.B.h = dec8(R.XX.B.h); }                              \
+  static void dec_##xx##l() { R.XX.B.l = dec8(R.XX.B.l); }                              \
+  static void inc_x##xx() {                                                             \
+    uint16_t at = index_address(R.XX);                                                  \
+    write8(at, inc8(read8(at)));                                                        \
+  }                                                                                     \
+  static void dec_x##xx() {                                                             \
+    uint16_t at = index_address(R.XX);                                                  \
+    write8(at, dec8(read8(at)));                                                        \
+  }                                                                                     \
+                                                                                        \
+  /* 16-bit arithmetic group */                                                         \
+  static void add_##xx##_bc() { add16(R.XX, R.BC.W); }                                  \
+  static void add_##xx##_de() { add16(R.XX, R.DE.W); }                                  \
+  static void add_##xx##_##xx() { add16(R.XX, R.XX.W); }                                \
+  static void add_##xx##_sp() { add16(R.XX, R.SP.W); }                                  \
+  static void inc_##xx() { ++R.XX.W; }                                                  \
+  static void dec_##xx() { --R.XX.W; }                                                  \
+                                                                                        \
+  /* jump group */                                                                      \
+  static void jp_##xx() { R.PC.W = R.XX.W; }                                            \
+                                                                                        \
+  /* rotate and shift, bit set, reset and test groups on (IX+d) */                      \
+  Z80_CB_MEMORY_FAMILY(x##xx, index_address(R.XX))                                      \
+  static void prefix##_cb() {                                                           \
+    uint8_t op = read8(uint16_t(R.PC.W + 1));                                           \
+    Z80_ICount -= cycles_xx_cb[op];                                                     \
+    opcode_##prefix##_cb[op]();                                                         \
+    ++R.PC.W;                                                                           \
   }
 
 INDEX_PAGE(ix, IX, dd)

@@ -109,22 +109,22 @@ inline uint8_t half_carry(unsigned a, unsigned v, unsigned r) { return (a ^ v ^ 
 inline void add8(unsigned v) {
   unsigned a = R.AF.B.h, r = a + v;
   R.AF.B.h = uint8_t(r);
-  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) |
-                     (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8));
+  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                     (r >> 8));
 }
 
 inline void adc8(unsigned v) {
   unsigned a = R.AF.B.h, r = a + v + (R.AF.B.l & C_FLAG);
   R.AF.B.h = uint8_t(r);
-  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) |
-                     (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8));
+  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                     (r >> 8));
 }
 
 // Flags of A - v - borrow; the result, modulo 256, is returned for SUB, SBC and NEG to keep.
 inline uint8_t compare8(unsigned v, unsigned borrow) {
   unsigned a = R.AF.B.h, r = a - v - borrow;
-  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) |
-                     (((a ^ v) & (a ^ r) & 0x80) >> 5) | N_FLAG | ((r >> 8) & C_FLAG));
+  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
+                     N_FLAG | ((r >> 8) & C_FLAG));
   return uint8_t(r);
 }
 
@@ -150,8 +150,8 @@ inline void or8(unsigned v) {
 // INC and DEC keep C; overflow only from 0x7F up and from 0x80 down.
 inline uint8_t inc8(unsigned v) {
   uint8_t r = uint8_t(v + 1);
-  R.AF.B.l = uint8_t((R.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) |
-                     (r == 0x80 ? V_FLAG : 0));
+  R.AF.B.l =
+      uint8_t((R.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x80 ? V_FLAG : 0));
   return r;
 }
 
@@ -166,8 +166,8 @@ inline uint8_t dec8(unsigned v) {
 inline void add16(Z80_Word& x, unsigned v) {
   unsigned a = x.W, r = a + v;
   x.W = uint16_t(r);
-  R.AF.B.l = uint8_t((R.AF.B.l & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) |
-                     (r >> 16));
+  R.AF.B.l =
+      uint8_t((R.AF.B.l & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) | (r >> 16));
 }
 
 // --- rotates, shifts and bit operations of the CB pages ------------------------------------
@@ -213,24 +213,25 @@ inline uint8_t set(unsigned v) {
 
 // The eight ALU operations on one operand; `operand` is evaluated once in each handler, so it
 // may fetch (an immediate or a displacement).
-#define Z80_ALU_FAMILY(name, operand)                \
-  static void add_a_##name() { add8(operand); }      \
-  static void adc_a_##name() { adc8(operand); }      \
-  static void sub_##name() { sub8(operand); }        \
-  static void sbc_a_##name() { sbc8(operand); }      \
-  static void and_##name() { and8(operand); }        \
-  static void xor_##name() { xor8(operand); }        \
-  static void or_##name() { or8(operand); }          \
+#define Z80_ALU_FAMILY(name, operand)           \
+  static void add_a_##name() { add8(operand); } \
+  static void adc_a_##name() { adc8(operand); } \
+  static void sub_##name() { sub8(operand); }   \
+  static void sbc_a_##name() { sbc8(operand); } \
+  static void and_##name() { and8(operand); }   \
+  static void xor_##name() { xor8(operand); }   \
+  static void or_##name() { or8(operand); }     \
   static void cp_##name() { cp8(operand); }
 
 // The 32 CB operations on one operand, in page order: eight rotates and shifts, then BIT,
 // RES and SET for each bit. `OP(op, name, where)` and `BIT(n, name, where)` build one
 // handler and one bit's three handlers.
 #define Z80_CB_FAMILY(OP, BIT, name, where)                                               \
-  OP(rlc, name, where) OP(rrc, name, where) OP(rl, name, where) OP(rr, name, where)       \
-  OP(sla, name, where) OP(sra, name, where) OP(sll, name, where) OP(srl, name, where)     \
-  BIT(0, name, where) BIT(1, name, where) BIT(2, name, where) BIT(3, name, where)         \
-  BIT(4, name, where) BIT(5, name, where) BIT(6, name, where) BIT(7, name, where)
+  OP(rlc, name, where)                                                                    \
+  OP(rrc, name, where) OP(rl, name, where) OP(rr, name, where) OP(sla, name, where)       \
+      OP(sra, name, where) OP(sll, name, where) OP(srl, name, where) BIT(0, name, where)  \
+          BIT(1, name, where) BIT(2, name, where) BIT(3, name, where) BIT(4, name, where) \
+              BIT(5, name, where) BIT(6, name, where) BIT(7, name, where)
 
 // The CB operations on one byte in memory at `address` (evaluated once, before the read):
 // one read, then one write of the result, even when it equals the byte read; BIT only reads.
@@ -239,15 +240,15 @@ inline uint8_t set(unsigned v) {
     uint16_t at = address;                  \
     write8(at, op(read8(at)));              \
   }
-#define Z80_CB_MEMORY_BIT(n, name, address)                       \
-  static void bit_##n##_##name() { bit<n>(read8(address)); }      \
-  static void res_##n##_##name() {                                \
-    uint16_t at = address;                                        \
-    write8(at, res<n>(read8(at)));                                \
-  }                                                               \
-  static void set_##n##_##name() {                                \
-    uint16_t at = address;                                        \
-    write8(at, set<n>(read8(at)));                                \
+#define Z80_CB_MEMORY_BIT(n, name, address)                  \
+  static void bit_##n##_##name() { bit<n>(read8(address)); } \
+  static void res_##n##_##name() {                           \
+    uint16_t at = address;                                   \
+    write8(at, res<n>(read8(at)));                           \
+  }                                                          \
+  static void set_##n##_##name() {                           \
+    uint16_t at = address;                                   \
+    write8(at, set<n>(read8(at)));                           \
   }
 #define Z80_CB_MEMORY_FAMILY(name, address) \
   Z80_CB_FAMILY(Z80_CB_MEMORY_OP, Z80_CB_MEMORY_BIT, name, address)
@@ -255,6 +256,7 @@ inline uint8_t set(unsigned v) {
 // The seven registers of the operand slots B, C, D, E, H, L and A: `M(name, register)` for
 // each.
 #define Z80_EACH_REGISTER(M) \
-  M(b, R.BC.B.h) M(c, R.BC.B.l) M(d, R.DE.B.h) M(e, R.DE.B.l) M(h, R.HL.B.h) M(l, R.HL.B.l) M(a, R.AF.B.h)
+  M(b, R.BC.B.h)             \
+  M(c, R.BC.B.l) M(d, R.DE.B.h) M(e, R.DE.B.l) M(h, R.HL.B.h) M(l, R.HL.B.l) M(a, R.AF.B.h)
 
 }  // namespace z80core

@@ -4,6 +4,7 @@
 // T-states), calls the host's Z80_Interrupt when the budget is spent and accepts what it
 // returns as an NMI or a maskable interrupt in mode 0, 1 or 2. The handlers of the seven
 // opcode pages live in the page_*.cpp files.
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include "core/pages.h"
 
 using namespace z80core;
+
+// The 8-bit registers are the low bytes of their pair words, in place.
+static_assert(std::endian::native == std::endian::little,
+              "the register record needs a little-endian host");
 
 Z80_RegisterSet R;
 int Z80_ICount = 50000;
@@ -217,8 +222,8 @@ void Z80_RegisterDump() {
   std::printf("AF :%04X BC :%04X DE :%04X HL :%04X PC :%04X SP :%04X IX :%04X IY :%04X\n",
               unsigned(R.AF.W), unsigned(R.BC.W), unsigned(R.DE.W), unsigned(R.HL.W),
               unsigned(R.PC.W), unsigned(R.SP.W), unsigned(R.IX.W), unsigned(R.IY.W));
-  std::printf("AF':%04X BC':%04X DE':%04X HL':%04X\n", unsigned(R.AltAF.W),
-              unsigned(R.AltBC.W), unsigned(R.AltDE.W), unsigned(R.AltHL.W));
+  std::printf("AF':%04X BC':%04X DE':%04X HL':%04X\n", unsigned(R.AltAF.W), unsigned(R.AltBC.W),
+              unsigned(R.AltDE.W), unsigned(R.AltHL.W));
   std::printf("STACK: ");
   for (unsigned k = 0; k < 10; ++k) {
     unsigned at = R.SP.W + 2 * k;

@@ -27,9 +27,9 @@ struct Access {
 
 extern std::array<uint8_t, 0x10000> memory;
 extern std::vector<Access> accesses;
-extern int interrupt_value;       // what Z80_Interrupt returns
+extern int interrupt_value;  // what Z80_Interrupt returns
 extern int interrupt_calls;
-extern int stop_at_interrupt;     // clear Z80_Running on this call (0: never)
+extern int stop_at_interrupt;  // clear Z80_Running on this call (0: never)
 extern int patch_calls, reti_calls, retn_calls;
 extern Z80_RegisterSet* patch_record;
 
@@ -39,11 +39,13 @@ std::vector<Access> accesses_of(char kind);
 
 // --- registers by name ---------------------------------------------------------------------
 
+// clang-format off
 enum Reg {
   A, F, B, C, D, E, H, L, IXH, IXL, IYH, IYL,
   AF, BC, DE, HL, IX, IY, SP, PC, AF_, BC_, DE_, HL_,
   IFF1, IFF2, IM, I, HALTED, REFRESH, RLOADED,
 };
+// clang-format on
 using Regs = std::vector<std::pair<Reg, unsigned>>;
 using Bytes = std::vector<std::pair<unsigned, uint8_t>>;
 using Ports = std::vector<std::pair<int, int>>;

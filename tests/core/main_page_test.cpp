@@ -12,22 +12,30 @@ using MainPage = CoreTest;
 
 // Flag results and costs as the data sheet gives them, one instruction per row.
 TEST_F(MainPage, InstructionTable) {
+  // clang-format off
   run_cases({
       // 8-bit arithmetic
-      {"ADD A,B 7F+01 overflows into the sign", {0x80}, {{A, 0x7F}, {B, 0x01}}, {{A, 0x80}, {F, 0x94}}, 4, 1},
-      {"ADC A,B FF+00+carry wraps to zero", {0x88}, {{A, 0xFF}, {B, 0}, {F, 0x01}}, {{A, 0}, {F, 0x51}}, 4, 1},
+      {"ADD A,B 7F+01 overflows into the sign",
+       {0x80}, {{A, 0x7F}, {B, 0x01}}, {{A, 0x80}, {F, 0x94}}, 4, 1},
+      {"ADC A,B FF+00+carry wraps to zero",
+       {0x88}, {{A, 0xFF}, {B, 0}, {F, 0x01}}, {{A, 0}, {F, 0x51}}, 4, 1},
       {"SUB B 80-01 overflows", {0x90}, {{A, 0x80}, {B, 0x01}}, {{A, 0x7F}, {F, 0x16}}, 4, 1},
       {"CP B 10-20 leaves A", {0xB8}, {{A, 0x10}, {B, 0x20}}, {{F, 0x83}}, 4, 1},
-      {"SBC A,B 00-00-carry borrows", {0x98}, {{A, 0}, {B, 0}, {F, 0x01}}, {{A, 0xFF}, {F, 0x93}}, 4, 1},
+      {"SBC A,B 00-00-carry borrows",
+       {0x98}, {{A, 0}, {B, 0}, {F, 0x01}}, {{A, 0xFF}, {F, 0x93}}, 4, 1},
       {"AND A sets H and parity", {0xA7}, {{A, 0x81}, {F, 0xFF}}, {{F, 0x94}}, 4, 1},
       {"XOR A clears A", {0xAF}, {{A, 0x5A}, {F, 0xFF}}, {{A, 0}, {F, 0x44}}, 4, 1},
       {"SUB A clears A", {0x97}, {{A, 0x5A}, {F, 0xFF}}, {{A, 0}, {F, 0x42}}, 4, 1},
-      {"OR (HL)", {0xB6}, {{A, 0x01}, {HL, 0x2000}, {F, 0xFF}}, {{A, 0x81}, {F, 0x84}}, 7, 1, {{0x2000, 0x80}}},
+      {"OR (HL)",
+       {0xB6}, {{A, 0x01}, {HL, 0x2000}, {F, 0xFF}}, {{A, 0x81}, {F, 0x84}}, 7, 1,
+       {{0x2000, 0x80}}},
       {"CP n equal sets Z", {0xFE, 0x42}, {{A, 0x42}}, {{F, 0x42}}, 7, 1},
       {"INC A FF keeps the carry", {0x3C}, {{A, 0xFF}, {F, 0x01}}, {{A, 0}, {F, 0x51}}, 4, 1},
       {"DEC A 01 to zero", {0x3D}, {{A, 0x01}, {F, 0}}, {{A, 0}, {F, 0x42}}, 4, 1},
-      {"INC (HL) 7F reads once, writes once", {0x34}, {{HL, 0x2000}, {F, 0x01}}, {{F, 0x95}}, 11, 1, {{0x2000, 0x7F}}, {{0x2000, 0x80}}},
-      {"DEC (HL) 80 overflows", {0x35}, {{HL, 0x2000}}, {{F, 0x16}}, 11, 1, {{0x2000, 0x80}}, {{0x2000, 0x7F}}},
+      {"INC (HL) 7F reads once, writes once",
+       {0x34}, {{HL, 0x2000}, {F, 0x01}}, {{F, 0x95}}, 11, 1, {{0x2000, 0x7F}}, {{0x2000, 0x80}}},
+      {"DEC (HL) 80 overflows",
+       {0x35}, {{HL, 0x2000}}, {{F, 0x16}}, 11, 1, {{0x2000, 0x80}}, {{0x2000, 0x7F}}},
       // accumulator and flags
       {"RLCA 80 keeps S, Z, P/V", {0x07}, {{A, 0x80}, {F, 0xFF}}, {{A, 0x01}, {F, 0xC5}}, 4, 1},
       {"RRCA 01", {0x0F}, {{A, 0x01}, {F, 0}}, {{A, 0x80}, {F, 0x01}}, 4, 1},
@@ -37,10 +45,13 @@ TEST_F(MainPage, InstructionTable) {
       {"CCF moves the carry into H", {0x3F}, {{F, 0x01}}, {{F, 0x10}}, 4, 1},
       {"CPL sets H and N only", {0x2F}, {{A, 0x5A}, {F, 0xC5}}, {{A, 0xA5}, {F, 0xD7}}, 4, 1},
       {"DAA 9A", {0x27}, {{A, 0x9A}, {F, 0}}, {{A, 0x00}, {F, 0x55}}, 4, 1},
-      {"DAA 00 after a subtraction with C and H", {0x27}, {{A, 0x00}, {F, 0x13}}, {{A, 0x9A}, {F, 0x9F}}, 4, 1},
+      {"DAA 00 after a subtraction with C and H",
+       {0x27}, {{A, 0x00}, {F, 0x13}}, {{A, 0x9A}, {F, 0x9F}}, 4, 1},
       // 16-bit arithmetic
-      {"ADD HL,DE carries from bit 11, keeps S Z P/V", {0x19}, {{HL, 0x0FFF}, {DE, 1}, {F, 0xFF}}, {{HL, 0x1000}, {F, 0xD4}}, 11, 1},
-      {"ADD HL,HL carries out of bit 15, Z untouched", {0x29}, {{HL, 0x8000}, {F, 0}}, {{HL, 0}, {F, 0x01}}, 11, 1},
+      {"ADD HL,DE carries from bit 11, keeps S Z P/V",
+       {0x19}, {{HL, 0x0FFF}, {DE, 1}, {F, 0xFF}}, {{HL, 0x1000}, {F, 0xD4}}, 11, 1},
+      {"ADD HL,HL carries out of bit 15, Z untouched",
+       {0x29}, {{HL, 0x8000}, {F, 0}}, {{HL, 0}, {F, 0x01}}, 11, 1},
       {"INC BC wraps, no flags", {0x03}, {{BC, 0xFFFF}, {F, 0}}, {{BC, 0}}, 6, 1},
       {"DEC SP wraps", {0x3B}, {{SP, 0}}, {{SP, 0xFFFF}}, 6, 1},
       // loads
@@ -49,19 +60,33 @@ TEST_F(MainPage, InstructionTable) {
       {"LD (nn),A", {0x32, 0x00, 0x20}, {{A, 0x42}}, {}, 13, 1, {}, {{0x2000, 0x42}}},
       {"LD A,(BC)", {0x0A}, {{BC, 0x2000}, {DE, 0x3000}}, {{A, 0x77}}, 7, 1, {{0x2000, 0x77}}},
       {"LD A,(DE)", {0x1A}, {{DE, 0x2000}, {BC, 0x3000}}, {{A, 0x77}}, 7, 1, {{0x2000, 0x77}}},
-      {"LD (BC),A", {0x02}, {{BC, 0x2000}, {DE, 0x3000}, {A, 0x66}}, {}, 7, 1, {}, {{0x2000, 0x66}}},
-      {"LD (DE),A", {0x12}, {{DE, 0x2000}, {BC, 0x3000}, {A, 0x66}}, {}, 7, 1, {}, {{0x2000, 0x66}}},
-      {"LD HL,(nn) low byte first", {0x2A, 0x00, 0x20}, {}, {{HL, 0x1234}}, 16, 1, {{0x2000, 0x34}, {0x2001, 0x12}}},
-      {"LD (nn),HL at FFFF wraps the high byte", {0x22, 0xFF, 0xFF}, {{HL, 0x1234}}, {}, 16, 1, {}, {{0xFFFF, 0x34}, {0x0000, 0x12}}},
+      {"LD (BC),A",
+       {0x02}, {{BC, 0x2000}, {DE, 0x3000}, {A, 0x66}}, {}, 7, 1, {}, {{0x2000, 0x66}}},
+      {"LD (DE),A",
+       {0x12}, {{DE, 0x2000}, {BC, 0x3000}, {A, 0x66}}, {}, 7, 1, {}, {{0x2000, 0x66}}},
+      {"LD HL,(nn) low byte first",
+       {0x2A, 0x00, 0x20}, {}, {{HL, 0x1234}}, 16, 1, {{0x2000, 0x34}, {0x2001, 0x12}}},
+      {"LD (nn),HL at FFFF wraps the high byte",
+       {0x22, 0xFF, 0xFF}, {{HL, 0x1234}}, {}, 16, 1, {}, {{0xFFFF, 0x34}, {0x0000, 0x12}}},
       {"LD SP,HL", {0xF9}, {{HL, 0x1234}}, {{SP, 0x1234}}, 6, 1},
       // stack and exchanges
-      {"PUSH BC with SP 0001 wraps", {0xC5}, {{BC, 0x1234}, {SP, 0x0001}}, {{SP, 0xFFFF}}, 11, 1, {}, {{0xFFFF, 0x34}, {0x0000, 0x12}}},
-      {"POP AF loads bits 5 and 3", {0xF1}, {{SP, 0x3000}}, {{AF, 0x12FF}, {SP, 0x3002}}, 10, 1, {{0x3000, 0xFF}, {0x3001, 0x12}}},
-      {"PUSH AF stores all of F", {0xF5}, {{AF, 0x12FF}, {SP, 0x3000}}, {{SP, 0x2FFE}}, 11, 1, {}, {{0x2FFE, 0xFF}, {0x2FFF, 0x12}}},
-      {"EX (SP),HL", {0xE3}, {{HL, 0x1234}, {SP, 0x3000}}, {{HL, 0x5678}}, 19, 1, {{0x3000, 0x78}, {0x3001, 0x56}}, {{0x3000, 0x34}, {0x3001, 0x12}}},
+      {"PUSH BC with SP 0001 wraps",
+       {0xC5}, {{BC, 0x1234}, {SP, 0x0001}}, {{SP, 0xFFFF}}, 11, 1, {},
+       {{0xFFFF, 0x34}, {0x0000, 0x12}}},
+      {"POP AF loads bits 5 and 3",
+       {0xF1}, {{SP, 0x3000}}, {{AF, 0x12FF}, {SP, 0x3002}}, 10, 1,
+       {{0x3000, 0xFF}, {0x3001, 0x12}}},
+      {"PUSH AF stores all of F",
+       {0xF5}, {{AF, 0x12FF}, {SP, 0x3000}}, {{SP, 0x2FFE}}, 11, 1, {},
+       {{0x2FFE, 0xFF}, {0x2FFF, 0x12}}},
+      {"EX (SP),HL",
+       {0xE3}, {{HL, 0x1234}, {SP, 0x3000}}, {{HL, 0x5678}}, 19, 1,
+       {{0x3000, 0x78}, {0x3001, 0x56}}, {{0x3000, 0x34}, {0x3001, 0x12}}},
       {"EX DE,HL", {0xEB}, {{DE, 0x1111}, {HL, 0x2222}}, {{DE, 0x2222}, {HL, 0x1111}}, 4, 1},
       {"EX AF,AF'", {0x08}, {{AF, 0x1234}, {AF_, 0x5678}}, {{AF, 0x5678}, {AF_, 0x1234}}, 4, 1},
-      {"EXX", {0xD9}, {{BC, 1}, {DE, 2}, {HL, 3}, {BC_, 4}, {DE_, 5}, {HL_, 6}}, {{BC, 4}, {DE, 5}, {HL, 6}, {BC_, 1}, {DE_, 2}, {HL_, 3}}, 4, 1},
+      {"EXX",
+       {0xD9}, {{BC, 1}, {DE, 2}, {HL, 3}, {BC_, 4}, {DE_, 5}, {HL_, 6}},
+       {{BC, 4}, {DE, 5}, {HL, 6}, {BC_, 1}, {DE_, 2}, {HL_, 3}}, 4, 1},
       // jumps, calls, returns
       {"JP nn", {0xC3, 0x34, 0x12}, {}, {{PC, 0x1234}}, 10, 1},
       {"JP (HL)", {0xE9}, {{HL, 0x4321}}, {{PC, 0x4321}}, 4, 1},
@@ -71,12 +96,20 @@ TEST_F(MainPage, InstructionTable) {
       {"JR forward wraps past FFFF", {0x18, 0x10}, {{PC, 0xFFFE}}, {{PC, 0x0010}}, 12, 1},
       {"DJNZ with B 1 falls through", {0x10, 0xFE}, {{B, 1}}, {{B, 0}}, 8, 1},
       {"DJNZ with B 2 jumps", {0x10, 0xFE}, {{B, 2}}, {{B, 1}, {PC, kCodeAt}}, 13, 1},
-      {"CALL pushes the return address", {0xCD, 0x34, 0x12}, {{SP, 0x3000}}, {{PC, 0x1234}, {SP, 0x2FFE}}, 17, 1, {}, {{0x2FFE, 0x03}, {0x2FFF, 0x01}}},
+      {"CALL pushes the return address",
+       {0xCD, 0x34, 0x12}, {{SP, 0x3000}}, {{PC, 0x1234}, {SP, 0x2FFE}}, 17, 1, {},
+       {{0x2FFE, 0x03}, {0x2FFF, 0x01}}},
       {"CALL NZ not made", {0xC4, 0x34, 0x12}, {{F, Z_FLAG}}, {}, 10, 1},
-      {"RET", {0xC9}, {{SP, 0x3000}}, {{PC, 0x1234}, {SP, 0x3002}}, 10, 1, {{0x3000, 0x34}, {0x3001, 0x12}}},
+      {"RET",
+       {0xC9}, {{SP, 0x3000}}, {{PC, 0x1234}, {SP, 0x3002}}, 10, 1,
+       {{0x3000, 0x34}, {0x3001, 0x12}}},
       {"RET Z not made", {0xC8}, {{F, 0}}, {}, 5, 1},
-      {"RET Z made", {0xC8}, {{F, Z_FLAG}, {SP, 0x3000}}, {{PC, 0x1234}, {SP, 0x3002}}, 11, 1, {{0x3000, 0x34}, {0x3001, 0x12}}},
-      {"RST 38", {0xFF}, {{SP, 0x3000}}, {{PC, 0x0038}, {SP, 0x2FFE}}, 11, 1, {}, {{0x2FFE, 0x01}, {0x2FFF, 0x01}}},
+      {"RET Z made",
+       {0xC8}, {{F, Z_FLAG}, {SP, 0x3000}}, {{PC, 0x1234}, {SP, 0x3002}}, 11, 1,
+       {{0x3000, 0x34}, {0x3001, 0x12}}},
+      {"RST 38",
+       {0xFF}, {{SP, 0x3000}}, {{PC, 0x0038}, {SP, 0x2FFE}}, 11, 1, {},
+       {{0x2FFE, 0x01}, {0x2FFF, 0x01}}},
       // input and output: the port is n alone
       {"IN A,(n)", {0xDB, 0x42}, {{A, 0x12}}, {{A, port_value(0x42)}}, 11, 1},
       {"OUT (n),A", {0xD3, 0x42}, {{A, 0x12}}, {}, 11, 1, {}, {}, {{0x42, 0x12}}},
@@ -85,6 +118,7 @@ TEST_F(MainPage, InstructionTable) {
       {"DI", {0xF3}, {{IFF1, 1}, {IFF2, 1}}, {{IFF1, 0}, {IFF2, 0}}, 4, 1},
       {"NOP", {0x00}, {}, {}, 4, 1},
   });
+  // clang-format on
 }
 
 // Operand slots of the main page in opcode order: B, C, D, E, H, L, (HL), A.
@@ -170,9 +204,12 @@ AluResult alu_reference(int op, uint8_t a, uint8_t v, bool carry) {
       if (a < v + bin) f |= C_FLAG;
       return {op == 7 ? a : uint8_t(r), f};
     }
-    case 4: return {uint8_t(a & v), uint8_t(szp(a & v, true, false) | H_FLAG)};
-    case 5: return {uint8_t(a ^ v), szp(a ^ v, true, false)};
-    default: return {uint8_t(a | v), szp(a | v, true, false)};
+    case 4:
+      return {uint8_t(a & v), uint8_t(szp(a & v, true, false) | H_FLAG)};
+    case 5:
+      return {uint8_t(a ^ v), szp(a ^ v, true, false)};
+    default:
+      return {uint8_t(a | v), szp(a | v, true, false)};
   }
 }
 
@@ -308,9 +345,15 @@ TEST_F(MainPage, SixteenBitFamiliesUseTheirPair) {
       Reg pair = kPair[p];
       unsigned v = get(before, pair);
       switch (form.op & 0xCF) {
-        case 0x01: put(expected, pair, 0x1234), expected.PC.W = kCodeAt + 3; break;
-        case 0x03: put(expected, pair, (v + 1) & 0xFFFF); break;
-        case 0x0B: put(expected, pair, (v - 1) & 0xFFFF); break;
+        case 0x01:
+          put(expected, pair, 0x1234), expected.PC.W = kCodeAt + 3;
+          break;
+        case 0x03:
+          put(expected, pair, (v + 1) & 0xFFFF);
+          break;
+        case 0x0B:
+          put(expected, pair, (v - 1) & 0xFFFF);
+          break;
         case 0x09: {
           unsigned sum = before.HL.W + v;
           expected.HL.W = uint16_t(sum);
@@ -340,7 +383,7 @@ TEST_F(MainPage, ConditionalBranchesTakeTheirFlag) {
     const char* name;
     uint8_t flag;
     bool when_set;
-  } conditions[8] = {{"NZ", Z_FLAG, false}, {"Z", Z_FLAG, true},  {"NC", C_FLAG, false},
+  } conditions[8] = {{"NZ", Z_FLAG, false}, {"Z", Z_FLAG, true},   {"NC", C_FLAG, false},
                      {"C", C_FLAG, true},   {"PO", V_FLAG, false}, {"PE", V_FLAG, true},
                      {"P", S_FLAG, false},  {"M", S_FLAG, true}};
   for (int cc = 0; cc < 8; ++cc) {

@@ -12,44 +12,72 @@ namespace {
 using Prefixes = CoreTest;
 
 TEST_F(Prefixes, InstructionTable) {
+  // clang-format off
   run_cases({
       // CB page
-      {"BIT 7,(HL) with bit 7 set keeps C", {0xCB, 0x7E}, {{HL, 0x2000}, {F, 0x01}}, {{F, 0x91}}, 12, 2, {{0x2000, 0x80}}},
+      {"BIT 7,(HL) with bit 7 set keeps C",
+       {0xCB, 0x7E}, {{HL, 0x2000}, {F, 0x01}}, {{F, 0x91}}, 12, 2, {{0x2000, 0x80}}},
       {"BIT 0,B clear", {0xCB, 0x40}, {{B, 0}, {F, 0}}, {{F, 0x50}}, 8, 2},
       {"SRA B keeps bit 7", {0xCB, 0x28}, {{B, 0x81}, {F, 0}}, {{B, 0xC0}, {F, 0x85}}, 8, 2},
       {"SRL B to zero", {0xCB, 0x38}, {{B, 0x01}, {F, 0}}, {{B, 0}, {F, 0x45}}, 8, 2},
-      {"SLL B 01: parity of the value before the 1", {0xCB, 0x30}, {{B, 0x01}, {F, 0}}, {{B, 0x03}, {F, 0x00}}, 8, 2},
+      {"SLL B 01: parity of the value before the 1",
+       {0xCB, 0x30}, {{B, 0x01}, {F, 0}}, {{B, 0x03}, {F, 0x00}}, 8, 2},
       {"SLL B 80: never zero", {0xCB, 0x30}, {{B, 0x80}, {F, 0}}, {{B, 0x01}, {F, 0x05}}, 8, 2},
-      {"RL (HL) 80 without carry", {0xCB, 0x16}, {{HL, 0x2000}, {F, 0}}, {{F, 0x45}}, 15, 2, {{0x2000, 0x80}}, {{0x2000, 0x00}}},
-      {"RES 0,(HL) writes an unchanged byte", {0xCB, 0x86}, {{HL, 0x2000}}, {}, 15, 2, {{0x2000, 0xFE}}, {{0x2000, 0xFE}}},
+      {"RL (HL) 80 without carry",
+       {0xCB, 0x16}, {{HL, 0x2000}, {F, 0}}, {{F, 0x45}}, 15, 2, {{0x2000, 0x80}},
+       {{0x2000, 0x00}}},
+      {"RES 0,(HL) writes an unchanged byte",
+       {0xCB, 0x86}, {{HL, 0x2000}}, {}, 15, 2, {{0x2000, 0xFE}}, {{0x2000, 0xFE}}},
       {"SET 7,A", {0xCB, 0xFF}, {{A, 0x01}, {F, 0xFF}}, {{A, 0x81}}, 8, 2},
       // prefix rules
       {"DD 00 runs a NOP", {0xDD, 0x00}, {}, {}, 4, 3, {}, {}, {}, 2},
-      {"DD DD 21 ignores the first DD", {0xDD, 0xDD, 0x21, 0x34, 0x12}, {}, {{IX, 0x1234}}, 14, 4, {}, {}, {}, 2},
-      {"DD FD 21 loads IY", {0xDD, 0xFD, 0x21, 0x34, 0x12}, {}, {{IY, 0x1234}}, 14, 4, {}, {}, {}, 2},
-      {"DD ED 44 runs NEG", {0xDD, 0xED, 0x44}, {{A, 0x01}}, {{A, 0xFF}, {F, 0x93}}, 8, 4, {}, {}, {}, 2},
-      {"DD 76 runs HALT after 19", {0xDD, 0x76}, {}, {{PC, kCodeAt + 1}, {HALTED, 1}}, 23, 3, {}, {}, {}, 2},
-      {"DD CB d 00 does nothing in 0 T-states", {0xDD, 0xCB, 0x05, 0x00}, {{IX, 0x2000}}, {}, 0, 2, {{0x2005, 0x81}}},
-      {"DD CB d 46 tests bit 0", {0xDD, 0xCB, 0x05, 0x46}, {{IX, 0x2000}, {F, 0}}, {{F, 0x50}}, 20, 2, {{0x2005, 0xFE}}},
-      {"DD CB d 40 tests bit 0 too", {0xDD, 0xCB, 0x05, 0x40}, {{IX, 0x2000}, {F, 0}}, {{F, 0x10}}, 20, 2, {{0x2005, 0x01}}},
-      {"FD CB d FE sets bit 7 at IY-1", {0xFD, 0xCB, 0xFF, 0xFE}, {{IY, 0x2001}}, {}, 23, 2, {{0x2000, 0x01}}, {{0x2000, 0x81}}},
+      {"DD DD 21 ignores the first DD",
+       {0xDD, 0xDD, 0x21, 0x34, 0x12}, {}, {{IX, 0x1234}}, 14, 4, {}, {}, {}, 2},
+      {"DD FD 21 loads IY",
+       {0xDD, 0xFD, 0x21, 0x34, 0x12}, {}, {{IY, 0x1234}}, 14, 4, {}, {}, {}, 2},
+      {"DD ED 44 runs NEG",
+       {0xDD, 0xED, 0x44}, {{A, 0x01}}, {{A, 0xFF}, {F, 0x93}}, 8, 4, {}, {}, {}, 2},
+      {"DD 76 runs HALT after 19",
+       {0xDD, 0x76}, {}, {{PC, kCodeAt + 1}, {HALTED, 1}}, 23, 3, {}, {}, {}, 2},
+      {"DD CB d 00 does nothing in 0 T-states",
+       {0xDD, 0xCB, 0x05, 0x00}, {{IX, 0x2000}}, {}, 0, 2, {{0x2005, 0x81}}},
+      {"DD CB d 46 tests bit 0",
+       {0xDD, 0xCB, 0x05, 0x46}, {{IX, 0x2000}, {F, 0}}, {{F, 0x50}}, 20, 2, {{0x2005, 0xFE}}},
+      {"DD CB d 40 tests bit 0 too",
+       {0xDD, 0xCB, 0x05, 0x40}, {{IX, 0x2000}, {F, 0}}, {{F, 0x10}}, 20, 2, {{0x2005, 0x01}}},
+      {"FD CB d FE sets bit 7 at IY-1",
+       {0xFD, 0xCB, 0xFF, 0xFE}, {{IY, 0x2001}}, {}, 23, 2, {{0x2000, 0x01}}, {{0x2000, 0x81}}},
       // index addressing
-      {"LD (IX+80h),n with IX 0 writes at FF80", {0xDD, 0x36, 0x80, 0x5A}, {{IX, 0}}, {}, 19, 2, {}, {{0xFF80, 0x5A}}},
-      {"LD (IX+1),n with IX FFFF writes at 0000", {0xDD, 0x36, 0x01, 0x5A}, {{IX, 0xFFFF}}, {}, 19, 2, {}, {{0x0000, 0x5A}}},
-      {"LD H,(IX+5) loads register H at 9", {0xDD, 0x66, 0x05}, {{IX, 0x2000}, {HL, 0x1111}}, {{HL, 0x7711}}, 9, 2, {{0x2005, 0x77}}},
+      {"LD (IX+80h),n with IX 0 writes at FF80",
+       {0xDD, 0x36, 0x80, 0x5A}, {{IX, 0}}, {}, 19, 2, {}, {{0xFF80, 0x5A}}},
+      {"LD (IX+1),n with IX FFFF writes at 0000",
+       {0xDD, 0x36, 0x01, 0x5A}, {{IX, 0xFFFF}}, {}, 19, 2, {}, {{0x0000, 0x5A}}},
+      {"LD H,(IX+5) loads register H at 9",
+       {0xDD, 0x66, 0x05}, {{IX, 0x2000}, {HL, 0x1111}}, {{HL, 0x7711}}, 9, 2, {{0x2005, 0x77}}},
       {"LD IXH,5", {0xDD, 0x26, 0x05}, {{IX, 0x1111}}, {{IX, 0x0511}}, 9, 2},
       {"LD A,(IY-2)", {0xFD, 0x7E, 0xFE}, {{IY, 0x2002}}, {{A, 0x42}}, 19, 2, {{0x2000, 0x42}}},
-      {"LD (IX+d),L stores register L", {0xDD, 0x75, 0x01}, {{IX, 0x2000}, {HL, 0x1234}}, {}, 19, 2, {}, {{0x2001, 0x34}}},
+      {"LD (IX+d),L stores register L",
+       {0xDD, 0x75, 0x01}, {{IX, 0x2000}, {HL, 0x1234}}, {}, 19, 2, {}, {{0x2001, 0x34}}},
       {"ADD IY,IY", {0xFD, 0x29}, {{IY, 0x8800}, {F, 0}}, {{IY, 0x1000}, {F, 0x11}}, 15, 2},
-      {"INC (IX+d)", {0xDD, 0x34, 0x02}, {{IX, 0x2000}, {F, 0}}, {{F, 0x50}}, 23, 2, {{0x2002, 0xFF}}, {{0x2002, 0x00}}},
-      {"EX (SP),IX", {0xDD, 0xE3}, {{IX, 0x1234}, {SP, 0x3000}}, {{IX, 0x5678}}, 23, 2, {{0x3000, 0x78}, {0x3001, 0x56}}, {{0x3000, 0x34}, {0x3001, 0x12}}},
-      {"PUSH IX writes IXL first", {0xDD, 0xE5}, {{IX, 0x1234}, {SP, 0x3000}}, {{SP, 0x2FFE}}, 15, 2, {}, {{0x2FFE, 0x34}, {0x2FFF, 0x12}}},
-      {"POP IY", {0xFD, 0xE1}, {{SP, 0x3000}}, {{IY, 0x5678}, {SP, 0x3002}}, 14, 2, {{0x3000, 0x78}, {0x3001, 0x56}}},
+      {"INC (IX+d)",
+       {0xDD, 0x34, 0x02}, {{IX, 0x2000}, {F, 0}}, {{F, 0x50}}, 23, 2, {{0x2002, 0xFF}},
+       {{0x2002, 0x00}}},
+      {"EX (SP),IX",
+       {0xDD, 0xE3}, {{IX, 0x1234}, {SP, 0x3000}}, {{IX, 0x5678}}, 23, 2,
+       {{0x3000, 0x78}, {0x3001, 0x56}}, {{0x3000, 0x34}, {0x3001, 0x12}}},
+      {"PUSH IX writes IXL first",
+       {0xDD, 0xE5}, {{IX, 0x1234}, {SP, 0x3000}}, {{SP, 0x2FFE}}, 15, 2, {},
+       {{0x2FFE, 0x34}, {0x2FFF, 0x12}}},
+      {"POP IY",
+       {0xFD, 0xE1}, {{SP, 0x3000}}, {{IY, 0x5678}, {SP, 0x3002}}, 14, 2,
+       {{0x3000, 0x78}, {0x3001, 0x56}}},
       {"JP (IY)", {0xFD, 0xE9}, {{IY, 0x4321}}, {{PC, 0x4321}}, 8, 2},
       {"LD SP,IX", {0xDD, 0xF9}, {{IX, 0x4321}}, {{SP, 0x4321}}, 10, 2},
-      {"LD (nn),IY", {0xFD, 0x22, 0x00, 0x30}, {{IY, 0x1234}}, {}, 20, 2, {}, {{0x3000, 0x34}, {0x3001, 0x12}}},
+      {"LD (nn),IY",
+       {0xFD, 0x22, 0x00, 0x30}, {{IY, 0x1234}}, {}, 20, 2, {}, {{0x3000, 0x34}, {0x3001, 0x12}}},
       {"CP IXL", {0xDD, 0xBD}, {{A, 0x10}, {IX, 0x0020}}, {{F, 0x83}}, 9, 2},
   });
+  // clang-format on
 }
 
 // --- CB page, every opcode against the data sheet ------------------------------------------
@@ -73,14 +101,30 @@ uint8_t cb_reference(int op, uint8_t v, uint8_t f, uint8_t* f_out) {
   unsigned r = 0;
   bool out = false;
   switch (n) {
-    case 0: out = v & 0x80, r = v << 1 | out; break;        // RLC
-    case 1: out = v & 1, r = v >> 1 | out << 7; break;      // RRC
-    case 2: out = v & 0x80, r = v << 1 | c; break;          // RL
-    case 3: out = v & 1, r = v >> 1 | c << 7; break;        // RR
-    case 4: out = v & 0x80, r = v << 1; break;              // SLA
-    case 5: out = v & 1, r = v >> 1 | (v & 0x80); break;    // SRA
-    case 6: out = v & 0x80, r = v << 1 | 1; break;          // SLL
-    case 7: out = v & 1, r = v >> 1; break;                 // SRL
+    case 0:
+      out = v & 0x80, r = v << 1 | out;
+      break;  // RLC
+    case 1:
+      out = v & 1, r = v >> 1 | out << 7;
+      break;  // RRC
+    case 2:
+      out = v & 0x80, r = v << 1 | c;
+      break;  // RL
+    case 3:
+      out = v & 1, r = v >> 1 | c << 7;
+      break;  // RR
+    case 4:
+      out = v & 0x80, r = v << 1;
+      break;  // SLA
+    case 5:
+      out = v & 1, r = v >> 1 | (v & 0x80);
+      break;  // SRA
+    case 6:
+      out = v & 0x80, r = v << 1 | 1;
+      break;  // SLL
+    case 7:
+      out = v & 1, r = v >> 1;
+      break;  // SRL
   }
   r &= 0xFF;
   uint8_t sf = uint8_t((r & 0x80) | (r == 0 ? Z_FLAG : 0) | parity_flag(r) | out);
@@ -96,8 +140,8 @@ TEST_F(Prefixes, CbPageMatchesTheDataSheet) {
     int slot = op & 7;
     for (uint8_t v : kSampleBytes) {
       for (uint8_t f : {uint8_t(0x00), uint8_t(0xFF)}) {
-        SCOPED_TRACE(testing::Message() << "CB " << std::hex << op << " on " << int(v) << " F "
-                                        << int(f));
+        SCOPED_TRACE(testing::Message()
+                     << "CB " << std::hex << op << " on " << int(v) << " F " << int(f));
         Z80_RegisterSet before = sample_state();
         before.AF.B.l = f;
         memory.fill(0);
@@ -197,8 +241,8 @@ TEST_F(Prefixes, IndexFormsMatchTheirHlTwins) {
     Reg index = page ? IY : IX;
     for (const IndexSlot& slot : index_slots()) {
       for (uint16_t x : {uint16_t(0x2000), uint16_t(0x1FFF), uint16_t(0x2080)}) {
-        SCOPED_TRACE(testing::Message() << std::hex << int(prefix) << " " << int(slot.op)
-                                        << " with " << x);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << int(prefix) << " " << int(slot.op) << " with " << x);
         Z80_RegisterSet state = sample_state();
         state.AF.B.l = uint8_t(x & 0xFF);
         bool memory_form = slot.kind == kMemory || slot.kind == kMemoryByte;

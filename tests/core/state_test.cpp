@@ -16,8 +16,8 @@ TEST_F(CpuState, ResetClearsTheRecordAndSetsTheStack) {
   Z80_Reset();
   EXPECT_EQ(Z80_GetPC(), 0u);
   EXPECT_EQ(R.SP.D, 0xF000u);
-  for (const Z80_Word* w : {&R.AF, &R.BC, &R.DE, &R.HL, &R.IX, &R.IY, &R.PC, &R.AltAF, &R.AltBC,
-                            &R.AltDE, &R.AltHL})
+  for (const Z80_Word* w :
+       {&R.AF, &R.BC, &R.DE, &R.HL, &R.IX, &R.IY, &R.PC, &R.AltAF, &R.AltBC, &R.AltDE, &R.AltHL})
     EXPECT_EQ(w->D, 0u);
   EXPECT_EQ(R.IFF1 | R.IFF2 | R.Halted | R.IM | R.I | R.RefreshLoaded, 0u);
   EXPECT_EQ(Z80_ICount, Z80_IPeriod);

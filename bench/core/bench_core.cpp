@@ -1,0 +1,121 @@
+// bench_core: the speed of the Z80 core alone, unthrottled, on a fixed workload.
+//
+// The workload (workload.asm) is a mix of loads, 8- and 16-bit arithmetic, BCD arithmetic,
+// CB shifts and bit tests, (IX+d) and (IY+d) accesses, block moves and searches, calls and
+// returns, a jump table, port I/O and a bitwise CRC loop, with the timer interrupt taken once
+// per 50000 T-state period. The host here is flat 64 KB of memory; the run stops after the
+// given number of periods. Each step of a repeating block instruction counts as one
+// instruction, as the core runs it as one.
+//
+//   bench_core [periods]     (default 36000, about two seconds on a current PC)
+//
+// Prints emulated T-states and Z80 instructions per second, and the exact number of T-states
+// emulated by run_periods, so that a callgrind count of that function gives host instructions
+// per emulated T-state:
+//
+//   valgrind --tool=callgrind --toggle-collect='run_periods*'
+//            --callgrind-out-file=/tmp/cg.out build/bench/core/bench_core 400    (one line)
+//   callgrind_annotate /tmp/cg.out | grep 'PROGRAM TOTALS'     (Ir / T-states)
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/z80.h"
+
+namespace {
+
+std::array<uint8_t, 0x10000> memory;
+long periods_left = 0;
+bool interrupts = true;  // the timer; off while one pass is counted instruction by instruction
+
+constexpr uint16_t kPass = 0x0100;  // the top of the workload's loop
+constexpr uint16_t kPassCount = 0x960E;
+
+bool load_workload() {
+  std::FILE* f = std::fopen(WORKLOAD_BIN, "rb");
+  if (!f) return false;
+  memory.fill(0);
+  size_t n = std::fread(memory.data(), 1, memory.size(), f);
+  std::fclose(f);
+  return n > kPass;
+}
+
+// One instruction of the run loop; returns its T-states.
+int step() {
+  Z80_ICount = 0;
+  Z80_Execute();
+  return Z80_IPeriod - Z80_ICount;
+}
+
+// Instructions and T-states of one pass of the workload, counted one instruction at a time
+// from its second arrival at the top of the loop to its third (so the pass sees the data of
+// a steady state).
+void count_pass(long* instructions, long* tstates) {
+  interrupts = false;
+  Z80_Reset();
+  for (int arrivals = 0; arrivals < 2;) {
+    step();
+    if (R.PC.W == kPass) ++arrivals;
+  }
+  *instructions = *tstates = 0;
+  do {
+    *tstates += step();
+    ++*instructions;
+  } while (R.PC.W != kPass);
+  interrupts = true;
+}
+
+// The measured run; returns the T-states it emulated.
+[[gnu::noinline]] long run_periods(long periods) {
+  Z80_Reset();
+  periods_left = periods;
+  long start = Z80_ICount;
+  Z80();
+  return start - Z80_ICount + periods * Z80_IPeriod;
+}
+
+}  // namespace
+
+int Z80_RDMEM(int address) { return memory[address]; }
+void Z80_WRMEM(int address, int value) { memory[address] = uint8_t(value); }
+int Z80_In(int) { return 0xFF; }
+void Z80_Out(int, int) {}
+int Z80_Interrupt() {
+  if (--periods_left <= 0) Z80_Running = 0;
+  return interrupts ? 0xFF : Z80_INT_NONE;
+}
+void Z80_Patch(Z80_RegisterSet*) {}
+void Z80_Reti() {}
+void Z80_Retn() {}
+
+int main(int argc, char** argv) {
+  long periods = argc > 1 ? std::atol(argv[1]) : 36000;
+  if (periods < 1) {
+    std::fprintf(stderr, "usage: bench_core [periods]\n");
+    return 2;
+  }
+  if (!load_workload()) {
+    std::fprintf(stderr, "bench_core: cannot read %s\n", WORKLOAD_BIN);
+    return 1;
+  }
+  long pass_instructions, pass_tstates;
+  count_pass(&pass_instructions, &pass_tstates);
+
+  load_workload();
+  auto t0 = std::chrono::steady_clock::now();
+  long tstates = run_periods(periods);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  unsigned passes = memory[kPassCount] | memory[kPassCount + 1] << 8;
+
+  double per_second = double(tstates) / seconds;
+  double instructions = double(tstates) * double(pass_instructions) / double(pass_tstates);
+  std::printf("bench_core: %ld periods, %ld T-states in %.3f s\n", periods, tstates, seconds);
+  std::printf("  workload passes:  %u (mod 65536)\n", passes);
+  std::printf("  T-states/s:       %.0f (%.0f times a 6 MHz Z80)\n", per_second, per_second / 6e6);
+  std::printf("  instructions/s:   %.0f (%ld instructions in a pass of %ld T-states)\n",
+              instructions / seconds, pass_instructions, pass_tstates);
+  std::printf("  emulated T-states in run_periods: %ld\n", tstates);
+  return 0;
+}
