@@ -150,41 +150,43 @@ static void repeat() {
 
 // Transfer: S, Z, bits 5 and 3 and C kept; H and N cleared; P/V while BC is not 0.
 constexpr uint8_t kKeptByTransfer = S_FLAG | Z_FLAG | Y_FLAG | X_FLAG | C_FLAG;
-static void transfer(int step) {
+template <int step>
+static void transfer() {
   write8(R.DE.W, read8(R.HL.W));
   --R.BC.W;
   R.DE.W = uint16_t(R.DE.W + step);
   R.HL.W = uint16_t(R.HL.W + step);
   R.AF.B.l = uint8_t((R.AF.B.l & kKeptByTransfer) | (R.BC.W != 0 ? V_FLAG : 0));
 }
-static void ldi() { transfer(1); }
-static void ldd() { transfer(-1); }
+static void ldi() { transfer<1>(); }
+static void ldd() { transfer<-1>(); }
 static void ldir() {
-  transfer(1);
+  transfer<1>();
   if (R.BC.W != 0) repeat();
 }
 static void lddr() {
-  transfer(-1);
+  transfer<-1>();
   if (R.BC.W != 0) repeat();
 }
 
 // Search: A - (HL) sets S, Z and H (the borrow from bit 4); N set, C kept; P/V while BC is
 // not 0. The repeating forms stop at a match.
-static void search(int step) {
+template <int step>
+static void search() {
   unsigned v = read8(R.HL.W), a = R.AF.B.h, r = (a - v) & 0xFF;
   --R.BC.W;
   R.HL.W = uint16_t(R.HL.W + step);
   R.AF.B.l = uint8_t((R.AF.B.l & C_FLAG) | N_FLAG | ZSTable[r] | half_carry(a, v, r) |
                      (R.BC.W != 0 ? V_FLAG : 0));
 }
-static void cpi() { search(1); }
-static void cpd() { search(-1); }
+static void cpi() { search<1>(); }
+static void cpd() { search<-1>(); }
 static void cpir() {
-  search(1);
+  search<1>();
   if (R.BC.W != 0 && !(R.AF.B.l & Z_FLAG)) repeat();
 }
 static void cpdr() {
-  search(-1);
+  search<-1>();
   if (R.BC.W != 0 && !(R.AF.B.l & Z_FLAG)) repeat();
 }
 
@@ -192,38 +194,40 @@ static void cpdr() {
 // B counts down first; F becomes N alone, with Z once B reaches 0.
 
 static void block_io_flags() { R.AF.B.l = R.BC.B.h != 0 ? N_FLAG : N_FLAG | Z_FLAG; }
-static void input(int step) {
+template <int step>
+static void input() {
   --R.BC.B.h;
   uint8_t v = uint8_t(Z80_In(R.BC.B.l));
   write8(R.HL.W, v);
   R.HL.W = uint16_t(R.HL.W + step);
   block_io_flags();
 }
-static void output(int step) {
+template <int step>
+static void output() {
   --R.BC.B.h;
   uint8_t v = read8(R.HL.W);
   Z80_Out(R.BC.B.l, v);
   R.HL.W = uint16_t(R.HL.W + step);
   block_io_flags();
 }
-static void ini() { input(1); }
-static void ind() { input(-1); }
-static void outi() { output(1); }
-static void outd() { output(-1); }
+static void ini() { input<1>(); }
+static void ind() { input<-1>(); }
+static void outi() { output<1>(); }
+static void outd() { output<-1>(); }
 static void inir() {
-  input(1);
+  input<1>();
   if (R.BC.B.h != 0) repeat();
 }
 static void indr() {
-  input(-1);
+  input<-1>();
   if (R.BC.B.h != 0) repeat();
 }
 static void otir() {
-  output(1);
+  output<1>();
   if (R.BC.B.h != 0) repeat();
 }
 static void otdr() {
-  output(-1);
+  output<-1>();
   if (R.BC.B.h != 0) repeat();
 }
 

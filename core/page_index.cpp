@@ -14,6 +14,12 @@ using namespace z80core;
 static void no_op() { --R.PC.W; }
 static void no_op_xx() { ++R.PC.W; }
 
+// LD (IX+d),r: the register is read after the displacement has been fetched.
+static void store_indexed(const Z80_Word& x, const uint8_t& r) {
+  uint16_t at = index_address(x);
+  write8(at, r);
+}
+
 // Every handler of one index page; xx names the register (ix, iy), XX is its word in R and
 // prefix the page's opcode (dd, fd).
 #define INDEX_PAGE(xx, XX, prefix)                                                      \
@@ -55,13 +61,13 @@ static void no_op_xx() { ++R.PC.W; }
   static void ld_h_x##xx() { R.HL.B.h = read8(index_address(R.XX)); }                   \
   static void ld_l_x##xx() { R.HL.B.l = read8(index_address(R.XX)); }                   \
   static void ld_a_x##xx() { R.AF.B.h = read8(index_address(R.XX)); }                   \
-  static void ld_x##xx##_b() { write8(index_address(R.XX), R.BC.B.h); }                 \
-  static void ld_x##xx##_c() { write8(index_address(R.XX), R.BC.B.l); }                 \
-  static void ld_x##xx##_d() { write8(index_address(R.XX), R.DE.B.h); }                 \
-  static void ld_x##xx##_e() { write8(index_address(R.XX), R.DE.B.l); }                 \
-  static void ld_x##xx##_h() { write8(index_address(R.XX), R.HL.B.h); }                 \
-  static void ld_x##xx##_l() { write8(index_address(R.XX), R.HL.B.l); }                 \
-  static void ld_x##xx##_a() { write8(index_address(R.XX), R.AF.B.h); }                 \
+  static void ld_x##xx##_b() { store_indexed(R.XX, R.BC.B.h); }                         \
+  static void ld_x##xx##_c() { store_indexed(R.XX, R.BC.B.l); }                         \
+  static void ld_x##xx##_d() { store_indexed(R.XX, R.DE.B.h); }                         \
+  static void ld_x##xx##_e() { store_indexed(R.XX, R.DE.B.l); }                         \
+  static void ld_x##xx##_h() { store_indexed(R.XX, R.HL.B.h); }                         \
+  static void ld_x##xx##_l() { store_indexed(R.XX, R.HL.B.l); }                         \
+  static void ld_x##xx##_a() { store_indexed(R.XX, R.AF.B.h); }                         \
   /* The displacement comes before the immediate byte. */                               \
   static void ld_x##xx##_byte() {                                                       \
     uint16_t at = index_address(R.XX);                                                  \
