@@ -13,7 +13,7 @@
 // emulated by run_periods, so that a callgrind count of that function gives host instructions
 // per emulated T-state:
 //
-//   valgrind --tool=callgrind --toggle-collect='run_periods*'
+//   valgrind --tool=callgrind --toggle-collect='*run_periods*'
 //            --callgrind-out-file=/tmp/cg.out build/bench/core/bench_core 400    (one line)
 //   callgrind_annotate /tmp/cg.out | grep 'PROGRAM TOTALS'     (Ir / T-states)
 #include <array>
