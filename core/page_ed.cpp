@@ -109,7 +109,10 @@ static void ld_i_a() { R.I = R.AF.B.h; }
 static void ld_r_a() { R.Refresh = R.RefreshLoaded = R.AF.B.h; }
 
 // Hands the whole record to the host, which may change any register.
-static void patch() { Z80_Patch(&R); }
+static void patch() {
+  count_zero_cost();
+  Z80_Patch(&R);
+}
 
 // --- call and return group -----------------------------------------------------------------
 

@@ -11,8 +11,14 @@
 
 using namespace z80core;
 
-static void no_op() { --R.PC.W; }
-static void no_op_xx() { ++R.PC.W; }
+static void no_op() {
+  count_zero_cost();
+  --R.PC.W;
+}
+static void no_op_xx() {
+  count_zero_cost();
+  ++R.PC.W;
+}
 
 // LD (IX+d),r: the register is read after the displacement has been fetched.
 static void store_indexed(const Z80_Word& x, const uint8_t& r) {

@@ -183,7 +183,7 @@ static void ccf() {
 }
 
 namespace z80core {
-void nop() {}
+void nop() { count_zero_cost(); }
 }  // namespace z80core
 
 // HALT stays on itself and ends the period, so the host is called once per HALT until an

@@ -100,6 +100,20 @@ inline void dispatch(const OpcodeTable& page, const CycleTable& cycles) {
   page[op]();
 }
 
+// The prefixes cost nothing by themselves, and neither do the ED page's empty slots, an
+// ignored DD or FD in front of another prefix, or the empty DD CB slots, so memory full of
+// such bytes would run without spending the budget: the period would never end, and the
+// periodic service, the only way out of the program, would never run again. The handlers
+// that cost nothing (and NOP, which shares its handler with ED's empty slots) count down from
+// twice the period's length; an instruction that costs T-states passes at most a few of them
+// (DD DD 00: three for 4 T-states), so only such garbage reaches zero, and then the period
+// ends as if its budget were spent.
+extern int zero_cost_left;
+
+inline void count_zero_cost() {
+  if (--zero_cost_left < 0 && Z80_ICount > 0) Z80_ICount = 0;
+}
+
 // --- flag arithmetic -----------------------------------------------------------------------
 // H is bit 4 of (a XOR v XOR result): the carry or borrow into bit 4. Overflow is the sign
 // of a result that the operands' signs cannot give. Bits 5 and 3 of F are left at 0.

@@ -276,9 +276,12 @@ static void Interrupt(int v) {
   }
 }
 
+int z80core::zero_cost_left;
+
 int Z80_Execute() {
   Z80_Running = 1;
   InitTables();
+  zero_cost_left = 2 * Z80_IPeriod;
   do {
     dispatch(opcode_main, cycles_main);
   } while (Z80_ICount > 0);

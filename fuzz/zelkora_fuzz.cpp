@@ -120,11 +120,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetBMP((scratch + "/snapshot.bmp").c_str());
   pcio_replace_ports(idle_port, drop_port);
   SpeedPercent = 0;  // never sleep
-  // One wait state on every opcode fetch. The DD and FD prefixes in front of an opcode
-  // without an index form, and the undefined ED opcodes, cost no T-states: a memory full of
-  // them would never end a period, and the fuzzer would stop at the first such input. With
-  // the wait state every fetch costs time and every period ends.
-  Z80_SetWaitStates(1);
   return 0;
 }
 

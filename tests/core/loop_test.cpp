@@ -52,6 +52,44 @@ TEST_F(RunLoop, ClearingRunningBeforeTheLoopHasNoEffect) {
   EXPECT_EQ(interrupt_calls, 2);
 }
 
+// Bytes that cost nothing (prefixes, ED's empty slots) filling all of memory must still let
+// the period end, or the host's service would never run again; code that costs T-states
+// runs its whole budget as before.
+TEST_F(RunLoop, ZeroCostPrefixesCannotHoldAPeriodForever) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> pattern;
+  } fills[] = {
+      {"DD everywhere", {0xDD}},
+      {"FD everywhere", {0xFD}},
+      {"DD FD alternating", {0xDD, 0xFD}},
+      {"ED 00 everywhere", {0xED, 0x00}},
+      {"DD CB d 00 everywhere", {0xDD, 0xCB, 0x00, 0x00}},
+  };
+  for (const auto& fill : fills) {
+    SCOPED_TRACE(fill.name);
+    for (size_t a = 0; a < memory.size(); ++a) memory[a] = fill.pattern[a % fill.pattern.size()];
+    R.PC.D = 0;
+    Z80_ICount = Z80_IPeriod;
+    interrupt_calls = 0;
+    Z80_Execute();
+    EXPECT_EQ(interrupt_calls, 1);
+    EXPECT_EQ(Z80_ICount, Z80_IPeriod);
+  }
+}
+
+TEST_F(RunLoop, PrefixedCodeThatCostsRunsItsWholeBudget) {
+  for (size_t a = 0; a < memory.size(); a += 2) {
+    memory[a] = 0xDD;  // DD 00: a NOP of 4 T-states
+    memory[a + 1] = 0x00;
+  }
+  R.PC.D = 0;
+  Z80_ICount = Z80_IPeriod;
+  Z80_Execute();
+  EXPECT_EQ(R.PC.W, 2 * (Z80_IPeriod / 4));
+  EXPECT_EQ(Z80_ICount, Z80_IPeriod);
+}
+
 // --- HALT, EI, DI --------------------------------------------------------------------------
 
 TEST_F(RunLoop, HaltRunsOncePerPeriodWhileInterruptsAreOff) {
