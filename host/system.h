@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 uint64_t host_now_ns();          // monotonic clock
 void host_sleep_until(uint64_t deadline_ns);
+
+// Flushes an open file through to the disk; false (errno set) when that fails.
+bool host_sync_file(std::FILE* f);
 
 // SIGINT and SIGTERM set a flag instead of ending the program; the periodic service polls it
 // (together with the window's close button) and leaves as F11 does.

@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <unistd.h>
 
 #include "core/z80.h"
+#include "host/system.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 
@@ -167,8 +167,7 @@ bool SaveRAM() {
   std::snprintf(temp_name, sizeof temp_name, "%s.tmp", SAVfilename);
   std::FILE* f = std::fopen(temp_name, "wb");
   if (!f) return false;
-  bool ok = std::fwrite(RAM, 1, SAVSIZE, f) == SAVSIZE && std::fflush(f) == 0 &&
-            fsync(fileno(f)) == 0;
+  bool ok = std::fwrite(RAM, 1, SAVSIZE, f) == SAVSIZE && host_sync_file(f);
   ok = std::fclose(f) == 0 && ok;
   if (!ok || std::rename(temp_name, SAVfilename) != 0) {
     const int save_errno = errno;
