@@ -2,37 +2,22 @@
 # The monitor in the real program with a real window on a virtual X server: End in the window
 # stops the calculator and the title says that the terminal now takes the commands; Q gives
 # the window and the keyboard back, so End opens the monitor again; X leaves without saving.
-# Exit 77 (skipped) when xvfb-run or xdotool is missing.
+# Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
 #   monitor_window_test.sh ZELKORA TI83.ROM
 set -uo pipefail
 
 ZELKORA=$1
 ROM=$2
-for tool in xvfb-run xdotool; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-if [ -z "${MONITOR_TEST_UNDER_X:-}" ]; then
-  MONITOR_TEST_UNDER_X=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
-    bash "$0" "$@"
-fi
+. "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+skip_without Xvfb xdotool
 
-# X libraries keep a little memory to the end of the program; that is theirs, not a leak here.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp"
-
-WORK=$(mktemp -d)
 ZELKORA_PID=
-cleanup() {
-  exec 3>&- 2> /dev/null
-  [ -n "$ZELKORA_PID" ] && kill "$ZELKORA_PID" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+kill_at_exit ZELKORA_PID
+AT_EXIT='exec 3>&- 2> /dev/null'  # the end of the terminal's input, before the kill
+suppress_x_leaks
+make_work_dir
+start_xvfb
 
 NORMAL='^Zelkora TI-83$'
 MONITOR='^Zelkora TI-83 - monitor active \(type in the terminal\)$'
@@ -45,7 +30,6 @@ press_end() {
   xdotool keyup End
 }
 
-cd "$WORK" || exit 1
 cp "$ROM" ti83.rom
 ROM_0=$(od -An -tx1 -N1 ti83.rom | tr -d ' ' | tr a-f A-F)
 
@@ -55,9 +39,7 @@ mkfifo terminal
 ZELKORA_PID=$!
 exec 3> terminal
 
-WID=$(timeout 10 xdotool search --sync --name "$NORMAL" | head -1)
-[ -n "$WID" ] || { echo "FAIL: no window appeared; stderr: $(cat err.txt)"; exit 1; }
-xdotool windowfocus --sync "$WID"
+focus_window "$NORMAL"
 sleep 0.5
 
 press_end
@@ -75,18 +57,9 @@ press_end
 title_is "$MONITOR" && pass "after Q the keyboard works: End opens the monitor again" \
   || fail "End after Q: no monitor"
 echo "x" >&3
-for _ in $(seq 50); do
-  kill -0 "$ZELKORA_PID" 2> /dev/null || break
-  sleep 0.1
-done
-if kill -0 "$ZELKORA_PID" 2> /dev/null; then
-  fail "X: the program is still running"
-else
-  wait "$ZELKORA_PID"
-  status=$?
-  ZELKORA_PID=
-  [ "$status" -eq 0 ] && [ "$(tail -n 1 out.txt)" = ": RAM image not saved" ] && [ ! -e image.83 ] \
-    && pass "X leaves without saving" || fail "X: status $status, stdout: $(cat out.txt)"
-fi
+wait_exit
+[ "$status" = 0 ] && [ "$(tail -n 1 out.txt)" = ": RAM image not saved" ] && [ ! -e image.83 ] \
+  && pass "X leaves without saving" || fail "X: status $status, stdout: $(cat out.txt)"
 
-[ "$failures" -eq 0 ] || { echo "stderr: $(cat err.txt)"; exit 1; }
+[ "$failures" -eq 0 ] || echo "stderr: $(cat err.txt)"
+finish

@@ -14,72 +14,25 @@ set -uo pipefail
 ZELKORA=$(readlink -f "$1")
 ROM=$(readlink -f "$2")
 EXPECTED=$(readlink -f "$3")
-HERE=$(dirname "$(readlink -f "$0")")
-for tool in Xvfb xdotool; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for tool in xwd convert cmp od; do
-  command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+. "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+skip_without Xvfb xdotool
+require_tools xwd convert cmp od
 
-WORK=$(mktemp -d)
-XVFB_PID=
 ZELKORA_PID=
-cleanup() {
-  [ -n "$ZELKORA_PID" ] && kill "$ZELKORA_PID" 2> /dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-cd "$WORK" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# The X and SDL libraries keep some memory until the program ends; that is not a leak of ours.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$HERE/lsan.supp"
-
-# --- a virtual X server; it picks a free display and names it when it is ready -----------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> display.txt 2> xvfb.log &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s display.txt ] && break
-  kill -0 "$XVFB_PID" 2> /dev/null || break
-  sleep 0.1
-done
-[ -s display.txt ] || { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
-export DISPLAY=":$(head -1 display.txt)"
+kill_at_exit ZELKORA_PID
+suppress_x_leaks
+make_work_dir
+start_xvfb
 
 # --- the program, its window, and where the calculator's LCD is in it ----------------------------
 start_zelkora() {
   "$ZELKORA" 83 -rom "$ROM" > out.txt 2> err.txt &
   ZELKORA_PID=$!
-  WID=$(timeout 10 xdotool search --sync --name '^Zelkora TI-83$' | head -1)
-  [ -n "$WID" ] || { echo "FAIL: no window appeared; stderr: $(cat err.txt)"; exit 1; }
-  xdotool windowfocus --sync "$WID"
-  eval "$(xdotool getwindowgeometry --shell "$WID")"  # WIDTH, HEIGHT
-  # The 320 x 200 screen is scaled by a whole number and centred; the TI-83's LCD is its
-  # 96 x 64 pixels from row 65, column 114.
-  SCALE=$((WIDTH / 320 < HEIGHT / 200 ? WIDTH / 320 : HEIGHT / 200))
+  focus_window '^Zelkora TI-83$'
+  # The TI-83's LCD is the 96 x 64 pixels of the screen from row 65, column 114.
   LCD_X=$(((WIDTH - 320 * SCALE) / 2 + 114 * SCALE))
   LCD_Y=$(((HEIGHT - 200 * SCALE) / 2 + 65 * SCALE))
   sleep 1
-}
-
-wait_exit() {
-  for _ in $(seq 50); do
-    kill -0 "$ZELKORA_PID" 2> /dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$ZELKORA_PID" 2> /dev/null; then
-    status=timeout
-  else
-    wait "$ZELKORA_PID"
-    status=$?
-  fi
-  ZELKORA_PID=
 }
 
 # Holds each key long enough for the firmware's keypad scan (once per 1/120 s) to see it.
@@ -165,5 +118,4 @@ xdotool keyup F12
 wait_exit
 [ "$status" = 0 ] && pass "F12 leaves" || fail "F12: status $status, stderr: $(tail -30 err.txt)"
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
-echo "all checks passed"
+finish

@@ -8,33 +8,17 @@ set -uo pipefail
 
 ZELKORA=$1
 PATTERN=$2
-for tool in Xvfb xdotool; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for tool in pasmo xwd convert; do
-  command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+. "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+skip_without Xvfb xdotool
+require_tools pasmo xwd convert
 
-WORK=$(mktemp -d)
-XVFB_PID=
 ZELKORA_PID=
-cleanup() {
-  [ -n "$ZELKORA_PID" ] && kill "$ZELKORA_PID" 2> /dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# X libraries keep a little memory to the end of the program; that is theirs, not a leak here.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
+OTHER_PID=
+kill_at_exit ZELKORA_PID OTHER_PID
+suppress_x_leaks
+make_work_dir
 
 # --- the ROM: the test pattern, padded to a TI-83's 256 KB -------------------------------------
-cd "$WORK" || exit 1
 pasmo --bin "$PATTERN" pattern.bin > /dev/null || { echo "FAIL: pasmo"; exit 1; }
 cp pattern.bin ti83.rom && truncate -s 262144 ti83.rom
 
@@ -52,24 +36,8 @@ grep -q '^zelkora: no window (.*): running without one$' err.txt \
   && pass "SIGTERM saves and leaves" || fail "SIGTERM: status $status, stdout: $(cat out.txt)"
 rm -f image.83 out.txt err.txt
 
-# --- a virtual X server on a free display ------------------------------------------------------------
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp > xvfb.log 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1 && break
-    kill -0 "$XVFB_PID" 2> /dev/null || break
-    sleep 0.1
-  done
-  if DISPLAY=":$n" xdotool getdisplaygeometry > /dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$XVFB_PID" 2> /dev/null
-  XVFB_PID=
-done
-[ -n "$XVFB_PID" ] || { echo "FAIL: no Xvfb display could be started"; cat xvfb.log; exit 1; }
+# --- a virtual X server ------------------------------------------------------------------------------
+start_xvfb
 
 # --- ZELKORA_VIDEO=headless: no window even with a display ---------------------------------------------
 ZELKORA_VIDEO=headless "$ZELKORA" 83 > out.txt 2> err.txt &
@@ -85,29 +53,10 @@ rm -f image.83 out.txt err.txt
 start_zelkora() {
   "$ZELKORA" 83 > out.txt 2> err.txt &
   ZELKORA_PID=$!
-  WID=$(timeout 10 xdotool search --sync --name '^Zelkora TI-83$' | head -1)
-  [ -n "$WID" ] || { echo "FAIL: no window appeared; stderr: $(cat err.txt)"; exit 1; }
-  xdotool windowfocus --sync "$WID"
-  eval "$(xdotool getwindowgeometry --shell "$WID")"  # WIDTH, HEIGHT
-  SCALE=$((WIDTH / 320 < HEIGHT / 200 ? WIDTH / 320 : HEIGHT / 200))
+  focus_window '^Zelkora TI-83$'
   OX=$(((WIDTH - 320 * SCALE) / 2))
   OY=$(((HEIGHT - 200 * SCALE) / 2))
   sleep 1  # 41 refreshes settle the picture in about a third of a second
-}
-
-# Wait for the program to end by itself; its exit status in $status.
-wait_exit() {
-  for _ in $(seq 50); do
-    kill -0 "$ZELKORA_PID" 2> /dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$ZELKORA_PID" 2> /dev/null; then
-    status=timeout
-  else
-    wait "$ZELKORA_PID"
-    status=$?
-  fi
-  ZELKORA_PID=
 }
 
 shoot() {
@@ -178,6 +127,7 @@ lcd "a key held when the focus leaves is released" 48 71 light
 xdotool keyup Return
 kill -TERM "$OTHER_PID"
 wait "$OTHER_PID"
+OTHER_PID=
 xdotool windowfocus --sync "$WID"
 
 xdotool key Home
@@ -206,5 +156,4 @@ wait_exit
 [ "$status" = 0 ] && grep -q '^RAM image saved to: image.83$' out.txt \
   && pass "SIGTERM in the window saves and leaves" || fail "SIGTERM: status $status, stdout: $(cat out.txt)"
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
-echo "all checks passed"
+finish

@@ -1,0 +1,137 @@
+# The set-up shared by the scripts that run the real program in a real window on a virtual
+# X server. Source it from bash; it defines functions and runs nothing by itself.
+#
+#   . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+#   skip_without Xvfb xdotool       # exit 77 (skipped) when one is missing
+#   require_tools pasmo xwd convert # exit 1 when one is missing
+#   make_work_dir                   # WORK, removed at exit; the script now runs in it
+#   kill_at_exit ZELKORA_PID        # the process in that variable is killed at exit, if set
+#   suppress_x_leaks                # LSan leaves the X and SDL libraries' memory alone
+#   start_xvfb                      # DISPLAY names a fresh virtual X server
+#   focus_window '^Zelkora TI-83$'  # WID, WIDTH, HEIGHT, SCALE of the program's window
+#   ... pass "what held" / fail "what did not" ...
+#   finish                          # the summary; exit 1 if a check failed
+
+XVFB_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# --- tools ---------------------------------------------------------------------------------------
+
+# The test cannot run here at all: skipped.
+skip_without() {  # tool...
+  local tool
+  for tool; do
+    command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+}
+
+# The machine has the X server but lacks something the checks need: that is a failure.
+require_tools() {  # tool...
+  local tool
+  for tool; do
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+  done
+}
+
+# --- the work directory and what is left running at exit -------------------------------------------
+
+# Names of variables that hold a process id; a script empties one once it has waited for the
+# process, so that a reused id is never killed. Killed in the order given, before Xvfb.
+EXIT_KILLS=()
+kill_at_exit() {  # variable...
+  EXIT_KILLS+=("$@")
+}
+
+# A command run first at exit, for instance to close a pipe a process reads from.
+AT_EXIT=
+
+XVFB_PID=
+cleanup() {
+  local name
+  [ -n "$AT_EXIT" ] && eval "$AT_EXIT"
+  for name in "${EXIT_KILLS[@]}" XVFB_PID; do
+    [ -n "${!name:-}" ] && kill "${!name}" 2> /dev/null
+  done
+  wait 2> /dev/null
+  [ -n "${WORK:-}" ] && rm -rf "$WORK"
+}
+
+make_work_dir() {
+  WORK=$(mktemp -d)
+  trap cleanup EXIT
+  cd "$WORK" || exit 1
+}
+
+# --- checks ------------------------------------------------------------------------------------
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+finish() {
+  [ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
+  echo "all checks passed"
+  exit 0
+}
+
+# --- the program under test --------------------------------------------------------------------
+
+# Wait up to 5 seconds for the process in ZELKORA_PID to end by itself: its exit status in
+# $status, or "timeout" when it still ran (then it is killed, so that it neither stays behind
+# nor saves anything). ZELKORA_PID is empty afterwards.
+wait_exit() {
+  for _ in $(seq 50); do
+    kill -0 "$ZELKORA_PID" 2> /dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$ZELKORA_PID" 2> /dev/null; then
+    kill -KILL "$ZELKORA_PID" 2> /dev/null
+    wait "$ZELKORA_PID" 2> /dev/null
+    status=timeout
+  else
+    wait "$ZELKORA_PID"
+    status=$?
+  fi
+  ZELKORA_PID=
+}
+
+# Wait up to 10 seconds for the program's window with a title that matches the pattern and
+# give it the focus: its id in WID, its size in WIDTH and HEIGHT, and in SCALE the whole number
+# by which the 320 x 200 screen is scaled in it (centred). Without a window the program's
+# stderr (err.txt in the work directory) is shown and the test ends.
+focus_window() {  # title-pattern
+  WID=$(timeout 10 xdotool search --sync --name "$1" | head -1)
+  [ -n "$WID" ] || { echo "FAIL: no window appeared; stderr: $(cat "$WORK/err.txt")"; exit 1; }
+  xdotool windowfocus --sync "$WID"
+  eval "$(xdotool getwindowgeometry --shell "$WID")"  # WIDTH, HEIGHT
+  SCALE=$((WIDTH / 320 < HEIGHT / 200 ? WIDTH / 320 : HEIGHT / 200))
+}
+
+# The X and SDL libraries keep some memory until the program ends; that is not a leak of ours.
+suppress_x_leaks() {
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$XVFB_LIB_DIR/lsan.supp"
+}
+
+# --- the virtual X server ------------------------------------------------------------------------
+
+# Xvfb picks a free display itself and writes its number when it takes connections; the display
+# counts as up once a client gets its geometry. Its log is xvfb.log in the work directory.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/xvfb.display" \
+    > "$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local display=
+  for _ in $(seq 100); do
+    if [ -s "$WORK/xvfb.display" ]; then
+      display=":$(head -1 "$WORK/xvfb.display")"
+      DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
+    fi
+    kill -0 "$XVFB_PID" 2> /dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$display" ] || ! DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1; then
+    echo "FAIL: Xvfb did not start"
+    cat "$WORK/xvfb.log"
+    exit 1
+  fi
+  export DISPLAY=$display
+}
