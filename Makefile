@@ -12,7 +12,7 @@ setup:
 
 build: setup
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 # Starts the calculator on Zelkora's own firmware in a window; MODEL=82, 83, 85 or 86.
 # The RAM image (image.$(MODEL)) and snapshots are kept in run/.
