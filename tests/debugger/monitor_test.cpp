@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,6 +253,37 @@ Ending run_in_child(const ScratchDir& dir, const std::string& script) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_name)};
 }
 
+// The same with standard output on a terminal (a raw pseudo-terminal, so the text arrives
+// byte for byte), where the monitor clears the screen.
+Ending run_on_terminal(const ScratchDir& dir, const std::string& script) {
+  feed_stdin(dir, script);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  termios raw;
+  if (slave < 0 || tcgetattr(slave, &raw) != 0) std::abort();
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    dup2(slave, STDOUT_FILENO);
+    close(slave);
+    TICalcDebug();
+    std::fflush(stdout);
+    _exit(RETURNED);
+  }
+  close(slave);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
 TEST_F(Monitor, XEndsWithoutSaving) {
   const std::string image = dir.file("image.83");
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
@@ -284,6 +316,32 @@ TEST_F(Monitor, SWithAFailingSaveStaysInTheMonitor) {
   ASSERT_GT(e.output.size(), said.size() + then.size()) << "a reason is given";
   EXPECT_EQ(e.output.substr(e.output.size() - then.size()), then);
   EXPECT_EQ(e.output.find("saved to"), std::string::npos);
+}
+
+// On a terminal the monitor starts on a cleared screen, C clears it again, and S and X clear
+// it once more before their last word.
+TEST_F(Monitor, ClearsTheTerminalOnEntryAndBeforeLeaving) {
+  const std::string clear = "\x1b[H\x1b[2J";
+  const std::string image = dir.file("image.83");
+  std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
+  struct Row {
+    const char* name;
+    std::string script;
+    int status;
+    std::string output;
+  };
+  const Row rows[] = {
+      {"q", "q", RETURNED, clear + kDump + "\n: "},
+      {"c", "c q", RETURNED, clear + kDump + "\n: " + clear + kDump + "\n: "},
+      {"x", "x", 0, clear + kDump + "\n: " + clear + "RAM image not saved\n"},
+      {"s", "s", 0, clear + kDump + "\n: " + clear + "RAM image saved to: " + image + "\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Ending e = run_on_terminal(dir, row.script);
+    EXPECT_EQ(e.status, row.status);
+    EXPECT_EQ(e.output, row.output);
+  }
 }
 
 }  // namespace
