@@ -14,6 +14,7 @@ int interrupt_calls = 0;
 int stop_at_interrupt = 0;
 int patch_calls = 0, reti_calls = 0, retn_calls = 0;
 Z80_RegisterSet* patch_record = nullptr;
+Z80_RegisterSet at_return_hook;
 
 std::vector<Access> accesses_of(char kind) {
   std::vector<Access> out;
@@ -66,8 +67,14 @@ void Z80_Patch(Z80_RegisterSet* regs) {
   ++patch_calls;
   patch_record = regs;
 }
-void Z80_Reti() { ++reti_calls; }
-void Z80_Retn() { ++retn_calls; }
+void Z80_Reti() {
+  ++reti_calls;
+  at_return_hook = R;
+}
+void Z80_Retn() {
+  ++retn_calls;
+  at_return_hook = R;
+}
 
 namespace core_test {
 

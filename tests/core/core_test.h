@@ -31,6 +31,7 @@ extern int interrupt_value;  // what Z80_Interrupt returns
 extern int interrupt_calls;
 extern int stop_at_interrupt;  // clear Z80_Running on this call (0: never)
 extern int patch_calls, reti_calls, retn_calls;
+extern Z80_RegisterSet at_return_hook;  // R as Z80_Reti or Z80_Retn last saw it
 extern Z80_RegisterSet* patch_record;
 
 constexpr uint8_t port_value(int port) { return uint8_t(port ^ 0xA5); }

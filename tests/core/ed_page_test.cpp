@@ -276,18 +276,29 @@ TEST_F(EdPage, MirrorsActLikeTheDocumentedSlot) {
   }
 }
 
-// RETN tells the host after IFF1 is restored and before the pop; RETI before the pop.
+// RETN tells the host after IFF1 is restored and before the pop; RETI before the pop. The
+// host sees PC still after the ED xx and SP still on the return address.
 TEST_F(EdPage, ReturnsNotifyTheHostBeforePopping) {
+  load(0x3000, {0x34, 0x12});
   place({0xED, 0x45});
   R.SP.W = 0x3000;
+  R.IFF1 = 0;
   R.IFF2 = 1;
   step();
   EXPECT_EQ(retn_calls, 1);
   EXPECT_EQ(reti_calls, 0);
-  memory[kCodeAt + 1] = 0x4D;
-  R.PC.W = kCodeAt;
+  EXPECT_EQ(at_return_hook.IFF1, 1u);
+  EXPECT_EQ(at_return_hook.PC.W, kCodeAt + 2);
+  EXPECT_EQ(at_return_hook.SP.W, 0x3000);
+  EXPECT_EQ(R.PC.W, 0x1234);
+
+  place({0xED, 0x4D});
+  R.SP.W = 0x3000;
   step();
   EXPECT_EQ(reti_calls, 1);
+  EXPECT_EQ(at_return_hook.PC.W, kCodeAt + 2);
+  EXPECT_EQ(at_return_hook.SP.W, 0x3000);
+  EXPECT_EQ(R.PC.W, 0x1234);
 }
 
 // Every slot that holds no instruction consumes its two bytes and nothing else.

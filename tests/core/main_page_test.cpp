@@ -377,7 +377,7 @@ TEST_F(MainPage, SixteenBitFamiliesUseTheirPair) {
 }
 
 // Every condition of JP cc, JR cc, CALL cc and RET cc, with its flag set and clear: taken or
-// not, and what each costs.
+// not, and what each costs; one not taken leaves its operand unread.
 TEST_F(MainPage, ConditionalBranchesTakeTheirFlag) {
   struct Condition {
     const char* name;
@@ -415,8 +415,12 @@ TEST_F(MainPage, ConditionalBranchesTakeTheirFlag) {
         R.PC.W = kCodeAt;
         R.SP.W = 0x3000;
         R.AF.B.l = f;
+        accesses.clear();
         EXPECT_EQ(step(), taken ? form.taken_t : form.not_taken_t);
         EXPECT_EQ(R.PC.W, taken ? form.taken_pc : form.not_taken_pc);
+        if (!taken) {
+          EXPECT_EQ(accesses.size(), 1u) << "a branch not taken reads only its opcode";
+        }
         bool stack_moves = taken && (form.op & 0xC7) != 0xC2 && form.name[1] != 'R';
         int sp_change = !stack_moves ? 0 : form.name[0] == 'C' ? -2 : 2;
         EXPECT_EQ(R.SP.W, 0x3000 + sp_change);
