@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +87,7 @@ int first_use(Device& d, const char* name, int flags, unsigned long probe, void*
 
 int parallel_fd(int i) {
   if (parallel[i].tried) return parallel[i].fd;
-  char name[128];
+  char name[PATH_MAX];
   parallel_name(i, name, sizeof name);
   return first_use(parallel[i], name, O_RDWR, PPCLAIM, nullptr, "cannot open the parallel port",
                    "cannot claim the parallel port");
@@ -94,7 +95,7 @@ int parallel_fd(int i) {
 
 int serial_fd(int i) {
   if (serial[i].tried) return serial[i].fd;
-  char name[128];
+  char name[PATH_MAX];
   comm_device_name(i, name, sizeof name);
   int lines;
   return first_use(serial[i], name, O_RDWR | O_NOCTTY | O_NONBLOCK, TIOCMGET, &lines,

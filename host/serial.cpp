@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ namespace {
 
 std::array<comm_port, COMM_PORTS> ports;
 bool initialised;
-char error_text[160];
+char error_text[PATH_MAX + 64];  // the device and the reason
 
 // --- queues ------------------------------------------------------------------------------------
 // The free run behind the newest byte, as one piece of the ring (it may wrap: then the rest
@@ -170,7 +171,7 @@ void comm_port_set_flow_control(comm_port* port, int code) {
 int comm_port_install_handler(comm_port* port) {
   if (!port) return 0;
   if (port->fd >= 0) return 1;
-  char name[128];
+  char name[PATH_MAX];  // a device may be named by a long path (/dev/serial/by-id/...)
   comm_device_name(port->number, name, sizeof name);
   const int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

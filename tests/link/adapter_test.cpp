@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/serial.h"
@@ -148,6 +150,24 @@ TEST_F(Adapter, ByteArrivingDuringASendIsTakenAndTheSendGoesOn) {
   EXPECT_TRUE(pty.received(0).empty());
   run(send_bits(0xA5, 3, 8));
   EXPECT_EQ(pty.received(1), std::vector<uint8_t>{0xA5});
+}
+
+// A device may be named by a long path, such as a stable name under /dev/serial/by-id.
+TEST_F(Adapter, DeviceNamedByALongPathOpens) {
+  const std::string dir = std::filesystem::temp_directory_path() /
+                          ("zelkora-link-" + std::to_string(getpid()) + "-" + std::string(150, 'd'));
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string link = dir + "/usb-Link_Adapter-if00-port0";
+  std::filesystem::create_symlink(pty.slave, link);
+  setenv("ZELKORA_COM9", link.c_str(), 1);
+  std::string err;
+  const std::string out = capture_fd(STDOUT_FILENO, [&] {
+    err = capture_fd(STDERR_FILENO, [&] { SetLink('G', '9'); });
+  });
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(out, "") << err;
+  run(send_bits(0x5A, 0, 8));
+  EXPECT_EQ(pty.received(1), std::vector<uint8_t>{0x5A});
 }
 
 TEST(AdapterDead, PortThatCannotBeOpenedLeavesADeadLink) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,21 @@ TEST(PcPorts, MissingDevicesReadIdleAndAreReportedOnce) {
   EXPECT_EQ(count("/nonexistent/parport0"), 1u) << err;
   EXPECT_EQ(count("/nonexistent/ttyS0"), 1u) << err;
   EXPECT_EQ(count(pty.slave), 1u) << err;
+}
+
+// A device named by a long path is opened by that name, not by a cut one.
+TEST(PcPorts, DeviceNamedByALongPathIsOpened) {
+  const std::string dir = std::filesystem::temp_directory_path() /
+                          ("zelkora-lpt-" + std::to_string(getpid()) + "-" + std::string(150, 'd'));
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string link = dir + "/parport";
+  std::filesystem::create_symlink("/dev/null", link);  // opens, but is no parallel port
+  setenv("ZELKORA_LPT2", link.c_str(), 1);
+  int read = 0;
+  const std::string err = capture_fd(STDERR_FILENO, [&] { read = inportb(0x279); });
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(read, 0xFF);
+  EXPECT_EQ(err.find(link + ": cannot claim the parallel port"), 0u) << err;
 }
 
 TEST(PcPorts, SpeakerPortReadsBackAndRunsOnWithoutSound) {
