@@ -267,6 +267,11 @@ TEST(Leaving, EndOpensTheMonitorBeforeTheOtherHotkeys) {
     if (period({KEY_END, KEY_PAGEUP, KEY_F11}) != 0xFF) notes += "no interrupt request; ";
     if (_kb_keys_pressed != 0) notes += "keys still held; ";
     if (key_stuck != 0) notes += "latch shut; ";
+    // End is not latched: it opens the monitor in a period in which another key holds the
+    // latch shut, too.
+    period({KEY_ENTER});
+    period({KEY_ENTER, KEY_END});
+    if (_kb_keys_pressed != 0) notes += "End with the latch shut did not open the monitor; ";
     return notes;
   });
   EXPECT_EQ(r.status, RAN_ON) << r.out;
