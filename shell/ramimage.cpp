@@ -158,18 +158,23 @@ bool LoadRAM() {
 }
 
 // The image is written whole to "<name>.tmp" beside the old one, flushed to the disk and
-// renamed over it, so the old image stays intact until a complete new one replaces it.
+// renamed over it, so the old image stays intact until a complete new one replaces it. An
+// image reached through a symbolic link is replaced where the link points, and the new file
+// keeps the old one's permissions.
 bool SaveRAM() {
   if (SAVSIZE == 0 || SAVSIZE > sizeof image) return false;
   save_trailer(RAM + RAMSIZE + 1);
 
-  char temp_name[NAME_BYTES + 8];
-  std::snprintf(temp_name, sizeof temp_name, "%s.tmp", SAVfilename);
+  static char target[4096];
+  if (!host_real_path(SAVfilename, target, sizeof target)) std::strcpy(target, SAVfilename);
+  static char temp_name[sizeof target + 8];
+  std::snprintf(temp_name, sizeof temp_name, "%s.tmp", target);
   std::FILE* f = std::fopen(temp_name, "wb");
   if (!f) return false;
+  host_copy_permissions(target, f);
   bool ok = std::fwrite(RAM, 1, SAVSIZE, f) == SAVSIZE && host_sync_file(f);
   ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp_name, SAVfilename) != 0) {
+  if (!ok || std::rename(temp_name, target) != 0) {
     const int save_errno = errno;
     std::remove(temp_name);
     errno = save_errno;  // the reason, for the caller's report

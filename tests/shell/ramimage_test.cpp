@@ -2,6 +2,7 @@
 // RAM, registers, port state and paging, the refusals, the cold start, and the safe save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -229,6 +230,29 @@ TEST(RamImage, FailedSaveKeepsTheOldImage) {
   std::strcpy(SAVfilename, (dir / "missing/image.86").c_str());
   EXPECT_FALSE(SaveRAM());
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// A save replaces the image where a symbolic link points, leaving the link a link, and keeps
+// the permissions the user gave the image.
+TEST(RamImage, SaveKeepsALinkedImageLinkedAndItsPermissions) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "store");
+  const std::string real = dir / "store/work.83";
+  write_file(real, std::vector<uint8_t>(33580, 0));
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(real, dir / "work.83");
+  use_model(83, dir / "work.83");
+  set_state(kModels[1]);
+  ASSERT_TRUE(SaveRAM());
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "work.83"));
+  const std::vector<uint8_t> saved = read_file(real);
+  ASSERT_EQ(saved.size(), 33580u);
+  EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 0x8000, RAM));
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_FALSE(std::filesystem::exists(real + ".tmp"));
 }
 
 // The link cable on the parallel port, with a stand-in for the port that shows line 0 low and
