@@ -169,8 +169,7 @@ static int in_8283(unsigned index) {
 static void out_8283(unsigned index, uint8_t v) {
   switch (index) {
     case PORT_LINK:
-      LinkSend(v);  // TI-83: bit 4 becomes ROM page bit 3
-      if (CALC == 83) RefreshPaging();
+      LinkSend(v);  // TI-83: bit 4 becomes ROM page bit 3 (LinkSend remaps the window)
       break;
     case PORT_KEYPAD: KeypadMask = v; break;
     case PORT_PAGE:
