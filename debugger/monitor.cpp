@@ -13,7 +13,6 @@
 #include "display/display.h"
 #include "host/console.h"
 #include "host/keyboard.h"
-#include "host/video.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 
@@ -116,12 +115,6 @@ Answer ask_number(const char* prompt, uint32_t* value) {
 
 // A command whose answer was not a number is dropped; the loop goes on with the next word.
 Input after(Answer a) { return a == Answer::ENDED ? Input::ENDED : Input::OPEN; }
-
-void show_title(const char* state) {
-  char title[96];
-  std::snprintf(title, sizeof title, "Zelkora TI-%d%s", CALC, state);
-  video_set_title(title);
-}
 
 // --- the commands ---------------------------------------------------------------------------
 
@@ -248,7 +241,7 @@ void TICalcDebug() {
   char command[WORD_BYTES] = " ";
   kb_remove();
   SetVideoMode(TEXT_MODE);
-  show_title(" - monitor active (type in the terminal)");
+  ShowTitle("monitor active (type in the terminal)");
   clrscr();
   Z80_RegisterDump();
   std::putchar('\n');
@@ -268,6 +261,6 @@ void TICalcDebug() {
 
   // The display restarts blank and light; the picture fades in again over the next refreshes.
   InitDisplay();
-  show_title("");
+  ShowTitle(nullptr);
   kb_install(0);
 }

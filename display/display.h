@@ -25,5 +25,10 @@ void DrawScreen();
 void UpdateLCD96();
 void UpdateLCD128();
 
+// The window's title: "Zelkora TI-83", or with " - <what>" after the model when the emulator
+// has something to tell (a failed save, the monitor at work). TitleText only formats it.
+void TitleText(char* buf, int size, const char* what);
+void ShowTitle(const char* what);
+
 bool SetBMP(const char* name);  // false (name unchanged) when it is longer than 255 characters
 void SnapShot();

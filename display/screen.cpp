@@ -1,5 +1,6 @@
 // screen.cpp: the 320 by 200 graphics mode, the grey palette and the LCD frame.
 #include <array>
+#include <cstdio>
 
 #include "display/display.h"
 #include "display/geometry.h"
@@ -30,6 +31,20 @@ static_assert(GREYS[114] == 47 && GREYS[115] == 48 && GREYS[128] == 48);
 const LcdShape& lcd_shape() { return (CALC == 82 || CALC == 83) ? LCD96 : LCD128; }
 
 void SetVideoMode(int mode) { video_set_mode(mode); }
+
+void TitleText(char* buf, int size, const char* what) {
+  if (what) {
+    std::snprintf(buf, static_cast<size_t>(size), "Zelkora TI-%d - %s", CALC, what);
+  } else {
+    std::snprintf(buf, static_cast<size_t>(size), "Zelkora TI-%d", CALC);
+  }
+}
+
+void ShowTitle(const char* what) {
+  char title[NAME_BYTES + 64];
+  TitleText(title, sizeof title, what);
+  video_set_title(title);
+}
 
 void InitDisplay() {
   SetVideoMode(MODE_GRAPHICS);

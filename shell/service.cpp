@@ -31,13 +31,7 @@ constexpr int MODE_TEXT = 3;
 static bool title_shows_failure;
 
 static void say_in_title(const char* what) {
-  char title[NAME_BYTES + 64];
-  if (what) {
-    std::snprintf(title, sizeof title, "Zelkora TI-%d - %s", CALC, what);
-  } else {
-    std::snprintf(title, sizeof title, "Zelkora TI-%d", CALC);
-  }
-  video_set_title(title);
+  ShowTitle(what);
   title_shows_failure = what != nullptr;
 }
 

@@ -180,7 +180,7 @@ void StartUp(int argc, char** argv) {
 
   host_install_signals();
   char title[32];
-  std::snprintf(title, sizeof title, "Zelkora TI-%d", CALC);
+  TitleText(title, sizeof title, nullptr);
   video_use_window(title);
   InitDisplay();
   kb_install(0);
