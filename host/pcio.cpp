@@ -47,13 +47,7 @@ void close_all() {
 
 // Parallel port i: ZELKORA_LPT<i+1> if set, else /dev/parport<i>.
 void parallel_name(int i, char* buf, size_t size) {
-  char var[24];
-  std::snprintf(var, sizeof var, "ZELKORA_LPT%d", i + 1);
-  const char* named = std::getenv(var);
-  if (named && *named)
-    std::snprintf(buf, size, "%s", named);
-  else
-    std::snprintf(buf, size, "/dev/parport%d", i);
+  host_device_name("ZELKORA_LPT", "/dev/parport", i, buf, size);
 }
 
 void report(const char* name, const char* what) {

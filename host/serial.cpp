@@ -125,14 +125,18 @@ void close_all() {
 
 }  // namespace
 
-void comm_device_name(int port, char* buf, size_t size) {
-  char var[24];
-  std::snprintf(var, sizeof var, "ZELKORA_COM%d", port + 1);
+void host_device_name(const char* variable, const char* device, int n, char* buf, size_t size) {
+  char var[32];
+  std::snprintf(var, sizeof var, "%s%d", variable, n + 1);
   const char* named = std::getenv(var);
   if (named && *named)
     std::snprintf(buf, size, "%s", named);
   else
-    std::snprintf(buf, size, "/dev/ttyS%d", port);
+    std::snprintf(buf, size, "%s%d", device, n);
+}
+
+void comm_device_name(int port, char* buf, size_t size) {
+  host_device_name("ZELKORA_COM", "/dev/ttyS", port, buf, size);
 }
 
 int dzcomm_init() {

@@ -43,5 +43,9 @@ int comm_port_out(comm_port* port, unsigned char byte);  // 1 = queued, 0 = not 
 // The device of port n: ZELKORA_COM<n+1> if set, else /dev/ttyS<n>.
 void comm_device_name(int port, char* buf, size_t size);
 
+// The device of the n-th port of a kind: the environment variable <variable><n+1> if it is
+// set, else <device><n> (ZELKORA_COM, /dev/ttyS; ZELKORA_LPT, /dev/parport).
+void host_device_name(const char* variable, const char* device, int n, char* buf, size_t size);
+
 // Why the last comm_port_install_handler failed ("" if none did): the device and the reason.
 const char* comm_port_error();
