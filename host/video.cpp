@@ -36,8 +36,6 @@ bool video_use_window(const char* title) {
   return false;
 }
 
-bool video_window_active() { return window_is_open(); }
-
 void video_set_mode(int mode) {
   video_mode = mode;
   if (mode == MODE_GRAPHICS) {

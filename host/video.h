@@ -24,7 +24,6 @@ extern int video_mode;  // 3 (text) until the first switch to 0x13
 
 // Ask for the SDL window backend; returns false (and stays headless) if no window can be had.
 bool video_use_window(const char* title);
-bool video_window_active();
 
 void video_set_mode(int mode);  // 0x13: graphics, frame cleared; 3: text console
 void video_set_palette(int index, uint8_t r, uint8_t g, uint8_t b);

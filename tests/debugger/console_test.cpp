@@ -36,7 +36,7 @@ const Splitting kSplittings[] = {
 };
 
 TEST(ConsoleReadWord, SplitsTheInputIntoWords) {
-  ScratchDir dir;
+  TempDir dir;
   for (const Splitting& s : kSplittings) {
     SCOPED_TRACE(s.name);
     feed_stdin(dir, s.input);
@@ -55,7 +55,7 @@ TEST(ConsoleReadWord, SplitsTheInputIntoWords) {
 
 // A prompt printed without a line end must reach the terminal before the read waits.
 TEST(ConsoleReadWord, FlushesThePromptBeforeReading) {
-  ScratchDir dir;
+  TempDir dir;
   feed_stdin(dir, "q");
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);

@@ -90,7 +90,7 @@ class Monitor : public ::testing::Test {
     return out.substr(std::min(out.size(), kDump.size() + 1));
   }
 
-  ScratchDir dir;
+  TempDir dir;
 };
 
 // --- transcripts that return to the calculator -----------------------------------------------
@@ -237,9 +237,9 @@ struct Ending {
   std::string output;
 };
 
-Ending run_in_child(const ScratchDir& dir, const std::string& script) {
+Ending run_in_child(const TempDir& dir, const std::string& script) {
   feed_stdin(dir, script);
-  const std::string out_name = dir.file("child-output");
+  const std::string out_name = dir / "child-output";
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -250,12 +250,12 @@ Ending run_in_child(const ScratchDir& dir, const std::string& script) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_name)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out_name)};
 }
 
 // The same with standard output on a terminal (a raw pseudo-terminal, so the text arrives
 // byte for byte), where the monitor clears the screen.
-Ending run_on_terminal(const ScratchDir& dir, const std::string& script) {
+Ending run_on_terminal(const TempDir& dir, const std::string& script) {
   feed_stdin(dir, script);
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
@@ -285,7 +285,7 @@ Ending run_on_terminal(const ScratchDir& dir, const std::string& script) {
 }
 
 TEST_F(Monitor, XEndsWithoutSaving) {
-  const std::string image = dir.file("image.83");
+  const std::string image = dir / "image.83";
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
   const Ending e = run_in_child(dir, "w 8000 ab x q");
   EXPECT_EQ(e.status, 0);
@@ -294,19 +294,19 @@ TEST_F(Monitor, XEndsWithoutSaving) {
 }
 
 TEST_F(Monitor, SSavesTheImageAndEnds) {
-  const std::string image = dir.file("image.83");
+  const std::string image = dir / "image.83";
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
   const Ending e = run_in_child(dir, "w 8000 ab s q");
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.output, kDump + "\n: \nADDR  : 0xVALUE : 0x\n: RAM image saved to: " + image + "\n");
-  const std::string saved = read_file(image);
+  const std::string saved = read_text(image);
   ASSERT_EQ(saved.size(), SAVSIZE);
   EXPECT_EQ(static_cast<uint8_t>(saved[0]), 0xAB) << "the monitor's write is in the image";
 }
 
 // A save that fails must not claim success, nor end the program and lose the calculator.
 TEST_F(Monitor, SWithAFailingSaveStaysInTheMonitor) {
-  const std::string image = dir.file("no-such-directory/image.83");
+  const std::string image = dir / "no-such-directory/image.83";
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
   const Ending e = run_in_child(dir, "s q");
   EXPECT_EQ(e.status, RETURNED);
@@ -322,7 +322,7 @@ TEST_F(Monitor, SWithAFailingSaveStaysInTheMonitor) {
 // it once more before their last word.
 TEST_F(Monitor, ClearsTheTerminalOnEntryAndBeforeLeaving) {
   const std::string clear = "\x1b[H\x1b[2J";
-  const std::string image = dir.file("image.83");
+  const std::string image = dir / "image.83";
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
   struct Row {
     const char* name;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "tests/display/test_files.h"
+#include "tests/lib/tempdir.h"
 #include "host/video.h"
 #include "machine/hardware.h"
 

@@ -19,7 +19,7 @@
 #include "host/keyboard.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
-#include "tests/shell/tempdir.h"
+#include "tests/lib/tempdir.h"
 
 namespace calc {
 

@@ -15,7 +15,7 @@
 #include "host/video.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
-#include "tests/display/test_files.h"
+#include "tests/lib/tempdir.h"
 #include "tests/service/fake_system.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/shell/tempdir.h"
+#include "tests/lib/tempdir.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/pcio.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
-#include "tests/shell/tempdir.h"
+#include "tests/lib/tempdir.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// tempdir.h: a scratch directory per test, and whole-file reads and writes.
+// tempdir.h: a scratch directory per test, removed with everything in it, and whole-file
+// reads and writes.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,15 @@ inline void write_file(const std::string& name, const std::vector<uint8_t>& byte
 }
 
 inline std::vector<uint8_t> read_file(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+inline void write_text(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+inline std::string read_text(const std::string& name) {
   std::ifstream f(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
