@@ -1,6 +1,7 @@
 // The screen: grey palette, LCD frame, the blitters' blur and sources, and the snapshot file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/z80.h"
 #include "display/display.h"
-#include "tests/lib/tempdir.h"
 #include "host/video.h"
 #include "machine/hardware.h"
+#include "tests/lib/tempdir.h"
 
 namespace {
 
@@ -249,6 +251,27 @@ TEST(Sources, ScrolledDisplayShowsAWriteMadeBetweenRefreshes) {
   DrawScreen();
   EXPECT_EQ(lcd(1, 0), 120);
   EXPECT_EQ(lcd(0, 0), 128);
+}
+
+// The LCD's power bit and contrast are kept by the ports but never drawn: with the LCD
+// switched off the picture still follows display memory.
+TEST(Sources, LcdOffAndContrastChangeNothing) {
+  for (int calc : {83, 86}) {
+    SCOPED_TRACE(calc);
+    use_model(calc);
+    SetModelSizes();
+    ResetHardware();
+    fill_pattern(calc == 83 ? VidRAM : RAM + 0x3C00, calc == 83 ? 768 : 1024, 7);
+    InitDisplay();
+    refresh(3);
+    const std::vector<uint8_t> lit(video_frame, video_frame + SCREEN_BYTES);
+
+    InitDisplay();
+    Z80_Out(3, 0x00);  // LCD off
+    Z80_Out(calc == 83 ? 0x10 : 2, calc == 83 ? 0xFF : 0x1F);  // another contrast
+    refresh(3);
+    EXPECT_TRUE(std::equal(lit.begin(), lit.end(), video_frame));
+  }
 }
 
 // --- snapshot bitmap ----------------------------------------------------------------------
