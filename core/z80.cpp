@@ -278,7 +278,7 @@ static void Interrupt(int v) {
 
 int z80core::zero_cost_left;
 
-int Z80_Execute() {
+void Z80_RunPeriod() {
   Z80_Running = 1;
   InitTables();
   zero_cost_left = 2 * Z80_IPeriod;
@@ -286,7 +286,13 @@ int Z80_Execute() {
     dispatch(opcode_main, cycles_main);
   } while (Z80_ICount > 0);
   Z80_ICount += Z80_IPeriod;
-  Interrupt(Z80_Interrupt());
+}
+
+void Z80_AcceptInterrupt(int request) { Interrupt(request); }
+
+int Z80_Execute() {
+  Z80_RunPeriod();
+  Z80_AcceptInterrupt(Z80_Interrupt());
   return Z80_Running;
 }
 

@@ -70,6 +70,14 @@ void Z80_RegisterDump();
 void Z80_SetWaitStates(int n);
 void InitTables();
 int Z80_Execute();  // one period; returns Z80_Running
+
+// Z80_Execute in its two halves, for a host that does its periodic work between the end of a
+// period and the interrupt step: Z80_RunPeriod executes instructions until the period's
+// budget is spent (or a HALT ends it) and refills the budget; Z80_AcceptInterrupt takes the
+// request as the interrupt step does (Z80_INT_NONE, Z80_INT_NMI or a data-bus value).
+// Z80_Execute is Z80_RunPeriod, then Z80_AcceptInterrupt(Z80_Interrupt()).
+void Z80_RunPeriod();
+void Z80_AcceptInterrupt(int request);
 unsigned Z80();     // periods until Z80_Running is 0 after an interrupt step; returns PC
 
 // --- host callbacks: the host defines these -------------------------------------------------
