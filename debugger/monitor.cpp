@@ -6,23 +6,21 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/z80.h"
 #include "display/display.h"
 #include "host/console.h"
-#include "host/keyboard.h"
 #include "machine/hardware.h"
-#include "shell/zelkora.h"
 
 namespace {
 
 constexpr size_t WORD_BYTES = 256;  // a typed word: 255 characters and the terminator
-constexpr int TEXT_MODE = 3;        // the 80 by 25 text console
 
-// Whether the console can still be read after a command.
-enum class Input { OPEN, ENDED };
+// Whether the console can still be read after a command, or the program is to end.
+enum class Input { OPEN, ENDED, END_PROGRAM };
+
+const MonitorHost* host;  // for the running monitor
 
 // What came back for a prompt that asks for a number.
 enum class Answer { NUMBER, INVALID, ENDED };
@@ -197,24 +195,24 @@ Input resume() { return Input::OPEN; }
 // The program ends only when the image is really on disk; otherwise the monitor stays, so
 // the running calculator is not lost.
 Input save_and_end() {
-  SetVideoMode(TEXT_MODE);
+  SetVideoMode(MODE_TEXT);
   clrscr();
   errno = 0;
-  if (SaveRAM()) {
-    std::printf("RAM image saved to: %s\n", SAVfilename);
-    std::exit(0);
+  if (host->save()) {
+    std::printf("RAM image saved to: %s\n", host->image_name);
+    return Input::END_PROGRAM;
   }
   const int reason = errno;
-  std::printf("RAM image not saved: could not write %s: %s\n\n", SAVfilename,
+  std::printf("RAM image not saved: could not write %s: %s\n\n", host->image_name,
               reason != 0 ? std::strerror(reason) : "the write failed");
   return Input::OPEN;
 }
 
-[[noreturn]] Input end_without_saving() {
-  SetVideoMode(TEXT_MODE);
+Input end_without_saving() {
+  SetVideoMode(MODE_TEXT);
   clrscr();
   std::puts("RAM image not saved");
-  std::exit(0);
+  return Input::END_PROGRAM;
 }
 
 struct Command {
@@ -237,11 +235,10 @@ Input run_command(char letter) {
 
 }  // namespace
 
-void TICalcDebug() {
+std::optional<int> TICalcDebug(const MonitorHost& h) {
+  host = &h;
   char command[WORD_BYTES] = " ";
-  kb_remove();
-  SetVideoMode(TEXT_MODE);
-  ShowTitle("monitor active (type in the terminal)");
+  SetVideoMode(MODE_TEXT);
   clrscr();
   Z80_RegisterDump();
   std::putchar('\n');
@@ -253,7 +250,9 @@ void TICalcDebug() {
       break;
     }
     command[0] = upper(command[0]);
-    if (run_command(command[0]) == Input::ENDED) {
+    const Input next = run_command(command[0]);
+    if (next == Input::END_PROGRAM) return 0;
+    if (next == Input::ENDED) {
       std::putchar('\n');
       break;
     }
@@ -261,6 +260,5 @@ void TICalcDebug() {
 
   // The display restarts blank and light; the picture fades in again over the next refreshes.
   InitDisplay();
-  ShowTitle(nullptr);
-  kb_install(0);
+  return std::nullopt;
 }

@@ -2,11 +2,12 @@
 //
 // Offers TICalcDebug: stops the calculator, shows and changes registers, memory and ports on
 // the console, and resumes (Q) or ends the program with (S) or without (X) saving.
-// Calls the core, the hardware ports and memory, SaveRAM, the display and the host console.
+// Calls the core, the hardware ports and memory, the display, the host console, and the save
+// of the RAM image that the program hands it.
 //
 // The console is the terminal the program was started from; while the monitor runs the
-// window keeps the frozen picture and its title says that the monitor is active. Entering
-// removes the keyboard handler, gives the console back (text mode), clears it and prints the
+// window keeps the frozen picture (the program says so in its title and gives the keyboard
+// to the terminal). Entering gives the console back (text mode), clears it and prints the
 // register dump and a line end. Then, at the prompt ": ", one word per command; only its first
 // character counts, in either case, and the answers may follow on the same line:
 //
@@ -38,4 +39,16 @@
 //   the program, so the running calculator is not lost.
 #pragma once
 
-void TICalcDebug();
+#include <optional>
+
+// What the monitor needs of the program around it: the RAM image's save (false, with errno
+// set, when it failed) and the image's name for its messages.
+struct MonitorHost {
+  bool (*save)();
+  const char* image_name;
+};
+
+// Returns when the user resumes the calculator (Q, or the end of the console's input), or
+// with the program's exit status when S or X ends it; the program then ends without
+// another word.
+std::optional<int> TICalcDebug(const MonitorHost& host);

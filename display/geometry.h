@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/video.h"
+#include "display/display.h"
 
 constexpr int LCD_ROWS = 64;
 constexpr int LCD_TOP = (SCREEN_H - LCD_ROWS) / 2 - 3;  // screen row 65

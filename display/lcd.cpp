@@ -9,7 +9,6 @@
 
 #include "display/display.h"
 #include "display/geometry.h"
-#include "host/video.h"
 #include "machine/hardware.h"
 
 const uint8_t* vidptr;

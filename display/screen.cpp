@@ -1,13 +1,14 @@
 // screen.cpp: the 320 by 200 graphics mode, the grey palette and the LCD frame.
 #include <array>
-#include <cstdio>
+#include <cstring>
 
 #include "display/display.h"
 #include "display/geometry.h"
-#include "host/video.h"
 #include "machine/hardware.h"
 
-constexpr int MODE_GRAPHICS = 0x13;  // 320 x 200, 256 colours; clears the screen
+alignas(64) uint8_t video_frame[SCREEN_BYTES];
+PaletteEntry video_palette[256];
+int video_mode = MODE_TEXT;
 
 // The grey ramp indexed by the blur values 0 (dark) to 128 (a clear LCD pixel). Two quadratic
 // pieces meet at index 64: dark levels are spread apart at the bottom and the light end
@@ -30,25 +31,14 @@ static_assert(GREYS[114] == 47 && GREYS[115] == 48 && GREYS[128] == 48);
 
 const LcdShape& lcd_shape() { return (CALC == 82 || CALC == 83) ? LCD96 : LCD128; }
 
-void SetVideoMode(int mode) { video_set_mode(mode); }
-
-void TitleText(char* buf, int size, const char* what) {
-  if (what) {
-    std::snprintf(buf, static_cast<size_t>(size), "Zelkora TI-%d - %s", CALC, what);
-  } else {
-    std::snprintf(buf, static_cast<size_t>(size), "Zelkora TI-%d", CALC);
-  }
-}
-
-void ShowTitle(const char* what) {
-  char title[NAME_BYTES + 64];
-  TitleText(title, sizeof title, what);
-  video_set_title(title);
+void SetVideoMode(int mode) {
+  video_mode = mode;
+  if (mode == MODE_GRAPHICS) std::memset(video_frame, 0, sizeof video_frame);
 }
 
 void InitDisplay() {
   SetVideoMode(MODE_GRAPHICS);
-  for (int i = 0; i < PALETTE_GREYS; ++i) video_set_palette(i, GREYS[i], GREYS[i], GREYS[i]);
+  for (int i = 0; i < PALETTE_GREYS; ++i) video_palette[i] = {GREYS[i], GREYS[i], GREYS[i]};
 
   // The frame: the display's area grown by two pixels on every side, all light. The border
   // is never drawn again, so it keeps the colour of a clear pixel for good.

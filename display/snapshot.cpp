@@ -6,21 +6,18 @@
 // is not applied), on the TI-85/86 from calculator address 0xFC00, the area of screen base
 // 0x3C, whatever base the screen shows now.
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "display/display.h"
 #include "display/geometry.h"
 #include "machine/hardware.h"
 
-char BMPfilename[NAME_BYTES] = "snapshot.bmp";
-
 constexpr int BMP_PIXELS_AT = 62;
 constexpr int BMP_TAIL = 2;  // two zero bytes after the rows
 
 constexpr int bmp_size(const LcdShape& s) { return BMP_PIXELS_AT + LCD_ROWS * s.row_bytes() + BMP_TAIL; }
 static_assert(bmp_size(LCD96) == 832 && bmp_size(LCD128) == 1088);
+static_assert(bmp_size(LCD128) == SNAPSHOT_BYTES_MAX);
 
 // The header, laid out for the 96-pixel display; width and file size are set per model.
 constexpr std::array<uint8_t, BMP_PIXELS_AT> BMPheader = {
@@ -43,47 +40,31 @@ constexpr std::array<uint8_t, BMP_PIXELS_AT> BMPheader = {
     0, 0, 0, 0,              // entry 1: black
 };
 
-static std::array<uint8_t, bmp_size(LCD128)> BMP;
-
 constexpr uint32_t FC00_TI85 = 0x7C00;  // calculator address 0xFC00 in the RAM array
 constexpr uint32_t FC00_TI86 = 0x3C00;
 
-static void put32(int at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) BMP[at + i] = static_cast<uint8_t>(v >> (8 * i));
+static void put32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool SetBMP(const char* name) {
-  if (std::strlen(name) >= NAME_BYTES) return false;
-  std::strcpy(BMPfilename, name);
-  return true;
-}
-
-void SnapShot() {
+int EncodeSnapShot(uint8_t* out) {
   const uint8_t* src;
   switch (CALC) {
     case 82: case 83: src = VidRAM; break;
     case 85: src = RAM + FC00_TI85; break;
     case 86: src = RAM + FC00_TI86; break;
-    default: return;
+    default: return 0;
   }
   const LcdShape& s = lcd_shape();
   const int size = bmp_size(s);
-
-  // Overwrite from the first byte without emptying the file first: a longer file keeps its
-  // tail. A name that cannot be opened is passed over in silence, as is a failed write.
-  std::FILE* f = std::fopen(BMPfilename, "r+b");
-  if (!f && errno == ENOENT) f = std::fopen(BMPfilename, "wb");
-  if (!f) return;
-
-  std::memcpy(BMP.data(), BMPheader.data(), BMPheader.size());
-  put32(2, static_cast<uint32_t>(size));
-  put32(18, static_cast<uint32_t>(s.width));
+  std::memcpy(out, BMPheader.data(), BMPheader.size());
+  put32(out + 2, static_cast<uint32_t>(size));
+  put32(out + 18, static_cast<uint32_t>(s.width));
   for (int i = 0; i < LCD_ROWS; ++i) {
-    std::memcpy(&BMP[BMP_PIXELS_AT + (LCD_ROWS - 1 - i) * s.row_bytes()], src + i * s.row_bytes(),
+    std::memcpy(out + BMP_PIXELS_AT + (LCD_ROWS - 1 - i) * s.row_bytes(), src + i * s.row_bytes(),
                 s.row_bytes());
   }
-  BMP[size - 2] = 0;
-  BMP[size - 1] = 0;
-  std::fwrite(BMP.data(), 1, size, f);
-  std::fclose(f);
+  out[size - 2] = 0;
+  out[size - 1] = 0;
+  return size;
 }

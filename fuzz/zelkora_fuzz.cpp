@@ -27,10 +27,11 @@
 
 #include "core/z80.h"
 #include "display/display.h"
-#include "host/keyboard.h"
-#include "host/pcio.h"
 #include "host/system.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
+#include "machine/link.h"
+#include "machine/state.h"
 #include "shell/zelkora.h"
 
 namespace {
@@ -48,16 +49,12 @@ constexpr int FUZZ_PERIOD = 10000;
 constexpr uint8_t kHotkeys[] = {KEY_END, KEY_F11, KEY_F12, KEY_PAGEUP, KEY_PAGEDOWN, KEY_HOME};
 
 std::string scratch;
-uint8_t image[RAM_BYTES + TRAILER_ROOM];
+uint8_t image[IMAGE_BYTES_MAX + 1];  // room for an image one byte too long
 
 void remove_scratch() {
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
 }
-
-// The link lines talk to nothing: every PC port reads idle and takes writes without effect.
-int idle_port(uint16_t) { return 0xFF; }
-void drop_port(uint16_t, uint8_t) {}
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "zelkora_fuzz: TI-%d: %s\n", CALC, what);
@@ -118,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(remove_scratch);
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s/image", scratch.c_str());
   SetBMP((scratch + "/snapshot.bmp").c_str());
-  pcio_replace_ports(idle_port, drop_port);
+  link_attach(nullptr);  // the link lines talk to nothing
   SpeedPercent = 0;  // never sleep
   return 0;
 }
@@ -136,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetCalc(kModels[data[MODEL] & 3]);
   SetModelSizes();
   ResetHardware();
-  kb_release_all();
+  keypad_release_all();
   host_clear_quit();
   key_stuck = 0;
   InitRAM = 0;
@@ -161,11 +158,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   for (int k = 1; k < KB_KEYS; ++k) {
-    if ((data[KEYS + k / 8] >> (k % 8)) & 1 && !is_hotkey(k)) kb_press(k);
+    if ((data[KEYS + k / 8] >> (k % 8)) & 1 && !is_hotkey(k)) keypad_press(k);
   }
 
   const int periods = 1 + (flags & PERIODS);
-  for (int p = 0; p < periods; ++p) Z80_Execute();
+  for (int p = 0; p < periods; ++p) {
+    Z80_RunPeriod();
+    if (PeriodicService()) fail("the service ended the program");
+    Z80_AcceptInterrupt(Z80_Interrupt());
+  }
 
   if (flags & ROUND_TRIP) round_trip();
   return 0;

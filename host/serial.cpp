@@ -113,14 +113,16 @@ bool apply_settings(comm_port& p) {
   return tcsetattr(p.fd, TCSANOW, &t) == 0;
 }
 
+void close_port(comm_port& p) {
+  if (p.fd < 0) return;
+  drain_out(p);
+  tcsetattr(p.fd, TCSANOW, &p.saved);
+  close(p.fd);
+  p.fd = -1;
+}
+
 void close_all() {
-  for (comm_port& p : ports) {
-    if (p.fd < 0) continue;
-    drain_out(p);
-    tcsetattr(p.fd, TCSANOW, &p.saved);
-    close(p.fd);
-    p.fd = -1;
-  }
+  for (comm_port& p : ports) close_port(p);
 }
 
 }  // namespace
@@ -230,6 +232,10 @@ int comm_port_out(comm_port* port, unsigned char byte) {
   q.count++;
   drain_out(*port);
   return 1;
+}
+
+void comm_port_close(comm_port* port) {
+  if (port) close_port(*port);
 }
 
 const char* comm_port_error() { return error_text; }

@@ -39,6 +39,8 @@ fifo_queue* comm_port_in_queue(comm_port* port);
 int queue_empty(fifo_queue* queue);                      // 0 when a received byte waits
 int comm_port_test(comm_port* port);                     // oldest received byte, or -1
 int comm_port_out(comm_port* port, unsigned char byte);  // 1 = queued, 0 = not open or full
+// Sends what the device takes now, restores the device's settings and closes it.
+void comm_port_close(comm_port* port);
 
 // The device of port n: ZELKORA_COM<n+1> if set, else /dev/ttyS<n>.
 void comm_device_name(int port, char* buf, size_t size);

@@ -1,7 +1,7 @@
-// speaker.cpp: the PC speaker of port 0x61 as a click on the SDL sound output.
+// speaker.cpp: the PC speaker as a click on the SDL sound output.
 //
-// The PC drives its speaker cone straight from bit 1 of port 0x61: the cone moves at each
-// change of level and settles while the level is held, so what one hears is a click per
+// The PC drives its speaker cone straight from bit 1 of port 0x61, which the calculator's
+// link lines set in mode K: the cone moves at each change of level and settles while the level is held, so what one hears is a click per
 // change. The emulator changes the level far faster and far more irregularly than the sound
 // output takes samples, so the changes are counted as they happen and each buffer spreads
 // the changes since the previous one evenly over its length, ending at the present level.
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/pcio.h"
+#include "host/speaker.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ bool rendered_level;
 float last_in = -AMPLITUDE, last_out;
 
 SDL_AudioDeviceID device;
+bool opened;
 
 void callback(void*, Uint8* stream, int bytes) {
   speaker_render(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t)));
@@ -41,9 +42,8 @@ void close_device() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-}  // namespace
-
 void speaker_open() {
+  opened = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "No sound output (%s): the speaker stays silent\n", SDL_GetError());
     return;
@@ -63,6 +63,13 @@ void speaker_open() {
   }
   std::atexit(close_device);
   SDL_PauseAudioDevice(device, 0);
+}
+
+}  // namespace
+
+void SpeakerCable::speaker(bool high) {
+  if (high && !opened) speaker_open();
+  speaker_set(high);
 }
 
 void speaker_set(bool high) {

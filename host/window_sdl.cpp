@@ -1,8 +1,4 @@
 // window_sdl.cpp: the screen in an SDL2 window, and the PC keyboard read from its key events.
-//
-// The 320 by 200 frame is scaled by a whole number with sharp (nearest) pixels and kept at
-// its aspect ratio, with black bars where the window's shape differs. Keys are taken by their
-// physical position (SDL scancode), so the keypad layout is the same on every keyboard layout.
 #include <SDL.h>
 
 #include <algorithm>
@@ -11,13 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/keyboard.h"
 #include "host/system.h"
-#include "host/video.h"
-
-static SDL_Window* window;
-static SDL_Renderer* renderer;
-static SDL_Texture* texture;
+#include "host/window.h"
+#include "machine/keypad.h"
 
 // --- keys --------------------------------------------------------------------------------------
 // Every PC key the calculator keypads, the ON key (Backslash) and the hotkeys use, by the
@@ -149,84 +141,32 @@ int window_key_code(int scancode) {
   return (scancode >= 0 && scancode < SDL_NUM_SCANCODES) ? KEY_OF_SCANCODE[scancode] : 0;
 }
 
-// Called by kb_update, which the keypad port runs at every read: draining SDL's queue asks
-// the X server, so it is done at most once per millisecond.
+// --- the window --------------------------------------------------------------------------------
 // A tap shorter than this (a synthetic key event, or a very quick finger) is held this long,
 // so that the periodic service and the calculator's keypad scan, which look at the state only
 // a few times per 1/120 s, still see it.
 constexpr uint64_t MIN_HOLD_MS = 50;
-static uint64_t pressed_at_ms[KB_KEYS];
-static bool release_pending[KB_KEYS];
+constexpr uint64_t REFRESH_NS = 1'000'000'000 / 60;
+constexpr uint64_t REFRESH_SLACK_NS = 1'000'000;  // a period that wakes a little early still shows
 
-static void key_down(int code, uint64_t now_ms) {
-  if (code <= 0 || code >= KB_KEYS) return;
-  release_pending[code] = false;
-  if (!_kb_key[code]) pressed_at_ms[code] = now_ms;
-  kb_press(code);
-}
+struct Window::Sdl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  uint64_t last_pump_ms = ~uint64_t{0};
+  uint64_t next_refresh_ns = 0;
+  bool held[KB_KEYS] = {};
+  uint64_t pressed_at_ms[KB_KEYS] = {};
+  bool release_pending[KB_KEYS] = {};
 
-static void key_up(int code, uint64_t now_ms) {
-  if (code <= 0 || code >= KB_KEYS) return;
-  if (now_ms - pressed_at_ms[code] < MIN_HOLD_MS) {
-    release_pending[code] = true;
-  } else {
-    kb_release(code);
+  ~Sdl() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    // SDL_Quit is not called: it unloads the X libraries, whose memory a leak check at exit
+    // could then no longer name; the connection to the display goes with the process.
   }
-}
-
-static void release_due_keys(uint64_t now_ms) {
-  for (int k = 0; k < KB_KEYS; ++k) {
-    if (release_pending[k] && now_ms - pressed_at_ms[k] >= MIN_HOLD_MS) {
-      release_pending[k] = false;
-      kb_release(k);
-    }
-  }
-}
-
-void video_pump_events() {
-  if (!window) return;
-  static uint64_t last_ms = ~uint64_t{0};
-  const uint64_t now_ms = SDL_GetTicks64();
-  if (now_ms == last_ms) return;
-  last_ms = now_ms;
-  release_due_keys(now_ms);
-
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        host_request_quit();
-        break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) host_request_quit();
-        // Key releases while another window has the focus never arrive here.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          for (bool& p : release_pending) p = false;
-          kb_release_all();
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (!e.key.repeat) key_down(window_key_code(e.key.keysym.scancode), now_ms);
-        break;
-      case SDL_KEYUP:
-        key_up(window_key_code(e.key.keysym.scancode), now_ms);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-// --- window --------------------------------------------------------------------------------------
-static void window_close() {
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
-  texture = nullptr;
-  renderer = nullptr;
-  window = nullptr;
-  SDL_Quit();
-}
+};
 
 // The largest whole scale at which the frame fills no more than three quarters of the desktop.
 static int initial_scale() {
@@ -236,50 +176,112 @@ static int initial_scale() {
   return s < 1 ? 1 : s;
 }
 
-bool window_open(const char* title, const char** why) {
-  if (window) return true;
+std::unique_ptr<Window> Window::open(const std::string& title, std::string* why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are host/system.cpp's
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Without a display SDL would open its invisible offscreen driver, and probing Wayland
   // prints complaints of its own; neither is a window anybody sees.
   if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     *why = "no display: DISPLAY is not set";
-    return false;
+    return nullptr;
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *why = SDL_GetError();
-    return false;
+    return nullptr;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     *why = "no display to open a window on";
-    SDL_Quit();
-    return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
   }
+  std::unique_ptr<Window> w(new Window);
+  w->sdl_ = std::make_unique<Sdl>();
+  Sdl& s = *w->sdl_;
   const int scale = initial_scale();
-  window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
-                            SCREEN_H * scale, SDL_WINDOW_RESIZABLE);
-  if (window) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer) {
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                SCREEN_W, SCREEN_H);
+  s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              SCREEN_W * scale, SCREEN_H * scale, SDL_WINDOW_RESIZABLE);
+  if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+  if (s.renderer) {
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
   }
-  if (!texture) {
+  if (!s.texture) {
     *why = SDL_GetError();
-    window_close();
-    return false;
+    return nullptr;
   }
-  SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
-  SDL_RenderSetLogicalSize(renderer, SCREEN_W, SCREEN_H);
-  SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-  // At exit the window goes with the connection to the display; SDL_Quit is not called then,
-  // because it unloads the X libraries, whose memory a leak check could no longer name.
-  return true;
+  SDL_SetWindowMinimumSize(s.window, SCREEN_W, SCREEN_H);
+  SDL_RenderSetLogicalSize(s.renderer, SCREEN_W, SCREEN_H);
+  SDL_RenderSetIntegerScale(s.renderer, SDL_TRUE);
+  return w;
 }
 
-bool window_is_open() { return window != nullptr; }
+Window::~Window() = default;
 
-void window_title(const char* title) { SDL_SetWindowTitle(window, title); }
+void Window::pump(const KeyEvent& on_key, bool* close_requested) {
+  Sdl& s = *sdl_;
+  // Draining SDL's queue asks the X server, so it is done at most once per millisecond.
+  const uint64_t now_ms = SDL_GetTicks64();
+  if (now_ms == s.last_pump_ms) return;
+  s.last_pump_ms = now_ms;
+
+  auto up = [&](int code) {
+    s.held[code] = false;
+    s.release_pending[code] = false;
+    on_key(code, false);
+  };
+  for (int k = 0; k < KB_KEYS; ++k) {
+    if (s.release_pending[k] && now_ms - s.pressed_at_ms[k] >= MIN_HOLD_MS) up(k);
+  }
+
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        *close_requested = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) *close_requested = true;
+        // Key releases while another window has the focus never arrive here.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          for (int k = 0; k < KB_KEYS; ++k) {
+            if (s.held[k]) up(k);
+          }
+        }
+        break;
+      case SDL_KEYDOWN: {
+        const int code = window_key_code(e.key.keysym.scancode);
+        if (e.key.repeat || code == 0) break;
+        s.release_pending[code] = false;
+        if (!s.held[code]) {
+          s.held[code] = true;
+          s.pressed_at_ms[code] = now_ms;
+          on_key(code, true);
+        }
+        break;
+      }
+      case SDL_KEYUP: {
+        const int code = window_key_code(e.key.keysym.scancode);
+        if (code == 0 || !s.held[code]) break;
+        if (now_ms - s.pressed_at_ms[code] < MIN_HOLD_MS) {
+          s.release_pending[code] = true;
+        } else {
+          up(code);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void Window::release_keys() {
+  for (bool& h : sdl_->held) h = false;
+  for (bool& p : sdl_->release_pending) p = false;
+}
+
+void Window::set_title(const std::string& title) { SDL_SetWindowTitle(sdl_->window, title.c_str()); }
 
 // 6-bit DAC levels to 8 bits: 0 stays black, 63 becomes full white.
 static uint32_t argb(const PaletteEntry& p) {
@@ -287,20 +289,26 @@ static uint32_t argb(const PaletteEntry& p) {
   return 0xFF000000u | (c(p.r) << 16) | (c(p.g) << 8) | c(p.b);
 }
 
-void window_show(const uint8_t* frame, const PaletteEntry* palette) {
+void Window::present(const uint8_t* frame, const PaletteEntry* palette) {
+  Sdl& s = *sdl_;
+  const uint64_t now = host_now_ns();
+  if (now + REFRESH_SLACK_NS < s.next_refresh_ns) return;
+  // Keep to a steady 60 a second; after a long pause (the monitor, a slow host) start afresh.
+  s.next_refresh_ns =
+      (now > s.next_refresh_ns + REFRESH_NS) ? now + REFRESH_NS : s.next_refresh_ns + REFRESH_NS;
+
   std::array<uint32_t, 256> colour;
   for (int i = 0; i < 256; ++i) colour[i] = argb(palette[i]);
-
   void* pixels;
   int pitch;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+  if (SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) != 0) return;
   for (int y = 0; y < SCREEN_H; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
     for (int x = 0; x < SCREEN_W; ++x) row[x] = colour[frame[y * SCREEN_W + x]];
   }
-  SDL_UnlockTexture(texture);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
+  SDL_UnlockTexture(s.texture);
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
 }

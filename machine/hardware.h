@@ -1,12 +1,17 @@
 // hardware.h: the calculator around the Z80, for the TI-82, TI-83, TI-85 and TI-86.
 //
 // Owns the model code and per-model sizes, the ROM and RAM arrays with the paging registers,
-// the port state (keypad mask, ON and LCD interrupt masks, power and contrast bytes, the
-// TI-82/83 LCD controller and its display memory VidRAM), and the link line state.
-// Offers the core's memory and port callbacks (Z80_RDMEM, Z80_WRMEM, Z80_In, Z80_Out, declared
-// in core/z80.h), Address, KeyboardRead, and the link operations.
-// Calls the keyboard state (host/keyboard.h) and, for the link port, host/serial.h and
-// host/pcio.h.
+// and the port state (keypad mask, ON and LCD interrupt masks, power and contrast bytes, the
+// TI-82/83 LCD controller and its display memory VidRAM).
+// Offers SetCalc, the core's memory and port callbacks (Z80_RDMEM, Z80_WRMEM, Z80_In, Z80_Out,
+// declared in core/z80.h) with Address, and the core's other callbacks (the timer interrupt's
+// Z80_Interrupt, and Z80_Patch, Z80_Reti, Z80_Retn, which the calculator does not use).
+// Calls KeyboardRead (machine/keypad.h) for the keypad port and LinkSend/LinkRecv
+// (machine/link.h) for the link port; nothing outside the calculator.
+//
+// The calculator is driven from outside: the front end loads the ROM, pushes the held keys
+// in, runs periods (Z80_RunPeriod, its own work, then Z80_AcceptInterrupt(Z80_Interrupt())),
+// pulls the picture out (display/display.h) and keeps the state (machine/state.h).
 //
 //   CPU address   TI-82/83/85               TI-86
 //   0000-3FFF     ROM page 0                ROM page 0
@@ -34,20 +39,19 @@ extern uint8_t CALC;  // 82, 83, 85 or 86
 extern uint32_t ROMSIZE;  // ROM image size
 extern uint32_t RAMSIZE;  // highest RAM offset (RAM size - 1)
 extern uint32_t SAVSIZE;  // RAM image file size: RAM plus the state trailer
-extern uint32_t BMPSIZE;  // snapshot bitmap size
-extern uint8_t LCDWIDTH;  // display width in units of 32 pixels: 3 or 4
-extern uint8_t VIDJUMP;   // rest of a 320-pixel screen row in the same unit: 7 or 6
 
 constexpr uint32_t PAGE_SIZE = 0x4000;
 constexpr uint32_t ROM_BYTES = 0x40000;      // 16 pages: room for the largest ROM
 constexpr uint32_t RAM_BYTES = 0x20000;      // 8 pages: the TI-86's RAM
-constexpr uint32_t TRAILER_ROOM = 0x400;     // the RAM image's state trailer behind the RAM
 constexpr uint32_t VIDRAM_BYTES = 1536;      // two copies of 64 rows of 12 bytes
 constexpr uint32_t VIDRAM_SHOWN = 768;
 
 extern uint8_t ROM[ROM_BYTES];
-extern uint8_t RAM[RAM_BYTES + TRAILER_ROOM];
+extern uint8_t RAM[RAM_BYTES];
 
+// Stores the low byte of the model number in CALC and maps the memory for it.
+void SetCalc(int model);
+bool IsModel(uint8_t calc);  // 82, 83, 85 or 86
 // Sets the per-model sizes from CALC (the part of LoadMEM that fixes them).
 void SetModelSizes();
 
@@ -62,6 +66,11 @@ unsigned Address(unsigned a);
 // writes CALC or a paging register directly must call it afterwards.
 void RefreshPaging();
 
+// The byte a read of the paging port of a window (1: 4000-7FFF, 2: TI-86 8000-BFFF) returns,
+// and what a write of one sets: TI-82/83 port 2, TI-85/86 port 5, TI-86 port 6.
+uint8_t PageByte(int window);
+void SetPageByte(int window, uint8_t v);
+
 // --- ports -----------------------------------------------------------------------------------
 extern uint8_t KeypadMask, ONmask, LCDmask, LCDon, PowerReg, VidOffset, Contrast;
 extern uint8_t VidX, VidY, VidDir, VidMode, VidScroll;
@@ -70,16 +79,3 @@ extern uint8_t VidRAM[VIDRAM_BYTES];
 // Puts every port and paging register back to its power-on value (used by tests and by
 // the fuzzer between runs; the program itself starts from the static initial values).
 void ResetHardware();
-
-// --- keypad ----------------------------------------------------------------------------------
-int KeyboardRead();
-
-// --- link port -------------------------------------------------------------------------------
-extern uint8_t LINK;       // 'G', 'P', 'S' or 'K'
-extern uint16_t LinkPort;  // PC I/O base for modes P and S
-extern uint8_t LinkReg;    // the lines the calculator pulls: bit 0 line 0, bit 1 line 1
-extern uint8_t LinkSendBit, LinkSendByte, LinkRecvBit, LinkRecvByte, LinkRecvAgain;
-
-void SetLink(signed char letter, signed char digit);
-void LinkSend(int value);
-int LinkRecv();

@@ -4,9 +4,8 @@
 // data lines; a 0 bit is a held key. With several groups selected each one flips the bits of
 // its own held keys in turn, so two selected groups with a held key on one line cancel out.
 // Each PC key stands for one matrix position by itself; several PC keys may press the same one.
-#include <span>
+#include "machine/keypad.h"
 
-#include "host/keyboard.h"
 #include "machine/hardware.h"
 
 namespace {
@@ -143,25 +142,129 @@ constexpr bool well_formed(std::span<const KeyPosition> table) {
 static_assert(well_formed(kKeys8283));
 static_assert(well_formed(kKeys8586));
 
+// The PC keys of the model's family; none for a model code that is not a calculator.
+std::span<const KeyPosition> pc_keys(uint8_t calc) {
+  if (calc == 82 || calc == 83) return kKeys8283;
+  if (calc == 85 || calc == 86) return kKeys8586;
+  return {};
+}
+
+// --- names ------------------------------------------------------------------------------------
+// The keys as the calculators label them, for scripts and the drawn keypad. A key that both
+// families have has the same name on both.
+constexpr CalcKey kNames8283[] = {
+    {"DOWN", 0, 0},   {"LEFT", 0, 1},    {"RIGHT", 0, 2},  {"UP", 0, 3},
+    {"ENTER", 1, 0},  {"ADD", 1, 1},     {"SUB", 1, 2},    {"MUL", 1, 3},
+    {"DIV", 1, 4},    {"POWER", 1, 5},   {"CLEAR", 1, 6},  {"NEG", 2, 0},
+    {"3", 2, 1},      {"6", 2, 2},       {"9", 2, 3},      {"RPAREN", 2, 4},
+    {"TAN", 2, 5},    {"VARS", 2, 6},    {"DOT", 3, 0},    {"2", 3, 1},
+    {"5", 3, 2},      {"8", 3, 3},       {"LPAREN", 3, 4}, {"COS", 3, 5},
+    {"PRGM", 3, 6},   {"STAT", 3, 7},    {"0", 4, 0},      {"1", 4, 1},
+    {"4", 4, 2},      {"7", 4, 3},       {"COMMA", 4, 4},  {"SIN", 4, 5},
+    {"MATRX", 4, 6},  {"XTTHETA", 4, 7}, {"STO", 5, 1},    {"LN", 5, 2},
+    {"LOG", 5, 3},    {"SQUARE", 5, 4},  {"RECIP", 5, 5},  {"MATH", 5, 6},
+    {"ALPHA", 5, 7},  {"GRAPH", 6, 0},   {"TRACE", 6, 1},  {"ZOOM", 6, 2},
+    {"WINDOW", 6, 3}, {"YEQU", 6, 4},    {"2ND", 6, 5},    {"MODE", 6, 6},
+    {"DEL", 6, 7},    {"ON", GROUP_ON, 0},
+};
+
+constexpr CalcKey kNames8586[] = {
+    {"DOWN", 0, 0},   {"LEFT", 0, 1},    {"RIGHT", 0, 2},  {"UP", 0, 3},
+    {"ENTER", 1, 0},  {"ADD", 1, 1},     {"SUB", 1, 2},    {"MUL", 1, 3},
+    {"DIV", 1, 4},    {"POWER", 1, 5},   {"CLEAR", 1, 6},  {"NEG", 2, 0},
+    {"3", 2, 1},      {"6", 2, 2},       {"9", 2, 3},      {"RPAREN", 2, 4},
+    {"TAN", 2, 5},    {"CUSTOM", 2, 6},  {"DOT", 3, 0},    {"2", 3, 1},
+    {"5", 3, 2},      {"8", 3, 3},       {"LPAREN", 3, 4}, {"COS", 3, 5},
+    {"PRGM", 3, 6},   {"DEL", 3, 7},     {"0", 4, 0},      {"1", 4, 1},
+    {"4", 4, 2},      {"7", 4, 3},       {"EE", 4, 4},     {"SIN", 4, 5},
+    {"STAT", 4, 6},   {"XVAR", 4, 7},    {"STO", 5, 1},    {"COMMA", 5, 2},
+    {"SQUARE", 5, 3}, {"LN", 5, 4},      {"LOG", 5, 5},    {"GRAPH", 5, 6},
+    {"ALPHA", 5, 7},  {"F5", 6, 0},      {"F4", 6, 1},     {"F3", 6, 2},
+    {"F2", 6, 3},     {"F1", 6, 4},      {"2ND", 6, 5},    {"EXIT", 6, 6},
+    {"MORE", 6, 7},   {"ON", GROUP_ON, 0},
+};
+
+// Each name once, and the named positions are exactly those the PC keys press, so a key
+// reached by name is always a real key.
+constexpr bool names_match(std::span<const CalcKey> names, std::span<const KeyPosition> keys) {
+  for (const CalcKey& n : names) {
+    int same = 0, positions = 0;
+    for (const CalcKey& m : names) {
+      if (std::string_view(n.name) == m.name) ++same;
+    }
+    for (const KeyPosition& p : keys) {
+      if (p.group == n.group && p.bit == n.bit) ++positions;
+    }
+    if (same != 1 || (n.group != GROUP_ON && positions != 1)) return false;
+  }
+  return names.size() == keys.size() + 1;  // and ON
+}
+static_assert(names_match(kNames8283, kKeys8283));
+static_assert(names_match(kNames8586, kKeys8586));
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-int KeyboardRead() {
-  kb_update();
-  if (KeypadMask == 0xFF || _kb_keys_pressed == 0) return 0xFF;
+uint8_t kb_key[KB_KEYS];
+int kb_keys_pressed;
 
-  std::span<const KeyPosition> table;
-  if (CALC == 82 || CALC == 83) {
-    table = kKeys8283;
-  } else if (CALC == 85 || CALC == 86) {
-    table = kKeys8586;
+void keypad_press(int code) {
+  if (code <= 0 || code >= KB_KEYS || kb_key[code]) return;
+  kb_key[code] = 1;
+  ++kb_keys_pressed;
+}
+
+void keypad_release(int code) {
+  if (code <= 0 || code >= KB_KEYS || !kb_key[code]) return;
+  kb_key[code] = 0;
+  --kb_keys_pressed;
+}
+
+void keypad_release_all() {
+  for (uint8_t& k : kb_key) k = 0;
+  kb_keys_pressed = 0;
+}
+
+std::span<const CalcKey> calc_keys(uint8_t calc) {
+  if (calc == 82 || calc == 83) return kNames8283;
+  if (calc == 85 || calc == 86) return kNames8586;
+  return {};
+}
+
+const CalcKey* find_calc_key(uint8_t calc, std::string_view name) {
+  for (const CalcKey& k : calc_keys(calc)) {
+    if (same_name(k.name, name)) return &k;
   }
+  return nullptr;
+}
+
+int pc_key_of(uint8_t calc, const CalcKey& key) {
+  if (key.group == GROUP_ON) return KEY_BACKSLASH;
+  for (const KeyPosition& p : pc_keys(calc)) {
+    if (p.group == key.group && p.bit == key.bit) return p.keys[0];
+  }
+  return 0;
+}
+
+int KeyboardRead() {
+  if (KeypadMask == 0xFF || kb_keys_pressed == 0) return 0xFF;
+  const std::span<const KeyPosition> table = pc_keys(CALC);
 
   // The data lines of each selected group that carry a held key (one bit however many keys).
   uint8_t held[8] = {};
   for (const KeyPosition& p : table) {
     if (KeypadMask & (1u << p.group)) continue;
     for (uint8_t k : p.keys) {
-      if (k != 0 && _kb_key[k]) {
+      if (k != 0 && kb_key[k]) {
         held[p.group] |= static_cast<uint8_t>(1u << p.bit);
         break;
       }

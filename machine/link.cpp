@@ -9,17 +9,13 @@
 //                                                        b1..0 LinkReg
 //
 // LINK says where the lines go:
-//   G  a link adapter on a serial port: the far end is emulated here, bits are gathered into
-//      bytes for the port and received bytes are shown bit by bit with the calculator's
-//      handshake
+//   G  a link adapter: the far end is emulated here, bits are gathered into bytes for the
+//      cable and received bytes are shown bit by bit with the calculator's handshake
 //   P  a cable on a parallel port: data D0/D1 out, status SELECT/PAPER OUT in
 //   S  a cable on a serial port: DTR/RTS out, CTS/DSR in
-//   K  nothing: both lines read high and the PC speaker clicks as the calculator pulls them
-#include <cstdio>
-#include <cstdlib>
+//   K  nothing: both lines read high and the speaker clicks as the calculator pulls them
+#include "machine/link.h"
 
-#include "host/pcio.h"
-#include "host/serial.h"
 #include "machine/hardware.h"
 
 uint8_t LINK = 'K';
@@ -29,9 +25,12 @@ uint8_t LinkSendBit, LinkSendByte, LinkRecvBit, LinkRecvByte, LinkRecvAgain;
 
 namespace {
 
-comm_port* Comm;
+class NoCable final : public LinkCable {};
+NoCable no_cable;
+LinkCable* cable = &no_cable;
 
-constexpr int RATE_9600 = 12;
+constexpr uint16_t LPT1_BASE = 0x378;  // LPTn is 0x100 below LPTn-1, within 16 bits
+constexpr uint16_t COM1_BASE = 0x3F8;
 constexpr uint8_t LINES_HIGH = 3;  // line input value: bit 0 line 0, bit 1 line 1, 1 = high
 constexpr uint8_t LINE0_LOW = 2, LINE1_LOW = 1, BOTH_LOW = 0;
 constexpr uint8_t PULL_LINE0 = 1, PULL_LINE1 = 2, PULL_BOTH = 3, PULL_NONE = 0;
@@ -40,11 +39,6 @@ constexpr uint8_t PULL_LINE0 = 1, PULL_LINE1 = 2, PULL_BOTH = 3, PULL_NONE = 0;
 // pulled, so a line the calculator leaves alone is driven high.
 constexpr uint8_t invert[4] = {3, 1, 2, 0};
 static_assert(invert[PULL_NONE] == 3 && invert[PULL_BOTH] == 0);
-
-[[noreturn]] void invalid() {
-  std::printf("\aInvalid paramaters!\n");
-  std::exit(-1);
-}
 
 // --- mode G: the emulated far end of the link adapter -------------------------------------------
 // Sending: the calculator pulls line 1 for a 1 bit or line 0 for a 0 bit, sees both lines low,
@@ -63,70 +57,76 @@ void adapter_send() {
   if (LinkReg == PULL_LINE1) LinkSendByte |= LinkSendBit;
   LinkSendBit = static_cast<uint8_t>(LinkSendBit << 1);
   if (!LinkSendBit) {
-    if (Comm) comm_port_out(Comm, LinkSendByte);
+    cable->send_byte(LinkSendByte);
     LinkSendByte = 0;
   }
+}
+
+// The lines while a byte is shown, or after its last bit until the next read.
+uint8_t presented_lines() {
+  switch (LinkReg) {
+    case PULL_NONE: return LINES_HIGH;
+    case PULL_LINE0: return LINE0_LOW;  // the acknowledgement: the far end lets its line go
+    case PULL_LINE1: return LINE1_LOW;
+    default: return (LinkRecvByte & LinkRecvBit) ? LINE1_LOW : LINE0_LOW;  // the bit shown
+  }
+}
+
+// The lines of an idle adapter: it answers a pulled line at once.
+uint8_t idle_lines() {
+  return (LinkReg == PULL_LINE0 || LinkReg == PULL_LINE1) ? BOTH_LOW : LINES_HIGH;
 }
 
 // The line input value. A read may change LinkReg (the far end's handshake), so the caller
 // builds the port byte only after it.
 uint8_t adapter_lines(bool* release_after) {
-  const bool waiting = Comm && queue_empty(comm_port_in_queue(Comm)) == 0;
+  const bool waiting = cable->byte_waiting();
   if (!LinkRecvBit && !LinkRecvAgain) {
-    if (!waiting) return (LinkReg == PULL_LINE0 || LinkReg == PULL_LINE1) ? BOTH_LOW : LINES_HIGH;
-    LinkRecvByte = static_cast<uint8_t>(comm_port_test(Comm));
+    if (!waiting) return idle_lines();
+    LinkRecvByte = static_cast<uint8_t>(cable->take_byte());
     LinkRecvBit = 1;
     LinkReg = PULL_BOTH;
   }
   LinkRecvAgain = 0;
-  switch (LinkReg) {
-    case PULL_NONE:
-      *release_after = true;
-      return LINES_HIGH;
-    case PULL_LINE0:  // the acknowledgement: the far end lets its line go, ours stays low
-      return LINE0_LOW;
-    case PULL_LINE1:
-      return LINE1_LOW;
-    default:
-      return (LinkRecvByte & LinkRecvBit) ? LINE1_LOW : LINE0_LOW;  // the bit shown
-  }
+  if (LinkReg == PULL_NONE) *release_after = true;
+  return presented_lines();
+}
+
+int port_byte(uint8_t lines) {
+  return CALC == 83 ? ((Sector1_Page & 8) << 1) | (lines << 2) | LinkReg : (LinkReg << 2) | lines;
 }
 
 }  // namespace
 
 // --- set-up --------------------------------------------------------------------------------------
-void SetLink(signed char letter, signed char digit) {
+bool SetLink(signed char letter, signed char digit) {
   LINK = static_cast<uint8_t>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
   const bool has_digit = digit >= '1' && digit <= '9';
-  if (!has_digit && LINK != 'K') invalid();
+  if (!has_digit && LINK != 'K') return false;
   const int n = digit - '1';
   switch (LINK) {
     case 'K':
-      return;
     case 'G':
-      dzcomm_init();
-      Comm = comm_port_init(n);
-      comm_port_set_baud_rate(Comm, RATE_9600);
-      comm_port_set_flow_control(Comm, COMM_FLOW_NONE);
-      if (!Comm || !comm_port_install_handler(Comm)) {
-        std::printf("Error opening COM port!\a\n");
-        std::fflush(stdout);
-        if (Comm) std::fprintf(stderr, "%s\n", comm_port_error());
-      }
-      return;
+      return true;
     case 'P':  // LPT1, then 0x100 lower for each further digit, within 16 bits
       LinkPort = static_cast<uint16_t>(LPT1_BASE - 0x100 * n);
-      return;
+      return true;
     case 'S':  // S1 to S4 are COM1 to COM4, and then again from COM1
-      LinkPort = static_cast<uint16_t>(0x3F8 - 0x100 * (n & 1) - 0x10 * ((n >> 1) & 1));
-      return;
+      LinkPort = static_cast<uint16_t>(COM1_BASE - 0x100 * (n & 1) - 0x10 * ((n >> 1) & 1));
+      return true;
     default:
-      invalid();
+      return false;
   }
 }
 
+void link_attach(LinkCable* c) { cable = c ? c : &no_cable; }
+
+void link_reset_adapter() {
+  LinkSendBit = LinkSendByte = LinkRecvBit = LinkRecvByte = LinkRecvAgain = 0;
+}
+
 // --- transfer ------------------------------------------------------------------------------------
-void LinkSend(int value) {
+void LinkLatch(int value) {
   if (CALC == 83) {
     LinkReg = value & 3;
     // Bit 4 of the link port is bit 3 of the ROM page: the upper half of the 256 KB ROM.
@@ -138,22 +138,15 @@ void LinkSend(int value) {
   } else {
     LinkReg = (value >> 2) & 3;
   }
+}
+
+void LinkSend(int value) {
+  LinkLatch(value);
   switch (LINK) {
-    case 'G':
-      adapter_send();
-      break;
+    case 'G': adapter_send(); break;
     case 'P':
-      outportb(LinkPort + LPT_DATA, invert[LinkReg]);
-      break;
-    case 'S':
-      outportb(LinkPort + UART_MCR, invert[LinkReg]);
-      break;
-    case 'K': {
-      // Bit 1 moves the speaker cone; bit 0, the tone timer's gate, stays shut.
-      const int rest = inportb(PORT_SPEAKER) & ~(SPEAKER_GATE | SPEAKER_DATA);
-      outportb(PORT_SPEAKER, static_cast<uint8_t>(rest | (LinkReg ? SPEAKER_DATA : 0)));
-      break;
-    }
+    case 'S': cable->drive(invert[LinkReg]); break;
+    case 'K': cable->speaker(LinkReg != 0); break;
   }
 }
 
@@ -161,18 +154,23 @@ int LinkRecv() {
   uint8_t lines = LINES_HIGH;
   bool release_after = false;
   switch (LINK) {
-    case 'G':
-      lines = adapter_lines(&release_after);
-      break;
+    case 'G': lines = adapter_lines(&release_after); break;
     case 'P':
-      lines = (inportb(LinkPort + LPT_STATUS) >> 4) & 3;
-      break;
-    case 'S':
-      lines = (inportb(LinkPort + UART_MSR) >> 4) & 3;
-      break;
+    case 'S': lines = cable->sense() & 3; break;
   }
-  const int byte =
-      CALC == 83 ? ((Sector1_Page & 8) << 1) | (lines << 2) | LinkReg : (LinkReg << 2) | lines;
+  const int byte = port_byte(lines);
   if (release_after) LinkReg = PULL_BOTH;
   return byte;
+}
+
+// A byte that waits is left for the calculator's next read: the lines show the adapter as it
+// is now, idle or in the middle of a byte.
+int LinkPeek() {
+  uint8_t lines = LINES_HIGH;
+  switch (LINK) {
+    case 'G': lines = (LinkRecvBit || LinkRecvAgain) ? presented_lines() : idle_lines(); break;
+    case 'P':
+    case 'S': lines = cable->sense() & 3; break;
+  }
+  return port_byte(lines);
 }

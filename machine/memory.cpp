@@ -8,37 +8,39 @@
 #include "machine/hardware.h"
 
 uint8_t CALC;
-uint32_t ROMSIZE, RAMSIZE, SAVSIZE, BMPSIZE;
-uint8_t LCDWIDTH, VIDJUMP;
+uint32_t ROMSIZE, RAMSIZE, SAVSIZE;
 uint8_t ROM[ROM_BYTES];
-uint8_t RAM[RAM_BYTES + TRAILER_ROOM];
+uint8_t RAM[RAM_BYTES];
 uint8_t Sector1_Page, Sector1_Type, Sector2_Page, Sector2_Type, Mem_Type;
 
 // --- per-model sizes ------------------------------------------------------------------------
 struct ModelSizes {
   uint8_t calc;
-  uint32_t rom, ram_top, sav, bmp;
-  uint8_t lcd_width, vid_jump;
+  uint32_t rom, ram_top, sav;
 };
 
-// RAM image = RAM + state trailer (811, 812, 40 and 41 bytes); the display is 96 or 128 pixels
-// wide and a screen row is 320 pixels, 10 units of 32.
+// RAM image = RAM + state trailer (811, 812, 40 and 41 bytes).
 constexpr ModelSizes kModels[] = {
-    // CALC  ROM      RAM top  RAM image  snapshot  LCD width  rest of row
-    {82, 0x20000, 0x7FFF, 33579, 832, 3, 7},
-    {83, 0x40000, 0x7FFF, 33580, 832, 3, 7},
-    {85, 0x20000, 0x7FFF, 32808, 1088, 4, 6},
-    {86, 0x40000, 0x1FFFF, 131113, 1088, 4, 6},
+    // CALC  ROM      RAM top  RAM image
+    {82, 0x20000, 0x7FFF, 33579},
+    {83, 0x40000, 0x7FFF, 33580},
+    {85, 0x20000, 0x7FFF, 32808},
+    {86, 0x40000, 0x1FFFF, 131113},
 };
 
 static_assert([] {
   for (const ModelSizes& m : kModels) {
-    if (m.rom > ROM_BYTES || m.ram_top >= RAM_BYTES) return false;
-    if (m.sav > RAM_BYTES + TRAILER_ROOM || m.sav <= m.ram_top + 1) return false;
-    if (m.lcd_width + m.vid_jump != 10) return false;
+    if (m.rom > ROM_BYTES || m.ram_top >= RAM_BYTES || m.sav <= m.ram_top + 1) return false;
   }
   return true;
 }());
+
+bool IsModel(uint8_t calc) { return calc == 82 || calc == 83 || calc == 85 || calc == 86; }
+
+void SetCalc(int model) {
+  CALC = static_cast<uint8_t>(model);
+  RefreshPaging();
+}
 
 void SetModelSizes() {
   for (const ModelSizes& m : kModels) {
@@ -46,9 +48,6 @@ void SetModelSizes() {
     ROMSIZE = m.rom;
     RAMSIZE = m.ram_top;
     SAVSIZE = m.sav;
-    BMPSIZE = m.bmp;
-    LCDWIDTH = m.lcd_width;
-    VIDJUMP = m.vid_jump;
   }
   RefreshPaging();
 }

@@ -4,8 +4,9 @@
 // is 0x10 and 0x08 is 0), the TI-85/86 port AND 0x27 (so 0x10 is 0 and 0x11 is 1).
 // Unassigned ports read the idle data bus: 0x08 on the TI-82/83, 0x78 on the TI-85/86.
 #include "core/z80.h"
-#include "host/keyboard.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
+#include "machine/link.h"
 
 uint8_t KeypadMask, ONmask, LCDmask, LCDon = 0x08, PowerReg, VidOffset = 0x3C, Contrast;
 uint8_t VidX, VidY, VidDir = 7, VidMode, VidScroll;
@@ -45,10 +46,10 @@ constexpr uint8_t RAM_PAGE_TYPE = 0x40;  // TI-86 port 5/6 bit 6: the window sho
 
 // --- status port ----------------------------------------------------------------------------
 // Bit 3 reads 0 while the ON key (PC Backslash) is down, and bit 0 then reads the ON
-// interrupt enable; bit 1 is the LCD interrupt enable while the LCD is on. The key is read
-// as it stands, without a keyboard refresh.
+// interrupt enable; bit 1 is the LCD interrupt enable while the LCD is on. The ON key is PC
+// Backslash in the held keys.
 static int status() {
-  int v = _kb_key[KEY_BACKSLASH] ? ONmask : ON_KEY_UP;
+  int v = kb_key[KEY_BACKSLASH] ? ONmask : ON_KEY_UP;
   if (LCDon) v |= LCDmask;
   return v;
 }
@@ -154,12 +155,34 @@ static int lcd_read() {
   return v;
 }
 
+// --- paging ---------------------------------------------------------------------------------
+// TI-82/83 port 2 reads bits 0-2 of the page with bits 7 and 3 set (the TI-83's page bit 3
+// is in port 0); TI-85 port 5 reads the page; TI-86 ports 5 and 6 read type and page together.
+uint8_t PageByte(int window) {
+  if (CALC == 82 || CALC == 83) return static_cast<uint8_t>((Sector1_Page & 7) | 0x88);
+  if (CALC != 86) return Sector1_Page;
+  return window == 1 ? static_cast<uint8_t>(Sector1_Type | Sector1_Page)
+                     : static_cast<uint8_t>(Sector2_Type | Sector2_Page);
+}
+
+void SetPageByte(int window, uint8_t v) {
+  if (CALC == 86) {
+    uint8_t& page = window == 1 ? Sector1_Page : Sector2_Page;
+    uint8_t& type = window == 1 ? Sector1_Type : Sector2_Type;
+    page = v & 0x0F;
+    type = v & RAM_PAGE_TYPE;
+  } else {
+    Sector1_Page = static_cast<uint8_t>((CALC == 83 ? Sector1_Page & 8 : 0) | (v & 7));
+  }
+  RefreshPaging();
+}
+
 // --- TI-82/83 -------------------------------------------------------------------------------
 static int in_8283(unsigned index) {
   switch (index) {
     case PORT_LINK: return LinkRecv() & 0xFF;  // TI-83: bit 4 is ROM page bit 3
     case PORT_KEYPAD: return KeyboardRead() & 0xFF;
-    case PORT_PAGE: return (Sector1_Page & 7) | 0x88;
+    case PORT_PAGE: return PageByte(1);
     case PORT_STATUS: return status();
     case PORT_LCD_DATA: return lcd_read();
     default: return IDLE_8283;
@@ -172,10 +195,7 @@ static void out_8283(unsigned index, uint8_t v) {
       LinkSend(v);  // TI-83: bit 4 becomes ROM page bit 3 (LinkSend remaps the window)
       break;
     case PORT_KEYPAD: KeypadMask = v; break;
-    case PORT_PAGE:
-      Sector1_Page = static_cast<uint8_t>((CALC == 83 ? Sector1_Page & 8 : 0) | (v & 7));
-      RefreshPaging();
-      break;
+    case PORT_PAGE: SetPageByte(1, v); break;
     case PORT_STATUS: set_interrupt_masks(v); break;
     case PORT_LCD_COMMAND: lcd_command(v); break;
     case PORT_LCD_DATA: lcd_write(v); break;
@@ -190,8 +210,8 @@ static int in_8586(unsigned index) {
     case PORT_KEYPAD: return KeyboardRead() & 0xFF;
     case PORT_STATUS: return status();
     case PORT_POWER_86: return ti86 ? PowerReg : IDLE_8586;
-    case PORT_PAGE1: return ti86 ? Sector1_Type | Sector1_Page : Sector1_Page;
-    case PORT_POWER_85_PAGE2_86: return ti86 ? Sector2_Type | Sector2_Page : PowerReg;
+    case PORT_PAGE1: return PageByte(1);
+    case PORT_POWER_85_PAGE2_86: return ti86 ? PageByte(2) : PowerReg;
     case PORT_LINK_8586: return LinkRecv() & 0xFF;
     default: return IDLE_8586;
   }
@@ -207,20 +227,10 @@ static void out_8586(unsigned index, uint8_t v) {
     case PORT_POWER_86:
       if (ti86) PowerReg = v & POWER_BITS;
       break;
-    case PORT_PAGE1:
-      if (ti86) {
-        Sector1_Page = v & 0x0F;
-        Sector1_Type = v & RAM_PAGE_TYPE;
-      } else {
-        Sector1_Page = v & 7;
-      }
-      RefreshPaging();
-      break;
+    case PORT_PAGE1: SetPageByte(1, v); break;
     case PORT_POWER_85_PAGE2_86:
       if (ti86) {
-        Sector2_Page = v & 0x0F;
-        Sector2_Type = v & RAM_PAGE_TYPE;
-        RefreshPaging();
+        SetPageByte(2, v);
       } else {
         PowerReg = v & POWER_BITS;
       }

@@ -1,5 +1,5 @@
-// service.cpp: the periodic service between two interrupt periods, the hotkeys, the way out,
-// and the pacing that holds the calculator to its real speed.
+// service.cpp: the main loop, the periodic service between two interrupt periods, the
+// hotkeys, the way out, and the pacing that holds the calculator to its real speed.
 //
 //   End        monitor (every period it is held)
 //   F11        save the RAM image and leave; F12 leave without saving (F11 wins)
@@ -10,25 +10,28 @@
 // reported and the calculator runs on, so its state is never lost on the way out.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/z80.h"
 #include "debugger/monitor.h"
 #include "display/display.h"
-#include "host/keyboard.h"
 #include "host/system.h"
-#include "host/video.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "shell/zelkora.h"
 
 int key_stuck;
 
-constexpr int INT_BUS_FF = 0xFF;  // maskable interrupt with 0xFF on the data bus (RST 38h in IM 0)
-constexpr int MODE_TEXT = 3;
-
 // --- reports ---------------------------------------------------------------------------------------
 static bool title_shows_failure;
+
+void ShowTitle(const char* what) {
+  if (!session.window) return;
+  std::string title = "Zelkora TI-" + std::to_string(CALC);
+  if (what) title += std::string(" - ") + what;
+  session.window->set_title(title);
+}
 
 static void say_in_title(const char* what) {
   ShowTitle(what);
@@ -65,41 +68,58 @@ static void load_image() {
 }
 
 // --- the way out -------------------------------------------------------------------------------------
-[[noreturn]] static void leave(bool saved) {
+static int leave(bool saved) {
   SetVideoMode(MODE_TEXT);
   if (saved) {
     std::printf("RAM image saved to: %s\n", SAVfilename);
   } else {
     std::printf("RAM image not saved\n");
   }
-  std::exit(0);
+  return 0;
 }
 
-// Called with saving from outside the service, where nobody can run on: a failed save ends
-// the program with status 1 and says so, never with the claim that the image was saved.
-void TICalcExit(uint8_t save) {
+// A failed save ends with status 1 and says so, never with the claim that the image was saved.
+int TICalcExit(uint8_t save) {
   if (save && !save_image()) {
     SetVideoMode(MODE_TEXT);
-    std::exit(1);
+    return 1;
   }
-  leave(save != 0);
+  return leave(save != 0);
 }
 
 // F11 or a request to quit: leave once the image is safe. A failed save is tried again only
 // on a fresh press or a new request, not in every period the key stays down.
 static bool exit_save_failed;
 
-static void exit_hotkeys() {
-  if (_kb_key[KEY_F11] || host_quit_requested()) {
+static std::optional<int> exit_hotkeys() {
+  if (kb_key[KEY_F11] || host_quit_requested()) {
+    host_clear_quit();
     if (!exit_save_failed) {
-      if (save_image()) leave(true);
+      if (save_image()) return leave(true);
       exit_save_failed = true;
     }
-    host_clear_quit();
-    return;
+    return std::nullopt;
   }
   exit_save_failed = false;
-  if (_kb_key[KEY_F12]) leave(false);
+  if (kb_key[KEY_F12]) return leave(false);
+  return std::nullopt;
+}
+
+// --- the monitor ------------------------------------------------------------------------------------
+// The keyboard goes to the terminal while the monitor runs, and comes back with no key held.
+static void release_keys() {
+  keypad_release_all();
+  if (session.window) session.window->release_keys();
+}
+
+static std::optional<int> monitor() {
+  release_keys();
+  ShowTitle("monitor active (type in the terminal)");
+  const std::optional<int> ended = TICalcDebug(MonitorHost{SaveRAM, SAVfilename});
+  if (ended) return ended;
+  ShowTitle(nullptr);
+  release_keys();
+  return std::nullopt;
 }
 
 // --- pacing ------------------------------------------------------------------------------------------
@@ -135,28 +155,45 @@ static void pace() {
 }
 
 // --- the service ---------------------------------------------------------------------------------------
-int Z80_Interrupt() {
-  kb_update();
-  if (_kb_key[KEY_END]) TICalcDebug();
-  exit_hotkeys();
+// The window's key events go into the calculator's held keys; its close button asks to quit.
+static void pump_window() {
+  if (!session.window) return;
+  bool close = false;
+  session.window->pump([](int code, bool down) { down ? keypad_press(code) : keypad_release(code); },
+                       &close);
+  if (close) host_request_quit();
+}
 
-  if (key_stuck == 0 && _kb_keys_pressed > 0) {
+std::optional<int> PeriodicService() {
+  pump_window();
+  if (kb_key[KEY_END]) {
+    if (std::optional<int> ended = monitor()) return ended;
+  }
+  if (std::optional<int> ended = exit_hotkeys()) return ended;
+
+  if (key_stuck == 0 && kb_keys_pressed > 0) {
     key_stuck = 1;
     // Both at once: save, then load back what was just saved; never the older file over a
     // state that could not be saved.
-    const bool saved = _kb_key[KEY_PAGEUP] ? save_image() : true;
-    if (_kb_key[KEY_PAGEDOWN] && saved) load_image();
-    if (_kb_key[KEY_HOME]) SnapShot();
+    const bool saved = kb_key[KEY_PAGEUP] ? save_image() : true;
+    if (kb_key[KEY_PAGEDOWN] && saved) load_image();
+    if (kb_key[KEY_HOME]) SnapShot();
   }
-  if (_kb_keys_pressed == 0) key_stuck = 0;
+  if (kb_keys_pressed == 0) key_stuck = 0;
 
   DrawScreen();
-  video_present();
+  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette);
   pace();
-  return INT_BUS_FF;
+  return std::nullopt;
 }
 
-// The patch opcode ED FE, RETI and RETN need nothing from the calculator.
-void Z80_Patch(Z80_RegisterSet*) {}
-void Z80_Reti() {}
-void Z80_Retn() {}
+// --- the main loop ---------------------------------------------------------------------------------------
+// The core runs a period; the service does the program's work between two periods; then the
+// calculator's timer interrupt is taken (or not, as the CPU decides). The program ends here only.
+int RunCalculator() {
+  for (;;) {
+    Z80_RunPeriod();
+    if (std::optional<int> ended = PeriodicService()) return *ended;
+    Z80_AcceptInterrupt(Z80_Interrupt());
+  }
+}

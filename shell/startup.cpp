@@ -1,4 +1,4 @@
-// startup.cpp: the command line, the model and its files, and the way into the run loop.
+// startup.cpp: the command line, the model and its files, and the way into the main loop.
 //
 //   zelkora [calc] [options]
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
@@ -11,32 +11,32 @@
 
 #include "core/z80.h"
 #include "display/display.h"
+#include "host/cables.h"
 #include "host/console.h"
-#include "host/keyboard.h"
+#include "host/speaker.h"
 #include "host/system.h"
-#include "host/video.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "shell/zelkora.h"
 
 char ROMfilename[NAME_BYTES];
 char SAVfilename[NAME_BYTES];
 int SpeedPercent = 100;
+Session session;
 
 constexpr double VERSION = 0.4;
 constexpr long SPEED_MAX = 10000;
+constexpr int FATAL = -1;  // the exit status of a fatal message: 255 to the shell
 
 // --- fatal messages -------------------------------------------------------------------------
-[[noreturn]] static void invalid_parameters() {
+static int invalid_parameters() {
   std::printf("\aInvalid paramaters!\n");
-  std::exit(-1);
+  return FATAL;
 }
 
-[[noreturn]] static void load_error(const char* name) {
-  std::printf("\aError loading %s!\n", name);
-  std::exit(-1);
-}
+static void load_error(const char* name) { std::printf("\aError loading %s!\n", name); }
 
-void Help() {
+int Help() {
   std::printf("Zelkora v%.1f", VERSION);
   std::printf("\nThe Zelkora developers");
   std::printf("\nzelkora@example.org");
@@ -49,17 +49,10 @@ void Help() {
   std::printf("\n-link [Gx,Px,Sx,K]\t: link options");
   std::printf("\n-rom [filename]\t\t: specify alternate ROM filename\n");
   std::printf("-speed [percent]\t: emulation speed, 0 = as fast as possible\n");
-  std::exit(0);
+  return 0;
 }
 
 // --- model and files ------------------------------------------------------------------------
-void SetCalc(int model) {
-  CALC = static_cast<uint8_t>(model);
-  RefreshPaging();
-}
-
-static bool is_model(uint8_t m) { return m == 82 || m == 83 || m == 85 || m == 86; }
-
 // The usual decimal conversion (white space, a sign, digits up to the first other character;
 // no digits is 0), kept to its low 8 bits. Arithmetic wraps, so an over-long number still
 // gives the low 8 bits of what was written.
@@ -93,22 +86,30 @@ static int open_error(const char* name) {
   return 0;
 }
 
-void LoadROM() {
+bool LoadROM() {
   std::FILE* f = std::fopen(ROMfilename, "rb");
-  if (!f) load_error(ROMfilename);
+  if (!f) return false;
   const bool size_ok = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == long{ROMSIZE} &&
                        std::fseek(f, 0, SEEK_SET) == 0;
   const bool read_ok = size_ok && std::fread(ROM, 1, ROMSIZE, f) == ROMSIZE;
   std::fclose(f);
-  if (!read_ok) load_error(ROMfilename);
+  return read_ok;
 }
 
-void LoadMEM(const char* rom_name, const char* sav_name) {
+bool LoadMEM(const char* rom_name, const char* sav_name) {
   SetModelSizes();
-  if (!set_name(ROMfilename, rom_name)) load_error(rom_name);
-  if (!set_name(SAVfilename, sav_name)) load_error(sav_name);
-  LoadROM();
-  if (!LoadRAM()) load_error(SAVfilename);
+  const char* failed = nullptr;
+  if (!set_name(ROMfilename, rom_name)) {
+    failed = rom_name;
+  } else if (!set_name(SAVfilename, sav_name)) {
+    failed = sav_name;
+  } else if (!LoadROM()) {
+    failed = ROMfilename;
+  } else if (!LoadRAM()) {
+    failed = SAVfilename;
+  }
+  if (failed) load_error(failed);
+  return failed == nullptr;
 }
 
 // A whole number 0..10000, digits only.
@@ -124,48 +125,73 @@ static bool parse_speed(const char* s, int* percent) {
   return true;
 }
 
+// --- the link cable ---------------------------------------------------------------------------
+// The cable of the mode just set. A link adapter is opened at once, so that a port that
+// cannot be opened is reported where the option stands; the emulator then runs on with a
+// dead link.
+static std::unique_ptr<LinkCable> make_cable(char digit) {
+  const int n = digit - '1';
+  switch (LINK) {
+    case 'G': {
+      auto adapter = std::make_unique<AdapterCable>(n);
+      if (adapter->is_open()) return adapter;
+      std::printf("Error opening COM port!\a\n");
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", adapter->error().c_str());
+      return nullptr;
+    }
+    case 'P': return std::make_unique<ParallelCable>(n);
+    case 'S': return std::make_unique<ModemCable>(n & 3);  // S5 to S9 are COM1 to COM4 again
+    default: return std::make_unique<SpeakerCable>();
+  }
+}
+
 // --- start-up -------------------------------------------------------------------------------
-void StartUp(int argc, char** argv) {
+std::optional<int> StartUp(int argc, char** argv) {
   clrscr();
   Z80_Reset();
 
-  if (argc == 2 && std::strcmp(argv[1], "-help") == 0) Help();
-  if (argc < 2) Help();
+  if (argc == 2 && std::strcmp(argv[1], "-help") == 0) return Help();
+  if (argc < 2) return Help();
 
   char rom_name[NAME_BYTES];
   char sav_name[NAME_BYTES];
 
   // The model: a number, or the text after the first "." of a RAM image name.
   uint8_t model = model_byte(argv[1]);
-  if (is_model(model)) {
+  if (IsModel(model)) {
     std::snprintf(sav_name, sizeof sav_name, "image.%d", model);
   } else {
     const char* dot = std::strchr(argv[1], '.');
-    if (!dot) invalid_parameters();
+    if (!dot) return invalid_parameters();
     model = model_byte(dot + 1);
-    if (!is_model(model) || !set_name(sav_name, argv[1])) invalid_parameters();
+    if (!IsModel(model) || !set_name(sav_name, argv[1])) return invalid_parameters();
   }
   SetCalc(model);
   std::snprintf(rom_name, sizeof rom_name, "ti%d.rom", model);
 
   // Options. A value is itself examined as an option in its turn; an option that is the last
   // word has no value and is ignored.
+  session.cable = std::make_unique<SpeakerCable>();
   for (int i = 2; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (std::strcmp(arg, "-help") == 0) Help();
+    if (std::strcmp(arg, "-help") == 0) return Help();
     if (!value) continue;
     if (std::strcmp(arg, "-bmp") == 0) {
-      if (!SetBMP(value)) invalid_parameters();
+      if (!SetBMP(value)) return invalid_parameters();
     } else if (std::strcmp(arg, "-link") == 0) {
-      SetLink(static_cast<signed char>(value[0]),
-              static_cast<signed char>(value[0] ? value[1] : 0));
+      const char digit = value[0] ? value[1] : 0;
+      if (!SetLink(static_cast<signed char>(value[0]), static_cast<signed char>(digit)))
+        return invalid_parameters();
+      session.cable = make_cable(digit);
     } else if (std::strcmp(arg, "-rom") == 0) {
-      if (!set_name(rom_name, value)) invalid_parameters();
+      if (!set_name(rom_name, value)) return invalid_parameters();
     } else if (std::strcmp(arg, "-speed") == 0) {
-      if (!parse_speed(value, &SpeedPercent)) invalid_parameters();
+      if (!parse_speed(value, &SpeedPercent)) return invalid_parameters();
     }
   }
+  link_attach(session.cable.get());
 
   // The names are taken in lower case. A ROM the user named exactly still loads on a file
   // system that tells the cases apart.
@@ -176,12 +202,16 @@ void StartUp(int argc, char** argv) {
   const bool typed = std::strcmp(rom_lower, rom_name) != 0 && open_error(rom_lower) == ENOENT &&
                      open_error(rom_name) == 0;
 
-  LoadMEM(typed ? rom_name : rom_lower, sav_name);
+  if (!LoadMEM(typed ? rom_name : rom_lower, sav_name)) return FATAL;
 
   host_install_signals();
-  char title[32];
-  TitleText(title, sizeof title, nullptr);
-  video_use_window(title);
+  const char* video = std::getenv("ZELKORA_VIDEO");
+  if (!video || std::strcmp(video, "headless") != 0) {
+    std::string why = "unknown reason";
+    session.window = Window::open("Zelkora TI-" + std::to_string(CALC), &why);
+    if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
+  }
   InitDisplay();
-  kb_install(0);
+  keypad_release_all();
+  return std::nullopt;
 }

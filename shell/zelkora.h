@@ -1,25 +1,63 @@
-// zelkora.h: start-up, the periodic service and the RAM image.
+// zelkora.h: the program around the calculator: start-up, the RAM image and snapshot files,
+// the periodic service with its hotkeys, and the main loop.
 //
-// Owns the file names of the ROM and RAM images, the hotkey latch and the RAM image state.
-// Offers Help, SetCalc, LoadMEM, LoadROM, LoadRAM, SaveRAM, TICalcExit and the core's
-// Z80_Interrupt, Z80_Patch, Z80_Reti, Z80_Retn (declared in core/z80.h).
-// Calls the core, the hardware, the display, the monitor and the host.
+// Owns the file names of the ROM and RAM images and of the snapshot, the hotkey latch, the RAM
+// image state (InitRAM), the pacing, and the session: the window and the link cable.
+// Offers StartUp (the command line up to a running machine), RunCalculator (the main loop,
+// which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
+// SaveRAM, SetBMP, SnapShot and Help.
+// Calls the calculator library (core/, machine/, display/), the monitor (debugger/) and the
+// platform (host/).
+//
+//   main: StartUp -> RunCalculator: [ Z80_RunPeriod -> PeriodicService -> accept interrupt ]
+//         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
+//                      -> DrawScreen -> present -> pace
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
-#include "display/display.h"
+#include "host/window.h"
+#include "machine/link.h"
+
+constexpr int NAME_BYTES = 256;  // file name buffers: 255 characters and the terminator
 
 extern char ROMfilename[NAME_BYTES];
 extern char SAVfilename[NAME_BYTES];
-extern uint8_t InitRAM;  // 1 while loads must cold-start (no image file was found)
-extern int key_stuck;    // hotkey latch
-extern int SpeedPercent; // pacing: percent of a real calculator's speed, 0 = unthrottled
+extern char BMPfilename[NAME_BYTES];
+extern uint8_t InitRAM;   // 1 while loads must cold-start (no image file was found)
+extern int key_stuck;     // hotkey latch
+extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = unthrottled
 
-[[noreturn]] void Help();
-void SetCalc(int model);
-void LoadMEM(const char* rom_name, const char* sav_name);
-void LoadROM();
+// What the program holds while it runs: the window (none when headless) and the cable at the
+// far end of the link port (none: a dead link). Released when the program ends.
+struct Session {
+  std::unique_ptr<Window> window;
+  std::unique_ptr<LinkCable> cable;
+};
+extern Session session;
+
+// The command line, the model and its files, the window: everything up to the first period.
+// Returns the exit status when the program ends here (the usage text, invalid parameters, a
+// file that cannot be loaded).
+std::optional<int> StartUp(int argc, char** argv);
+
+// Runs the calculator until the user leaves; returns the program's exit status.
+int RunCalculator();
+
+// The work between the end of a period and the interrupt step; the exit status when the
+// program is to end.
+std::optional<int> PeriodicService();
+
+// Leaves the graphics screen and, with saving, writes the RAM image; then says whether the
+// image was saved. Returns the exit status: 0, or 1 when the image was to be saved and could
+// not be.
+int TICalcExit(uint8_t save);
+
+int Help();  // prints the banner and the usage text; returns 0
+bool LoadMEM(const char* rom_name, const char* sav_name);  // false: "Error loading" printed
+bool LoadROM();
 
 // Loads the RAM image or, when the file does not exist, cold-starts. Returns false when the
 // file exists but cannot be read or has the wrong size; the machine is then left unchanged.
@@ -28,7 +66,9 @@ bool LoadRAM();
 // step fails (the old image is then left as it was).
 bool SaveRAM();
 
-[[noreturn]] void TICalcExit(uint8_t save);
+bool SetBMP(const char* name);  // false (name unchanged) when it is longer than 255 characters
+void SnapShot();
 
-// Runs the command line and start-up up to (not including) the run loop; main then calls Z80.
-void StartUp(int argc, char** argv);
+// The window's title: "Zelkora TI-83", or with " - <what>" after the model when the emulator
+// has something to tell (a failed save, the monitor at work).
+void ShowTitle(const char* what);

@@ -12,9 +12,19 @@
 #include <ctime>
 #include <string>
 
+#include "shell/zelkora.h"
 #include "tests/e2e/calculator.h"
 
 namespace {
+
+// Periods as the program runs them, with the periodic service and its pacing.
+void run_paced(int periods) {
+  for (int i = 0; i < periods; ++i) {
+    Z80_RunPeriod();
+    PeriodicService();
+    Z80_AcceptInterrupt(Z80_Interrupt());
+  }
+}
 
 double seconds(clockid_t clock) {
   timespec ts;
@@ -33,21 +43,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_firmware [idle seconds] [busy periods]\n");
     return 2;
   }
-  TempDir dir;
   std::printf("bench_firmware: Zelkora's own firmware on the whole machine\n");
   std::printf("%-6s %22s %14s %26s %10s\n", "model", "idle CPU ms/emulated s", "idle % of core",
               "busy T-states/s (unpaced)", "x 6 MHz");
   bool ok = true;
   for (int model : {82, 83, 85, 86}) {
-    calc::power_on(model, calc::firmware_rom(model), dir / ("image." + std::to_string(model)));
+    if (!calc::power_on(model)) {
+      std::fprintf(stderr, "TI-%d: no firmware ROM in %s\n", model, ZELKORA_FIRMWARE_DIR);
+      return 1;
+    }
     const unsigned main_loop = calc::symbols(model)["main"];
-    SpeedPercent = 0;
     calc::run(20);
 
     SpeedPercent = 100;
-    calc::run(2);  // the pacing starts its clock
+    run_paced(2);  // the pacing starts its clock
     const double idle_cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    calc::run(idle_seconds * PERIODS_PER_SECOND);
+    run_paced(idle_seconds * PERIODS_PER_SECOND);
     const double idle_cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - idle_cpu0;
 
     SpeedPercent = 0;

@@ -14,7 +14,7 @@
 
 #include "core/z80.h"
 #include "display/display.h"
-#include "host/keyboard.h"
+#include "machine/keypad.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 
@@ -68,9 +68,16 @@ void set_up(int calc) {
   std::memcpy(ROM, rom.data(), rom.size());
   Z80_Reset();
   SpeedPercent = 0;
-  kb_install(0);
+  keypad_release_all();
   key_stuck = 0;
   InitDisplay();
+}
+
+// One period as the program runs it: the core, the periodic service, the timer interrupt.
+void period() {
+  Z80_RunPeriod();
+  PeriodicService();
+  Z80_AcceptInterrupt(Z80_Interrupt());
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
   for (int calc : {83, 86}) {
     set_up(calc);
     const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < periods; ++i) Z80_Execute();
+    for (long i = 0; i < periods; ++i) period();
     const double run_s = seconds_since(t0);
     const double tstates = double(periods) * Z80_IPeriod;
     const double rate = tstates / run_s;
@@ -111,7 +118,7 @@ int main(int argc, char** argv) {
     }
 
     const int calls = 20000;
-    const double service_ns = ns_per_call([] { Z80_Interrupt(); }, calls);
+    const double service_ns = ns_per_call([] { PeriodicService(); }, calls);
     const double draw_ns = ns_per_call([] { DrawScreen(); }, calls);
     const double period_ns = run_s * 1e9 / double(periods);
 

@@ -3,18 +3,17 @@
 #include "debugger/monitor.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console_io.h"
 #include "core/z80.h"
-#include "host/keyboard.h"
-#include "host/video.h"
+#include "display/display.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 
@@ -57,9 +56,9 @@ void set_up_machine(int model) {
   std::memset(VidRAM, 0, sizeof VidRAM);
   VidRAM[0] = LCD_ROW0, VidRAM[63 * 12] = LCD_ROW63;
   R = start_registers();
-  kb_install(0);
-  kb_press(KEY_END);
 }
+
+const MonitorHost kHost{SaveRAM, SAVfilename};
 
 bool same_registers(const Z80_RegisterSet& a, const Z80_RegisterSet& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -85,7 +84,7 @@ class Monitor : public ::testing::Test {
   // Runs the monitor on the script; returns the console text after the entry dump.
   std::string run(const std::string& script) {
     feed_stdin(dir, script);
-    const std::string out = capture_stdout(dir, [] { TICalcDebug(); });
+    const std::string out = capture_stdout(dir, [] { EXPECT_FALSE(TICalcDebug(kHost)); });
     EXPECT_EQ(out.substr(0, kDump.size() + 1), kDump + "\n") << "entry";
     return out.substr(std::min(out.size(), kDump.size() + 1));
   }
@@ -196,7 +195,7 @@ TEST_F(Monitor, Transcripts) {
   for (const Transcript& t : kTranscripts) {
     SCOPED_TRACE(t.name);
     set_up_machine(83);
-    video_set_mode(3);
+    SetVideoMode(MODE_TEXT);
     Z80_RegisterSet expected = start_registers();
     if (t.registers) t.registers(expected);
 
@@ -206,11 +205,8 @@ TEST_F(Monitor, Transcripts) {
     if (t.machine) {
       EXPECT_TRUE(t.machine()) << "memory or ports";
     }
-    // Back to the calculator: the window in graphics mode, the keyboard with no key held, so
-    // the service does not open the monitor again for the End that opened it.
-    EXPECT_EQ(video_mode, 0x13);
-    EXPECT_EQ(_kb_keys_pressed, 0);
-    EXPECT_EQ(_kb_key[KEY_END], 0);
+    // Back to the calculator: the screen in graphics mode.
+    EXPECT_EQ(video_mode, MODE_GRAPHICS);
   }
 }
 
@@ -220,7 +216,7 @@ TEST_F(Monitor, WriteToRomChangesNothing) {
     SCOPED_TRACE(model);
     set_up_machine(model);
     feed_stdin(dir, "w 0 55 r 0 q");
-    const std::string out = capture_stdout(dir, [] { TICalcDebug(); });
+    const std::string out = capture_stdout(dir, [] { TICalcDebug(kHost); });
     const std::string tail = ": \nADDR  : 0xVALUE : 0x\n: \nADDR  : 0xVALUE : 0xC3\n\n: ";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
@@ -228,29 +224,25 @@ TEST_F(Monitor, WriteToRomChangesNothing) {
   }
 }
 
-// --- S and X end the program: run in a child process ------------------------------------------
+// --- S and X end the program ----------------------------------------------------------------
 
-constexpr int RETURNED = 7;  // the child's exit status when the monitor returned
+constexpr int RETURNED = 7;  // stands for "the monitor returned to the calculator"
 
 struct Ending {
-  int status;  // exit status, or -1 when the child did not exit normally
+  int status;  // the exit status S or X asked for, or RETURNED
   std::string output;
 };
 
-Ending run_in_child(const TempDir& dir, const std::string& script) {
+int monitor_status() {
+  const std::optional<int> ended = TICalcDebug(kHost);
+  return ended ? *ended : RETURNED;
+}
+
+Ending run_monitor(const TempDir& dir, const std::string& script) {
   feed_stdin(dir, script);
-  const std::string out_name = dir / "child-output";
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen(out_name.c_str(), "w", stdout) == nullptr) _exit(100);
-    TICalcDebug();
-    std::fflush(stdout);
-    _exit(RETURNED);
-  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out_name)};
+  const std::string out = capture_stdout(dir, [&] { status = monitor_status(); });
+  return {status, out};
 }
 
 // The same with standard output on a terminal (a raw pseudo-terminal, so the text arrives
@@ -265,29 +257,25 @@ Ending run_on_terminal(const TempDir& dir, const std::string& script) {
   cfmakeraw(&raw);
   tcsetattr(slave, TCSANOW, &raw);
   std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    dup2(slave, STDOUT_FILENO);
-    close(slave);
-    TICalcDebug();
-    std::fflush(stdout);
-    _exit(RETURNED);
-  }
+  const int saved = dup(STDOUT_FILENO);
+  dup2(slave, STDOUT_FILENO);
   close(slave);
+  const int status = monitor_status();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
   std::string out;
+  fcntl(master, F_SETFL, O_NONBLOCK);
   char buf[256];
-  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, n);
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return {status, out};
 }
 
 TEST_F(Monitor, XEndsWithoutSaving) {
   const std::string image = dir / "image.83";
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
-  const Ending e = run_in_child(dir, "w 8000 ab x q");
+  const Ending e = run_monitor(dir, "w 8000 ab x q");
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.output, kDump + "\n: \nADDR  : 0xVALUE : 0x\n: RAM image not saved\n");
   EXPECT_FALSE(std::filesystem::exists(image));
@@ -296,7 +284,7 @@ TEST_F(Monitor, XEndsWithoutSaving) {
 TEST_F(Monitor, SSavesTheImageAndEnds) {
   const std::string image = dir / "image.83";
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
-  const Ending e = run_in_child(dir, "w 8000 ab s q");
+  const Ending e = run_monitor(dir, "w 8000 ab s q");
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(e.output, kDump + "\n: \nADDR  : 0xVALUE : 0x\n: RAM image saved to: " + image + "\n");
   const std::string saved = read_text(image);
@@ -308,7 +296,7 @@ TEST_F(Monitor, SSavesTheImageAndEnds) {
 TEST_F(Monitor, SWithAFailingSaveStaysInTheMonitor) {
   const std::string image = dir / "no-such-directory/image.83";
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s", image.c_str());
-  const Ending e = run_in_child(dir, "s q");
+  const Ending e = run_monitor(dir, "s q");
   EXPECT_EQ(e.status, RETURNED);
   const std::string said = kDump + "\n: RAM image not saved: could not write " + image + ": ";
   EXPECT_EQ(e.output.substr(0, said.size()), said);

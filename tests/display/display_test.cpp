@@ -1,4 +1,4 @@
-// The screen: grey palette, LCD frame, the blitters' blur and sources, and the snapshot file.
+// The screen: grey palette, LCD frame, the blitters' blur and sources, and the snapshot bitmap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 
 #include "core/z80.h"
 #include "display/display.h"
-#include "host/video.h"
 #include "machine/hardware.h"
 #include "tests/lib/tempdir.h"
 
@@ -48,6 +47,12 @@ void fill_pattern(uint8_t* p, size_t n, uint32_t seed) {
   }
 }
 
+std::vector<uint8_t> snapshot() {
+  std::vector<uint8_t> bmp(SNAPSHOT_BYTES_MAX);
+  bmp.resize(static_cast<size_t>(EncodeSnapShot(bmp.data())));
+  return bmp;
+}
+
 bool dark(const uint8_t* row, int x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
 
 // After a fresh InitDisplay and 41 refreshes, every LCD pixel is 15 (dark) or 128 (clear);
@@ -70,23 +75,41 @@ void expect_display_shows(const std::function<const uint8_t*(int)>& row_of, cons
 
 // --- palette and frame --------------------------------------------------------------------
 
-TEST(Palette, GreyRampCheckpoints) {
+// The greys a viewer sees through the palette (0..63): a clear pixel light grey, a dark one
+// nearly black, the fade between them never going back, a blinking pixel a steady middle grey.
+TEST(Palette, GreysSeenOfClearDarkFadingAndBlinkingPixels) {
   use_model(83);
-  video_set_palette(200, 1, 2, 3);  // entries past 128 are left as they were
+  video_palette[200] = {1, 2, 3};  // entries past 128 are left as they were
   InitDisplay();
-  struct Case { int index, grey; } cases[] = {
-      {0, 0}, {13, 0}, {14, 1}, {15, 1}, {18, 1}, {32, 6}, {48, 13}, {63, 23},
-      {64, 24}, {80, 35}, {96, 42}, {112, 47}, {114, 47}, {115, 48}, {128, 48},
+  EXPECT_EQ(video_mode, 0x13);
+  auto grey = [](int x) {
+    const PaletteEntry& e = video_palette[lcd(0, x)];
+    EXPECT_TRUE(e.r == e.g && e.g == e.b) << "pixel " << x << " is not grey";
+    return int{e.r};
   };
-  for (const Case& c : cases) {
-    const PaletteEntry& e = video_palette[c.index];
-    EXPECT_TRUE(e.r == c.grey && e.g == c.grey && e.b == c.grey)
-        << "entry " << c.index << " is (" << int(e.r) << "," << int(e.g) << "," << int(e.b)
-        << "), want grey " << c.grey;
+  refresh(1);
+  EXPECT_EQ(grey(0), 48) << "clear";
+  VidRAM[0] = 0x80;  // pixel 0 dark from now on
+  std::vector<int> seen;
+  for (int i = 0; i < REFRESHES_TO_SETTLE; ++i) {
+    refresh(1);
+    seen.push_back(grey(0));
   }
+  EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend())) << "the fade never goes back";
+  EXPECT_EQ(seen.back(), 1) << "dark";
+  EXPECT_EQ(seen[REFRESHES_TO_SETTLE - 2], 1) << "settled one refresh before";
+  EXPECT_EQ(grey(1), 48) << "its neighbour stays clear";
+
+  InitDisplay();
+  std::vector<int> blink;
+  for (int i = 0; i < 200; ++i) {
+    VidRAM[0] = i % 2 ? 0x00 : 0x80;
+    refresh(1);
+    if (i >= 196) blink.push_back(grey(0));
+  }
+  EXPECT_EQ(blink, (std::vector<int>{32, 34, 32, 34})) << "dark every other refresh";
   EXPECT_EQ(video_palette[200].r, 1);
   EXPECT_EQ(video_palette[200].b, 3);
-  EXPECT_EQ(video_mode, 0x13);
 }
 
 TEST(Frame, LightRectangleOnBlackForEachDisplayWidth) {
@@ -306,8 +329,7 @@ std::vector<uint8_t> expected_bmp(int width, const uint8_t* rows) {
 
 }  // namespace
 
-TEST(Snapshot, FileMatchesTheBitmapLayoutByteForByte) {
-  TempDir dir;
+TEST(Snapshot, BitmapLayoutByteForByte) {
   struct Case {
     const char* name;
     int calc, width;
@@ -324,25 +346,17 @@ TEST(Snapshot, FileMatchesTheBitmapLayoutByteForByte) {
     fill_pattern(RAM, sizeof RAM, 4);
     VidScroll = 5;
     VidOffset = 0x00;
-    const auto file = dir.path / "shot.bmp";
-    ASSERT_TRUE(SetBMP(file.c_str()));
-    SnapShot();
-    const std::vector<uint8_t> got = read_file(file);
+    const std::vector<uint8_t> got = snapshot();
     const std::vector<uint8_t> want = expected_bmp(c.width, c.source);
     EXPECT_EQ(got.size(), want.size()) << c.name;
     EXPECT_TRUE(got == want) << c.name;
-    std::filesystem::remove(file);
   }
 }
 
 TEST(Snapshot, TopLeftDarkPixelLandsInTheLastRowOfTheFile) {
-  TempDir dir;
   use_model(83);
   VidRAM[0] = 0x80;
-  const auto file = dir.path / "shot.bmp";
-  ASSERT_TRUE(SetBMP(file.c_str()));
-  SnapShot();
-  const std::vector<uint8_t> got = read_file(file);
+  const std::vector<uint8_t> got = snapshot();
   ASSERT_EQ(got.size(), 832u);
   EXPECT_EQ(got[818], 0x80);
   for (int i = 62; i < 830; ++i) {
@@ -350,41 +364,4 @@ TEST(Snapshot, TopLeftDarkPixelLandsInTheLastRowOfTheFile) {
       ASSERT_EQ(got[i], 0) << "byte " << i;
     }
   }
-}
-
-TEST(Snapshot, OverwritesAnExistingLongerFileFromItsStart) {
-  TempDir dir;
-  use_model(86);
-  fill_pattern(RAM, sizeof RAM, 5);
-  const auto file = dir.path / "shot.bmp";
-  { std::ofstream(file, std::ios::binary) << std::string(2000, '\xAA'); }
-  ASSERT_TRUE(SetBMP(file.c_str()));
-  SnapShot();
-  SnapShot();  // a second picture replaces the first under the same name
-  const std::vector<uint8_t> got = read_file(file);
-  ASSERT_EQ(got.size(), 2000u);
-  const std::vector<uint8_t> want = expected_bmp(128, RAM + 0x3C00);
-  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
-  for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0xAA) << "byte " << i;
-}
-
-TEST(Snapshot, UnwritableNameIsPassedOverInSilence) {
-  TempDir dir;
-  use_model(83);
-  const auto file = dir.path / "no-such-dir" / "shot.bmp";
-  ASSERT_TRUE(SetBMP(file.c_str()));
-  SnapShot();
-  EXPECT_FALSE(std::filesystem::exists(file));
-  ASSERT_TRUE(SetBMP(dir.path.c_str()));  // a directory
-  SnapShot();
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path));
-}
-
-TEST(Snapshot, NameOfAtMost255Characters) {
-  const std::string longest(255, 'a');
-  ASSERT_TRUE(SetBMP(longest.c_str()));
-  EXPECT_EQ(std::string(BMPfilename), longest);
-  const std::string too_long(256, 'b');
-  EXPECT_FALSE(SetBMP(too_long.c_str()));
-  EXPECT_EQ(std::string(BMPfilename), longest);
 }

@@ -1,9 +1,8 @@
 // calculator.h: the whole emulated calculator in-process, running Zelkora's own firmware.
 //
-// power_on resets the CPU, the hardware and the keyboard and loads a built firmware ROM with
-// a RAM image name (cold start when the file does not exist, else the image is restored);
-// run executes whole interrupt periods through the core and the periodic service; type
-// presses keys as a person would, each held for a few periods and released for a few.
+// power_on starts a built firmware ROM on a fresh machine, or from a RAM image's bytes; run
+// executes whole interrupt periods as the program does; type presses keys as a person would,
+// each held for a few periods and released for a few; snapshot is the Home key's bitmap.
 // Shared by the end-to-end tests and the firmware benchmark.
 #pragma once
 
@@ -14,14 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "core/z80.h"
-#include "display/display.h"
-#include "host/keyboard.h"
-#include "machine/hardware.h"
-#include "shell/zelkora.h"
-#include "tests/lib/tempdir.h"
+#include "tests/lib/machine.h"
 
 namespace calc {
+
+using machine::peek16;
+using machine::peek32;
+using machine::run;
 
 inline std::string firmware_rom(int model) {
   return std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom";
@@ -39,28 +37,20 @@ inline std::map<std::string, unsigned> symbols(int model) {
   return table;
 }
 
-// A fresh machine, as a new run of the program would have it, then LoadMEM.
-inline void power_on(int model, const std::string& rom, const std::string& image) {
-  Z80_Reset();
-  ResetHardware();
-  kb_release_all();
-  key_stuck = 0;
-  InitRAM = 0;
-  SetCalc(model);
-  LoadMEM(rom.c_str(), image.c_str());
-  InitDisplay();
+// A fresh machine on the model's firmware, as a new run of the program would have it; with
+// an image, restored from it as the program restores its RAM image file.
+inline bool power_on(int model, const std::vector<uint8_t>& image = {}) {
+  if (!machine::boot(model, firmware_rom(model))) return false;
+  if (!image.empty()) machine::load(image);
+  return true;
 }
 
-inline void run(int periods) {
-  for (int i = 0; i < periods; ++i) Z80_Execute();
+// The Home key's snapshot bitmap of the display memory now.
+inline std::vector<uint8_t> snapshot() {
+  std::vector<uint8_t> bmp(SNAPSHOT_BYTES_MAX);
+  bmp.resize(static_cast<size_t>(EncodeSnapShot(bmp.data())));
+  return bmp;
 }
-
-inline unsigned peek16(unsigned address) {
-  return static_cast<unsigned>(Z80_RDMEM(static_cast<int>(address & 0xFFFF))) |
-         static_cast<unsigned>(Z80_RDMEM(static_cast<int>((address + 1) & 0xFFFF))) << 8;
-}
-
-inline uint32_t peek32(unsigned address) { return peek16(address) | peek16(address + 2) << 16; }
 
 // True when the period's interrupt found the CPU halted in the firmware's main loop: the
 // interrupt has just pushed the address after that HALT.
@@ -101,9 +91,9 @@ inline bool type(const std::string& keys) {
   for (char c : keys) {
     const int code = key_code(c);
     if (code < 0) return false;
-    kb_press(code);
+    keypad_press(code);
     run(HOLD_PERIODS);
-    kb_release(code);
+    keypad_release(code);
     run(c == '\n' || c == '=' ? ENTER_PERIODS : GAP_PERIODS);
   }
   return true;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/e2e/calculator.h"
+#include "tests/lib/tempdir.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ const Model kModels[] = {{82, 12}, {83, 12}, {85, 16}, {86, 16}};
 // is left half typed, and ON is held so that the status line shows it.
 const std::string kPictureKeys = "12*34\n7/0\n~2147483647-1\n99999*99999\n5+";
 
-std::vector<uint8_t> snapshot(const TempDir& dir, const std::string& name) {
-  const std::string file = dir / name;
-  SetBMP(file.c_str());
-  SnapShot();
-  return read_file(file);
-}
-
 // The display as text, '#' for a dark pixel, for failure messages.
 std::string picture(const std::vector<uint8_t>& bmp, int bytes_per_row) {
   std::string text;
@@ -53,29 +47,25 @@ std::string picture(const std::vector<uint8_t>& bmp, int bytes_per_row) {
   return text;
 }
 
-void power_on(const Model& m, const TempDir& dir) {
-  calc::power_on(m.calc, calc::firmware_rom(m.calc), dir / "image");
-  SpeedPercent = 0;
+void power_on(const Model& m) {
+  ASSERT_TRUE(calc::power_on(m.calc));
   calc::run(BOOT_PERIODS);
 }
 
 // Runs the picture keys and leaves the machine with ON held, as the picture shows it.
 void run_picture_keys() {
   ASSERT_TRUE(calc::type(kPictureKeys));
-  kb_press(KEY_BACKSLASH);
+  keypad_press(KEY_BACKSLASH);
   calc::run(3);
 }
 
-class FirmwareByModel : public testing::TestWithParam<Model> {
- protected:
-  TempDir dir;
-};
+class FirmwareByModel : public testing::TestWithParam<Model> {};
 
 TEST_P(FirmwareByModel, CalculationMatchesThePicture) {
   const Model m = GetParam();
-  power_on(m, dir);
+  power_on(m);
   run_picture_keys();
-  const std::vector<uint8_t> shot = snapshot(dir, "shot.bmp");
+  const std::vector<uint8_t> shot = calc::snapshot();
   const std::string expected_file =
       std::string(ZELKORA_E2E_EXPECTED) + "/ti" + std::to_string(m.calc) + ".bmp";
 
@@ -97,21 +87,21 @@ TEST_P(FirmwareByModel, CalculationMatchesThePicture) {
 // on the TI-82/83 the LCD controller's cursor and mode).
 TEST_P(FirmwareByModel, SavedImageResumesTheSession) {
   const Model m = GetParam();
-  power_on(m, dir);
+  power_on(m);
   run_picture_keys();
-  const std::vector<uint8_t> at_save = snapshot(dir, "at_save.bmp");
-  ASSERT_TRUE(SaveRAM());
+  const std::vector<uint8_t> at_save = calc::snapshot();
+  const std::vector<uint8_t> image = machine::save();
 
-  kb_release(KEY_BACKSLASH);
+  keypad_release(KEY_BACKSLASH);
   ASSERT_TRUE(calc::type("6\n"));
-  const std::vector<uint8_t> went_on = snapshot(dir, "went_on.bmp");
+  const std::vector<uint8_t> went_on = calc::snapshot();
   ASSERT_FALSE(went_on == at_save);
 
-  calc::power_on(m.calc, calc::firmware_rom(m.calc), dir / "image");
-  EXPECT_TRUE(snapshot(dir, "loaded.bmp") == at_save) << "after the load:\n"
-                                                       << picture(snapshot(dir, "loaded.bmp"), m.bytes_per_row);
+  ASSERT_TRUE(calc::power_on(m.calc, image));
+  EXPECT_TRUE(calc::snapshot() == at_save) << "after the load:\n"
+                                                       << picture(calc::snapshot(), m.bytes_per_row);
   ASSERT_TRUE(calc::type("6\n"));
-  const std::vector<uint8_t> resumed = snapshot(dir, "resumed.bmp");
+  const std::vector<uint8_t> resumed = calc::snapshot();
   EXPECT_TRUE(resumed == went_on) << "resumed:\n"
                                   << picture(resumed, m.bytes_per_row) << "machine that saved:\n"
                                   << picture(went_on, m.bytes_per_row);
@@ -121,10 +111,10 @@ TEST_P(FirmwareByModel, SavedImageResumesTheSession) {
 // The grey block is inverted at every tick and nothing else moves but the tick count.
 TEST_P(FirmwareByModel, GreyBlockTogglesEveryTick) {
   const Model m = GetParam();
-  power_on(m, dir);
-  const std::vector<uint8_t> a = snapshot(dir, "a.bmp");
+  power_on(m);
+  const std::vector<uint8_t> a = calc::snapshot();
   calc::run(1);
-  const std::vector<uint8_t> b = snapshot(dir, "b.bmp");
+  const std::vector<uint8_t> b = calc::snapshot();
   ASSERT_EQ(a.size(), b.size());
   const int bpr = m.bytes_per_row;
   for (int y = 0; y < 64; ++y) {
@@ -145,7 +135,7 @@ TEST_P(FirmwareByModel, GreyBlockTogglesEveryTick) {
 // halted in the main loop.
 TEST_P(FirmwareByModel, IdleWaitsInHalt) {
   const Model m = GetParam();
-  power_on(m, dir);
+  power_on(m);
   const unsigned main_loop = calc::symbols(m.calc)["main"];
   for (int i = 0; i < 10; ++i) {
     calc::run(1);
@@ -212,12 +202,11 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Arithmetic : public testing::TestWithParam<Case> {
  protected:
-  TempDir dir;
 };
 
 TEST_P(Arithmetic, Result) {
   const Case& c = GetParam();
-  power_on({83, 12}, dir);
+  power_on({83, 12});
   std::map<std::string, unsigned> sym = calc::symbols(83);
   ASSERT_TRUE(sym.count("result") && sym.count("lasterr") && sym.count("main"));
   ASSERT_TRUE(calc::type(std::string("#") + c.keys)) << "a key name without a key";
@@ -238,13 +227,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, Arithmetic, testing::ValuesIn(kCases),
 
 // A contact that opens for one scan and closes again is still the same press.
 TEST(Firmware, BouncingKeyActsOnce) {
-  TempDir dir;
-  power_on({82, 12}, dir);
+  power_on({82, 12});
   std::map<std::string, unsigned> sym = calc::symbols(82);
   for (int close : {1, 1, 3}) {
-    kb_press(KEY_5);
+    keypad_press(KEY_5);
     calc::run(close);
-    kb_release(KEY_5);
+    keypad_release(KEY_5);
     calc::run(1);
   }
   calc::run(3);
@@ -255,15 +243,14 @@ TEST(Firmware, BouncingKeyActsOnce) {
 
 // ON breaks off a long calculation and the calculator takes keys again.
 TEST(Firmware, OnBreaksOffPrimeCount) {
-  TempDir dir;
-  power_on({86, 16}, dir);
+  power_on({86, 16});
   std::map<std::string, unsigned> sym = calc::symbols(86);
   ASSERT_TRUE(calc::type("1000000P"));
   calc::run(50);
   ASSERT_FALSE(calc::idle(sym["main"])) << "the count ended before ON was pressed";
-  kb_press(KEY_BACKSLASH);
+  keypad_press(KEY_BACKSLASH);
   calc::run(3);
-  kb_release(KEY_BACKSLASH);
+  keypad_release(KEY_BACKSLASH);
   calc::run(20);
   EXPECT_TRUE(calc::idle(sym["main"]));
   EXPECT_EQ(BREAK, Z80_RDMEM(static_cast<int>(sym["lasterr"])));

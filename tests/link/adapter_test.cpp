@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/serial.h"
 #include "link_harness.h"
 
 namespace {
@@ -73,7 +72,8 @@ class Adapter : public ::testing::Test {
 };
 
 TEST_F(Adapter, SendsWholeBytesAtTheEighthBit) {
-  ASSERT_EQ(attach_adapter(pty, '1'), "");
+  const auto cable = attach_adapter(pty, '1');
+  ASSERT_TRUE(cable->is_open()) << cable->error();
   // 0x41, least significant bit first.
   const Script first_seven = {
       {'W', 0x08}, {'R', 0x08}, {'W', 0x00}, {'R', 0x03}, {'W', 0x04}, {'R', 0x04}, {'W', 0x00},
@@ -94,7 +94,8 @@ TEST_F(Adapter, SendsWholeBytesAtTheEighthBit) {
 }
 
 TEST_F(Adapter, PresentsReceivedBytesBitByBit) {
-  ASSERT_EQ(attach_adapter(pty, '2'), "");
+  const auto cable = attach_adapter(pty, '2');
+  ASSERT_TRUE(cable->is_open()) << cable->error();
   ASSERT_TRUE(pty.send({0x01, 0x80}));
   const Script first_byte = {
       {'R', 0x0D},                                         // bit 0 is 1: line 1 low
@@ -128,7 +129,8 @@ TEST_F(Adapter, PresentsReceivedBytesBitByBit) {
 }
 
 TEST_F(Adapter, ManyBytesEachWay) {
-  ASSERT_EQ(attach_adapter(pty, '3'), "");
+  const auto cable = attach_adapter(pty, '3');
+  ASSERT_TRUE(cable->is_open()) << cable->error();
   const std::vector<uint8_t> incoming = {0x00, 0xFF, 0x55, 0xAA, 0x15, 0xC9};
   ASSERT_TRUE(pty.send(incoming));
   std::vector<uint8_t> got;
@@ -142,7 +144,8 @@ TEST_F(Adapter, ManyBytesEachWay) {
 }
 
 TEST_F(Adapter, ByteArrivingDuringASendIsTakenAndTheSendGoesOn) {
-  ASSERT_EQ(attach_adapter(pty, '4'), "");
+  const auto cable = attach_adapter(pty, '4');
+  ASSERT_TRUE(cable->is_open()) << cable->error();
   run(send_bits(0xA5, 0, 3));
   ASSERT_TRUE(pty.send({0x3C}));
   // The next read takes the incoming byte; the acknowledgements are not outgoing bits.
@@ -160,12 +163,11 @@ TEST_F(Adapter, DeviceNamedByALongPathOpens) {
   const std::string link = dir + "/usb-Link_Adapter-if00-port0";
   std::filesystem::create_symlink(pty.slave, link);
   setenv("ZELKORA_COM9", link.c_str(), 1);
-  std::string err;
-  const std::string out = capture_fd(STDOUT_FILENO, [&] {
-    err = capture_fd(STDERR_FILENO, [&] { SetLink('G', '9'); });
-  });
+  SetLink('G', '9');
+  AdapterCable cable(8);
+  link_attach(&cable);
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(out, "") << err;
+  EXPECT_TRUE(cable.is_open()) << cable.error();
   run(send_bits(0x5A, 0, 8));
   EXPECT_EQ(pty.received(1), std::vector<uint8_t>{0x5A});
 }
@@ -184,11 +186,11 @@ TEST(AdapterDead, PortThatCannotBeOpenedLeavesADeadLink) {
     SCOPED_TRACE(row.name);
     reset_link_state(83);
     setenv((std::string("ZELKORA_COM") + row.digit).c_str(), row.device, 1);
-    std::string out;
-    const std::string err = capture_fd(
-        STDERR_FILENO, [&] { out = capture_fd(STDOUT_FILENO, [&] { SetLink('G', row.digit); }); });
-    EXPECT_EQ(out, "Error opening COM port!\a\n");
-    EXPECT_NE(err.find(row.device), std::string::npos) << err;
+    ASSERT_TRUE(SetLink('G', row.digit));
+    AdapterCable cable(row.digit - '1');
+    EXPECT_FALSE(cable.is_open());
+    EXPECT_NE(cable.error().find(row.device), std::string::npos) << cable.error();
+    link_attach(&cable);  // the program attaches none; a cable that did not open is as dead
     EXPECT_EQ(LINK, 'G');
     // TI-83: own lines in bits 1..0, seen lines in bits 3..2. Each bit sent is answered at
     // once, whole bytes vanish, and nothing ever arrives.
@@ -204,7 +206,7 @@ TEST(SerialPort, LineIsRaw9600EightNoneOneAndRestoredAtExit) {
   ASSERT_TRUE(before.c_lflag & ICANON) << "a new pty starts in line mode";
   const ChildRun run = run_in_child([&] {
     setenv("ZELKORA_COM7", pty.slave.c_str(), 1);
-    SetLink('G', '7');
+    AdapterCable cable(6);
     termios t;
     tcgetattr(pty.slave_probe, &t);
     const bool raw = !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_oflag & OPOST) &&

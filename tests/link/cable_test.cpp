@@ -1,9 +1,9 @@
-// Modes P, S and K: the link lines on PC I/O ports, checked against a recording stand-in
-// for the ports; then the port layer itself where no device answers, and the speaker.
+// Modes P, S and K: the link lines through the cable the front end attaches, checked
+// against a recording cable; then the cables of this PC where no device answers, and the
+// speaker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,244 +11,83 @@
 #include <vector>
 
 #include "core/z80.h"
-#include "host/pcio.h"
+#include "host/cables.h"
+#include "host/speaker.h"
 #include "link_harness.h"
 
 namespace {
 
-struct Access {
-  char op;  // 'R' or 'W'
-  uint16_t port;
-  uint8_t value;
-  bool operator==(const Access&) const = default;
+// Says what the calculator asked of it: "drive 02", "sense", "speaker 1".
+class RecordingCable final : public LinkCable {
+ public:
+  uint8_t lines = 3;
+  std::string log;
+
+  void drive(uint8_t outputs) override {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "drive %02X ", outputs);
+    log += buf;
+  }
+  uint8_t sense() override {
+    log += "sense ";
+    return lines;
+  }
+  void speaker(bool high) override { log += high ? "speaker 1 " : "speaker 0 "; }
 };
 
-std::string show(const std::vector<Access>& log) {
-  std::string s;
-  char buf[32];
-  for (const Access& a : log) {
-    std::snprintf(buf, sizeof buf, "%c %04X=%02X  ", a.op, a.port, a.value);
-    s += buf;
-  }
-  return s.empty() ? "(none)" : s;
-}
-
-// The stand-in: a register per port address, recorded on every access.
-std::array<uint8_t, 0x10000> regs;
-std::vector<Access> accesses;
-int record_in(uint16_t port) {
-  accesses.push_back({'R', port, regs[port]});
-  return regs[port];
-}
-void record_out(uint16_t port, uint8_t value) {
-  accesses.push_back({'W', port, value});
-  regs[port] = value;
-}
-
-class Cable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    regs.fill(0xFF);
-    accesses.clear();
-    pcio_replace_ports(record_in, record_out);
-  }
-  void TearDown() override { pcio_replace_ports(nullptr, nullptr); }
-};
-
-TEST_F(Cable, LinkPortWritesAndReads) {
+TEST(Cable, LinkPortWritesAndReads) {
   struct Row {
     const char* name;
     uint8_t calc;
     char mode;
-    uint16_t base;
-    uint8_t page;  // Sector1_Page before
-    std::vector<std::pair<uint16_t, uint8_t>> preset;
+    uint8_t page;   // Sector1_Page before
+    uint8_t lines;  // what the far end shows: bit 0 line 0, bit 1 line 1, 1 = high
     uint8_t written;
-    std::vector<Access> on_write;
+    const char* on_write;
     uint8_t read;
-    std::vector<Access> on_read;
+    const char* on_read;
     uint8_t page_after;
   };
   const Row rows[] = {
-      // Mode K: bit 1 of port 0x61 follows the pulled lines, bit 0 (the tone gate) is shut.
-      {"K TI-85 line 1 pulled",
-       85,
-       'K',
-       0,
-       0,
-       {{0x61, 0xFF}},
-       0x08,
-       {{'R', 0x61, 0xFF}, {'W', 0x61, 0xFE}},
-       0x0B,
-       {},
-       0},
-      {"K TI-85 released",
-       85,
-       'K',
-       0,
-       0,
-       {{0x61, 0xFE}},
-       0x00,
-       {{'R', 0x61, 0xFE}, {'W', 0x61, 0xFC}},
-       0x03,
-       {},
-       0},
-      {"K TI-82 keeps the other bits",
-       82,
-       'K',
-       0,
-       0,
-       {{0x61, 0x4D}},
-       0xF4,
-       {{'R', 0x61, 0x4D}, {'W', 0x61, 0x4E}},
-       0x07,
-       {},
-       0},
-      {"K TI-83 line 0 and page bit",
-       83,
-       'K',
-       0,
-       0,
-       {{0x61, 0xFF}},
-       0x11,
-       {{'R', 0x61, 0xFF}, {'W', 0x61, 0xFE}},
-       0x1D,
-       {},
-       8},
-      // Mode P: data register D1..D0 = invert[LinkReg], status bits 5..4 are the lines.
-      {"P TI-83 both pulled, page 5 to 13",
-       83,
-       'P',
-       0x378,
-       5,
-       {{0x379, 0x00}},
-       0x13,
-       {{'W', 0x378, 0x00}},
-       0x13,
-       {{'R', 0x379, 0x00}},
-       0x0D},
-      {"P TI-83 line 1",
-       83,
-       'P',
-       0x378,
-       0,
-       {{0x379, 0x20}},
-       0x02,
-       {{'W', 0x378, 0x02}},
-       0x0A,
-       {{'R', 0x379, 0x20}},
-       0},
-      {"P TI-83 page bit cleared",
-       83,
-       'P',
-       0x378,
-       0x0D,
-       {{0x379, 0xFF}},
-       0x03,
-       {{'W', 0x378, 0x00}},
-       0x0F,
-       {{'R', 0x379, 0xFF}},
-       5},
-      {"P TI-82 none pulled",
-       82,
-       'P',
-       0x278,
-       0,
-       {{0x279, 0xCF}},
-       0x00,
-       {{'W', 0x278, 0x03}},
-       0x00,
-       {{'R', 0x279, 0xCF}},
-       0},
-      {"P TI-82 line 0",
-       82,
-       'P',
-       0x278,
-       0,
-       {{0x279, 0x10}},
-       0x04,
-       {{'W', 0x278, 0x01}},
-       0x05,
-       {{'R', 0x279, 0x10}},
-       0},
-      {"P TI-85 line 1",
-       85,
-       'P',
-       0xFB78,
-       0,
-       {{0xFB79, 0x20}},
-       0x08,
-       {{'W', 0xFB78, 0x02}},
-       0x0A,
-       {{'R', 0xFB79, 0x20}},
-       0},
-      {"P TI-86 both",
-       86,
-       'P',
-       0x178,
-       0,
-       {{0x179, 0x30}},
-       0xFF,
-       {{'W', 0x178, 0x00}},
-       0x0F,
-       {{'R', 0x179, 0x30}},
-       0},
-      // Mode S: DTR/RTS = invert[LinkReg] in the modem control register, CTS/DSR the lines.
-      {"S TI-86 COM2 line 0",
-       86,
-       'S',
-       0x2F8,
-       0,
-       {{0x2FE, 0x10}},
-       0x04,
-       {{'W', 0x2FC, 0x01}},
-       0x05,
-       {{'R', 0x2FE, 0x10}},
-       0},
-      {"S TI-85 COM3 DSR only",
-       85,
-       'S',
-       0x3E8,
-       0,
-       {{0x3EE, 0xEF}},
-       0x00,
-       {{'W', 0x3EC, 0x03}},
-       0x02,
-       {{'R', 0x3EE, 0xEF}},
-       0},
-      {"S TI-83 COM1 line 1",
-       83,
-       'S',
-       0x3F8,
-       0,
-       {{0x3FE, 0x00}},
-       0x02,
-       {{'W', 0x3FC, 0x02}},
-       0x02,
-       {{'R', 0x3FE, 0x00}},
-       0},
+      // Mode K: the speaker follows the pulled lines; both lines read high.
+      {"K TI-85 line 1 pulled", 85, 'K', 0, 0, 0x08, "speaker 1 ", 0x0B, "", 0},
+      {"K TI-85 released", 85, 'K', 0, 0, 0x00, "speaker 0 ", 0x03, "", 0},
+      {"K TI-82 ignores the other bits", 82, 'K', 0, 0, 0xF4, "speaker 1 ", 0x07, "", 0},
+      {"K TI-83 line 0 and page bit", 83, 'K', 0, 0, 0x11, "speaker 1 ", 0x1D, "", 8},
+      // Modes P and S: the outputs are invert[LinkReg] (a line left alone is driven high),
+      // the lines are what the cable senses.
+      {"P TI-83 both pulled, page 5 to 13", 83, 'P', 5, 0, 0x13, "drive 00 ", 0x13, "sense ", 0x0D},
+      {"P TI-83 line 1", 83, 'P', 0, 2, 0x02, "drive 02 ", 0x0A, "sense ", 0},
+      {"P TI-83 page bit cleared", 83, 'P', 0x0D, 3, 0x03, "drive 00 ", 0x0F, "sense ", 5},
+      {"P TI-82 none pulled", 82, 'P', 0, 0, 0x00, "drive 03 ", 0x00, "sense ", 0},
+      {"P TI-82 line 0", 82, 'P', 0, 1, 0x04, "drive 01 ", 0x05, "sense ", 0},
+      {"P TI-85 line 1", 85, 'P', 0, 2, 0x08, "drive 02 ", 0x0A, "sense ", 0},
+      {"P TI-86 both", 86, 'P', 0, 3, 0xFF, "drive 00 ", 0x0F, "sense ", 0},
+      {"S TI-86 line 0", 86, 'S', 0, 1, 0x04, "drive 01 ", 0x05, "sense ", 0},
+      {"S TI-85 DSR only", 85, 'S', 0, 2, 0x00, "drive 03 ", 0x02, "sense ", 0},
+      {"S TI-83 line 1", 83, 'S', 0, 0, 0x02, "drive 02 ", 0x02, "sense ", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     reset_link_state(row.calc);
     Sector1_Page = row.page;
     LINK = row.mode;
-    LinkPort = row.base;
-    regs.fill(0xFF);
-    for (auto [port, value] : row.preset) regs[port] = value;
-    accesses.clear();
+    RecordingCable cable;
+    cable.lines = row.lines;
+    link_attach(&cable);
     LinkSend(row.written);
-    EXPECT_EQ(accesses, row.on_write) << show(accesses);
+    EXPECT_EQ(cable.log, row.on_write);
     EXPECT_EQ(Sector1_Page, row.page_after);
-    accesses.clear();
+    cable.log.clear();
     EXPECT_EQ(LinkRecv(), row.read);
-    EXPECT_EQ(accesses, row.on_read) << show(accesses);
+    EXPECT_EQ(cable.log, row.on_read);
+    link_attach(nullptr);
   }
 }
 
 // On the TI-83 bit 4 of the link port is bit 3 of the ROM page at 4000-7FFF: the CPU must
 // see the other half of the ROM at once, whether the write comes from an OUT or not.
-TEST_F(Cable, Ti83PageBitMovesTheRomWindow) {
+TEST(Cable, Ti83PageBitMovesTheRomWindow) {
   reset_link_state(83);
   LINK = 'K';
   SetModelSizes();
@@ -264,25 +103,25 @@ TEST_F(Cable, Ti83PageBitMovesTheRomWindow) {
   EXPECT_EQ(Z80_In(0), 0x1E);
 }
 
-// The real port layer, on a machine without the devices (the names point nowhere).
-TEST(PcPorts, MissingDevicesReadIdleAndAreReportedOnce) {
+// The cables of this PC, on a machine without the devices (the names point nowhere).
+TEST(LineCables, MissingDevicesReadIdleAndAreReportedOnce) {
   Pty pty;  // a tty without modem lines
   setenv("ZELKORA_LPT1", "/nonexistent/parport0", 1);
   setenv("ZELKORA_COM1", "/nonexistent/ttyS0", 1);
   setenv("ZELKORA_COM2", pty.slave.c_str(), 1);
   std::vector<int> reads;
   const std::string err = capture_fd(STDERR_FILENO, [&] {
+    ParallelCable lpt1(0);
+    ModemCable com1(0), com2(1);
     for (int round = 0; round < 3; round++) {
-      outportb(0x378, 0x03);
-      reads.push_back(inportb(0x379));
-      outportb(0x3FC, 0x03);
-      reads.push_back(inportb(0x3FE));
-      outportb(0x2FC, 0x01);
-      reads.push_back(inportb(0x2FE));
+      for (LinkCable* c : {static_cast<LinkCable*>(&lpt1), static_cast<LinkCable*>(&com1),
+                           static_cast<LinkCable*>(&com2)}) {
+        c->drive(0x03);
+        reads.push_back(c->sense());
+      }
     }
   });
-  for (int r : reads) EXPECT_EQ(r, 0xFF);
-  EXPECT_EQ(inportb(0x1234), 0xFF);
+  for (int r : reads) EXPECT_EQ(r, 3);
   auto count = [&](const std::string& what) {
     size_t n = 0;
     for (size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) n++;
@@ -294,7 +133,7 @@ TEST(PcPorts, MissingDevicesReadIdleAndAreReportedOnce) {
 }
 
 // A device named by a long path is opened by that name, not by a cut one.
-TEST(PcPorts, DeviceNamedByALongPathIsOpened) {
+TEST(LineCables, DeviceNamedByALongPathIsOpened) {
   const std::string dir = std::filesystem::temp_directory_path() /
                           ("zelkora-lpt-" + std::to_string(getpid()) + "-" + std::string(150, 'd'));
   ASSERT_TRUE(std::filesystem::create_directory(dir));
@@ -302,29 +141,25 @@ TEST(PcPorts, DeviceNamedByALongPathIsOpened) {
   std::filesystem::create_symlink("/dev/null", link);  // opens, but is no parallel port
   setenv("ZELKORA_LPT2", link.c_str(), 1);
   int read = 0;
-  const std::string err = capture_fd(STDERR_FILENO, [&] { read = inportb(0x279); });
+  const std::string err = capture_fd(STDERR_FILENO, [&] { read = ParallelCable(1).sense(); });
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(read, 0xFF);
+  EXPECT_EQ(read, 3);
   EXPECT_EQ(err.find(link + ": cannot claim the parallel port"), 0u) << err;
 }
 
-TEST(PcPorts, SpeakerPortReadsBackAndRunsOnWithoutSound) {
+TEST(SpeakerCable, RunsOnWithoutSoundAndSaysSoOnce) {
   const ChildRun run = run_in_child([] {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    std::string log;
     const std::string err = capture_fd(STDERR_FILENO, [&] {
-      log += std::to_string(inportb(0x61)) + " ";
-      for (uint8_t v : {0xFC, 0xFE, 0xFC, 0xFE}) {
-        outportb(0x61, v);
-        log += std::to_string(inportb(0x61)) + " ";
-      }
+      SpeakerCable speaker;
+      for (bool level : {false, true, false, true}) speaker.speaker(level);
     });
     size_t lines = 0;
     for (char c : err) lines += c == '\n';
-    std::printf("%s%zu", log.c_str(), lines);
+    std::printf("%zu", lines);
   });
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "255 252 254 252 254 1") << "read-backs, then the count of messages";
+  EXPECT_EQ(run.out, "1") << "one message";
 }
 
 // The speaker's sound: a click at each change of level, silence while it is held.

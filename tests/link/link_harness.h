@@ -13,11 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/cables.h"
 #include "machine/hardware.h"
+#include "machine/link.h"
 
 // Everything written to file descriptor fd (1 or 2) while body runs.
 template <typename Body>
@@ -69,7 +72,9 @@ ChildRun run_in_child(Body body) {
 
 inline void reset_link_state(uint8_t calc) {
   CALC = calc;
-  LinkReg = LinkSendBit = LinkSendByte = LinkRecvBit = LinkRecvByte = LinkRecvAgain = 0;
+  LinkReg = 0;
+  link_reset_adapter();
+  link_attach(nullptr);
   Sector1_Page = 0;
 }
 
@@ -140,9 +145,12 @@ struct Pty {
   }
 };
 
-// Points ZELKORA_COM<digit> at the pty and selects mode G on it; returns what SetLink printed.
-inline std::string attach_adapter(const Pty& pty, char digit) {
+// Points ZELKORA_COM<digit> at the pty and selects mode G with a link adapter on it.
+inline std::unique_ptr<AdapterCable> attach_adapter(const Pty& pty, char digit) {
   const std::string var = std::string("ZELKORA_COM") + digit;
   setenv(var.c_str(), pty.slave.c_str(), 1);
-  return capture_fd(STDOUT_FILENO, [&] { SetLink('g', digit); });
+  SetLink('g', digit);
+  auto cable = std::make_unique<AdapterCable>(digit - '1');
+  link_attach(cable.get());
+  return cable;
 }

@@ -4,20 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/pcio.h"
 #include "link_harness.h"
 
 namespace {
 
 // Read before main, before any test has called SetLink: the mode with no -link option.
 const uint8_t link_at_start = LINK;
-
-std::vector<uint16_t> touched_ports;
-int record_in(uint16_t port) {
-  touched_ports.push_back(port);
-  return 0xFF;
-}
-void record_out(uint16_t port, uint8_t) { touched_ports.push_back(port); }
 
 TEST(SetLink, NoOptionIsSpeakerMode) { EXPECT_EQ(link_at_start, 'K'); }
 
@@ -41,21 +33,18 @@ TEST(SetLink, ModesAndPortAddresses) {
       {"S6", 'S', '6', 'S', 0x2F8},  {"S7", 'S', '7', 'S', 0x3E8},
       {"S8", 'S', '8', 'S', 0x2E8},  {"S9", 'S', '9', 'S', 0x3F8},
   };
-  pcio_replace_ports(record_in, record_out);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     LinkPort = 0;
-    touched_ports.clear();
-    const std::string out = capture_fd(STDOUT_FILENO, [&] { SetLink(row.letter, row.digit); });
+    EXPECT_TRUE(SetLink(row.letter, row.digit));
     EXPECT_EQ(LINK, row.mode);
     EXPECT_EQ(LinkPort, row.port);
-    EXPECT_EQ(out, "");
-    EXPECT_TRUE(touched_ports.empty()) << "set-up wrote or read a PC port";
   }
-  pcio_replace_ports(nullptr, nullptr);
 }
 
-TEST(SetLink, RefusedValuesEndTheProgram) {
+// The program says "Invalid paramaters!" and ends with status 255 for these (the command
+// line tests run it).
+TEST(SetLink, RefusedValues) {
   struct Row {
     const char* name;
     char letter, digit;
@@ -67,9 +56,7 @@ TEST(SetLink, RefusedValuesEndTheProgram) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const ChildRun run = run_in_child([&] { SetLink(row.letter, row.digit); });
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.out, "\aInvalid paramaters!\n");
+    EXPECT_FALSE(SetLink(row.letter, row.digit));
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/z80.h"
 #include "display/display.h"
-#include "host/keyboard.h"
+#include "machine/keypad.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 #include "tests/lib/tempdir.h"
@@ -100,7 +100,7 @@ TEST(Boot, EachModelRunsItsRom) {
     Z80_Reset();
     SetCalc(b.calc);
     ResetHardware();
-    kb_release_all();
+    keypad_release_all();
     InitRAM = 0;
     SpeedPercent = 0;
     LoadMEM(rom_name.c_str(), (dir / "image").c_str());

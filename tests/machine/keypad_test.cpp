@@ -1,9 +1,12 @@
 // keypad_test.cpp: the byte the keypad port returns for a group mask and the PC keys held.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "host/keyboard.h"
+#include "core/z80.h"
+
+#include "machine/keypad.h"
 #include "machine/hardware.h"
 #include "model.h"
 
@@ -56,10 +59,10 @@ TEST(Keypad, MaskAndHeldKeys) {
     SCOPED_TRACE(c.name);
     use_model(c.calc);
     KeypadMask = c.mask;
-    for (int k : c.held) kb_press(k);
+    for (int k : c.held) keypad_press(k);
     EXPECT_EQ(KeyboardRead(), c.expected);
   }
-  kb_release_all();
+  keypad_release_all();
 }
 
 TEST(Keypad, KeysWithoutPositionReadNothing) {
@@ -68,12 +71,47 @@ TEST(Keypad, KeysWithoutPositionReadNothing) {
       for (int mask : {0x00, 0xFE, 0xBF, 0x7F}) {
         use_model(calc);
         KeypadMask = static_cast<uint8_t>(mask);
-        kb_press(k);
+        keypad_press(k);
         EXPECT_EQ(KeyboardRead(), 0xFF) << "TI-" << int{calc} << " key " << k << " mask " << mask;
       }
     }
   }
-  kb_release_all();
+  keypad_release_all();
+}
+
+// Every key of a model found by its name is pressed by its PC key: the keypad port shows it in
+// its group and line, and only there (ON in the status port).
+TEST(Keypad, EveryNamedKeyIsPressedByItsPcKey) {
+  for (uint8_t calc : {82, 83, 85, 86}) {
+    use_model(calc);
+    for (const CalcKey& k : calc_keys(calc)) {
+      SCOPED_TRACE("TI-" + std::to_string(calc) + " " + k.name);
+      const int pc = pc_key_of(calc, k);
+      ASSERT_NE(pc, 0);
+      EXPECT_EQ(find_calc_key(calc, k.name), &k);
+      keypad_press(pc);
+      if (k.group == GROUP_ON) {
+        EXPECT_EQ(Z80_In(3) & 0x08, 0) << "ON held";
+      } else {
+        for (int g = 0; g < 8; ++g) {
+          KeypadMask = static_cast<uint8_t>(~(1 << g));
+          EXPECT_EQ(KeyboardRead(), g == k.group ? (0xFF ^ (1 << k.bit)) : 0xFF) << "group " << g;
+        }
+      }
+      keypad_release(pc);
+    }
+  }
+}
+
+TEST(Keypad, NamesAreFoundWhateverTheCaseAndOnlyOnTheirModel) {
+  struct Case { uint8_t calc; const char* name; bool found; } cases[] = {
+      {83, "enter", true}, {83, "2nd", true}, {83, "Mul", true}, {86, "MORE", true},
+      {83, "MORE", false}, {85, "VARS", false}, {83, "", false}, {83, "ENTERX", false},
+      {84, "ENTER", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_calc_key(c.calc, c.name) != nullptr, c.found) << c.calc << " " << c.name;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,6 @@
-// model.h: puts the hardware in its power-on state for one model.
+// model.h: puts the machine in its power-on state for one model.
 #pragma once
 
-#include "host/keyboard.h"
-#include "machine/hardware.h"
+#include "tests/lib/machine.h"
 
-inline void use_model(uint8_t calc) {
-  CALC = calc;
-  SetModelSizes();
-  ResetHardware();
-  kb_release_all();
-}
+inline void use_model(uint8_t calc) { machine::power_on(calc); }

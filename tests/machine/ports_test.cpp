@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/z80.h"
-#include "host/keyboard.h"
+#include "machine/keypad.h"
+#include "machine/link.h"
 #include "machine/hardware.h"
 #include "model.h"
 
@@ -178,13 +179,13 @@ TEST(Ports, Sequences) {
       switch (s.kind) {
         case Step::OUT: Z80_Out(s.a, s.b); break;
         case Step::IN: EXPECT_EQ(Z80_In(s.a), s.b) << "step " << n << ": IN 0x" << std::hex << s.a; break;
-        case Step::PRESS: kb_press(s.a); break;
+        case Step::PRESS: keypad_press(s.a); break;
         case Step::POKE: VidRAM[s.a] = static_cast<uint8_t>(s.b); break;
       }
     }
     for (const Check& k : c.checks) EXPECT_EQ(int{*k.state}, k.expected) << k.what;
   }
-  kb_release_all();
+  keypad_release_all();
 }
 
 TEST(Ports, LcdCommandsOutsideTheRangesChangeNothing) {

@@ -1,18 +1,19 @@
 // The periodic service: hotkeys and their latch, the way out, the interrupt request, pacing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/z80.h"
-#include "host/keyboard.h"
+#include "machine/keypad.h"
 #include "host/system.h"
-#include "host/video.h"
+#include "display/display.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 #include "tests/lib/tempdir.h"
@@ -32,12 +33,13 @@ void ti83(const TempDir& dir) {
   std::snprintf(SAVfilename, NAME_BYTES, "%s", (dir.path / "image.83").c_str());
   SetBMP((dir.path / "snapshot.bmp").c_str());
   SpeedPercent = 0;
-  kb_install(0);
+  keypad_release_all();
   key_stuck = 0;
   host_clear_quit();
   InitDisplay();
   RAM[MARK] = OLD_IMAGE;
   ASSERT_TRUE(SaveRAM());
+  ASSERT_FALSE(PeriodicService());  // a period with no key held, as before any press
 }
 
 // Saving fails while a directory stands where the new image is written first.
@@ -51,45 +53,49 @@ uint8_t image_mark(const TempDir& dir) {
 }
 
 void hold(const std::vector<int>& keys) {
-  kb_release_all();
-  for (int k : keys) kb_press(k);
+  keypad_release_all();
+  for (int k : keys) keypad_press(k);
 }
 
-int period(const std::vector<int>& keys) {
+// One period's service with these keys held; the exit status when the program is to end.
+std::optional<int> period(const std::vector<int>& keys) {
   hold(keys);
-  return Z80_Interrupt();
+  return PeriodicService();
 }
 
-// Runs `body` in a child process with its output in files; a child that does not end the
-// program itself exits with RAN_ON. `body` returns notes for the parent to check.
+// Runs `body` with standard input empty and its output in files. `body` returns notes for
+// the test to check and the exit status the program ended with, or RAN_ON when it runs on.
 constexpr int RAN_ON = 42;
-struct Child {
+struct Outcome {
   int status;
   std::string out, err, notes;
 };
 
-Child in_child(const TempDir& dir, const std::function<std::string()>& body) {
-  const auto out = dir.path / "out", err = dir.path / "err", notes = dir.path / "notes";
+struct Ran {
+  std::string notes;
+  int status = RAN_ON;
+};
+
+Outcome captured(const TempDir& dir, const std::function<Ran()>& body) {
+  const auto out = dir.path / "out", err = dir.path / "err";
+  if (!std::freopen("/dev/null", "r", stdin)) std::abort();
   std::fflush(stdout);
   std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
-        !std::freopen(err.c_str(), "w", stderr)) {
-      _exit(99);
-    }
-    const std::string n = body();
-    if (std::FILE* f = std::fopen(notes.c_str(), "w")) {
-      std::fputs(n.c_str(), f);
-      std::fclose(f);
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(RAN_ON);
-  }
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  return {WIFEXITED(ws) ? WEXITSTATUS(ws) : -1, read_text(out), read_text(err), read_text(notes)};
+  const int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+  const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(out_fd, STDOUT_FILENO);
+  dup2(err_fd, STDERR_FILENO);
+  close(out_fd);
+  close(err_fd);
+  const Ran ran = body();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(saved_out, STDOUT_FILENO);
+  dup2(saved_err, STDERR_FILENO);
+  close(saved_out);
+  close(saved_err);
+  return {ran.status, read_text(out), read_text(err), ran.notes};
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -127,7 +133,7 @@ TEST(Hotkeys, PageUpPageDownAndHomeActOncePerFreshPress) {
     for (size_t i = 0; i < c.periods.size(); ++i) {
       const uint8_t mark = static_cast<uint8_t>(i + 1);
       RAM[MARK] = mark;
-      EXPECT_EQ(period(c.periods[i]), 0xFF) << c.name;
+      EXPECT_FALSE(period(c.periods[i])) << c.name;
       saves += image_mark(dir) == mark;
       loads += RAM[MARK] != mark;
       if (std::filesystem::remove(dir.path / "snapshot.bmp")) ++snapshots;
@@ -156,7 +162,7 @@ TEST(Hotkeys, FailedSaveIsReportedAndNeverFollowedByALoadOfTheOlderImage) {
   RAM[MARK] = 0x77;
   R.Refresh = 0x1234;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(period({KEY_PAGEUP, KEY_PAGEDOWN}), 0xFF);
+  EXPECT_FALSE(period({KEY_PAGEUP, KEY_PAGEDOWN}));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(image_mark(dir), OLD_IMAGE);
   EXPECT_EQ(RAM[MARK], 0x77) << "the running state was replaced by the older image";
@@ -172,7 +178,7 @@ TEST(Hotkeys, PageDownWithAnImageOfTheWrongSizeKeepsTheCalculatorRunning) {
     RAM[MARK] = 0x77;
     R.PC.D = 0x1234;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(period({KEY_PAGEDOWN}), 0xFF);
+    EXPECT_FALSE(period({KEY_PAGEDOWN}));
     period({});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(RAM[MARK], 0x77) << size;
@@ -187,18 +193,25 @@ TEST(Hotkeys, PageDownWithAnImageOfTheWrongSizeKeepsTheCalculatorRunning) {
 TEST(Leaving, ExitKeysQuitRequestsAndFailedSaves) {
   const auto run_period = [](std::vector<int> keys, bool quit) {
     return [keys, quit]() {
-      std::string notes;
+      Ran ran;
       for (int i = 0; i < 3; ++i) {  // a failed save is not retried while the key stays down
         if (quit && i == 0) host_request_quit();
-        if (period(keys) != 0xFF) notes += "no interrupt request; ";
-        if (host_quit_requested()) notes += "quit still requested; ";
+        if (const std::optional<int> ended = period(keys)) {
+          ran.status = *ended;
+          break;
+        }
+        if (host_quit_requested()) ran.notes += "quit still requested; ";
       }
-      return notes;
+      host_clear_quit();
+      return ran;
     };
+  };
+  const auto exit_with = [](uint8_t save) {
+    return [save] { return Ran{"", TICalcExit(save)}; };
   };
   struct Case {
     const char* name;
-    std::function<std::string()> body;
+    std::function<Ran()> body;
     bool blocked;  // saving fails
     int status;
     bool says_saved, says_not_saved, reports_failure, image_written;
@@ -214,19 +227,17 @@ TEST(Leaving, ExitKeysQuitRequestsAndFailedSaves) {
        true, RAN_ON, false, false, true, false},
       {"a quit request whose save fails runs on", run_period({}, true), true, RAN_ON, false,
        false, true, false},
-      {"TICalcExit with saving", [] { TICalcExit(1); return std::string(); }, false, 0, true,
-       false, false, true},
-      {"TICalcExit without saving", [] { TICalcExit(0); return std::string(); }, false, 0,
-       false, true, false, false},
-      {"TICalcExit whose save fails ends with status 1, not claiming success",
-       [] { TICalcExit(1); return std::string(); }, true, 1, false, false, true, false},
+      {"TICalcExit with saving", exit_with(1), false, 0, true, false, false, true},
+      {"TICalcExit without saving", exit_with(0), false, 0, false, true, false, false},
+      {"TICalcExit whose save fails ends with status 1, not claiming success", exit_with(1),
+       true, 1, false, false, true, false},
   };
   for (const Case& c : cases) {
     TempDir dir;
     ti83(dir);
     if (c.blocked) block_saving(dir);
     RAM[MARK] = 0x77;
-    const Child r = in_child(dir, c.body);
+    const Outcome r = captured(dir, c.body);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.notes, "") << c.name;
     EXPECT_EQ(count(r.out, std::string("RAM image saved to: ") + SAVfilename + "\n"), c.says_saved ? 1 : 0)
@@ -243,13 +254,13 @@ TEST(Leaving, FreshF11PressRetriesAFailedSave) {
   TempDir dir;
   ti83(dir);
   block_saving(dir);
-  const Child r = in_child(dir, [&] {
-    period({KEY_F11});
-    period({KEY_F11});
-    period({});
+  const Outcome r = captured(dir, [&] {
+    for (const auto& keys : {std::vector<int>{KEY_F11}, {KEY_F11}, {}}) {
+      if (period(keys)) return Ran{"left too early"};
+    }
     std::filesystem::remove(dir.path / "image.83.tmp");  // the disk has room again
-    period({KEY_F11});
-    return std::string("F11 did not leave");
+    if (const std::optional<int> ended = period({KEY_F11})) return Ran{"", *ended};
+    return Ran{"F11 did not leave"};
   });
   EXPECT_EQ(r.status, 0) << r.notes;
   EXPECT_EQ(count(r.err, "Could not save the RAM image"), 1) << r.err;
@@ -262,17 +273,17 @@ TEST(Leaving, EndOpensTheMonitorBeforeTheOtherHotkeys) {
   RAM[MARK] = 0x77;
   // The monitor reads its commands from the terminal; at the end of the input it resumes, with
   // the keyboard state cleared, so Page Up and F11 held with End are not seen in that period.
-  const Child r = in_child(dir, [] {
-    std::string notes;
-    if (period({KEY_END, KEY_PAGEUP, KEY_F11}) != 0xFF) notes += "no interrupt request; ";
-    if (_kb_keys_pressed != 0) notes += "keys still held; ";
-    if (key_stuck != 0) notes += "latch shut; ";
+  const Outcome r = captured(dir, [] {
+    Ran ran;
+    if (period({KEY_END, KEY_PAGEUP, KEY_F11})) ran.notes += "the program ended; ";
+    if (kb_keys_pressed != 0) ran.notes += "keys still held; ";
+    if (key_stuck != 0) ran.notes += "latch shut; ";
     // End is not latched: it opens the monitor in a period in which another key holds the
     // latch shut, too.
     period({KEY_ENTER});
     period({KEY_ENTER, KEY_END});
-    if (_kb_keys_pressed != 0) notes += "End with the latch shut did not open the monitor; ";
-    return notes;
+    if (kb_keys_pressed != 0) ran.notes += "End with the latch shut did not open the monitor; ";
+    return ran;
   });
   EXPECT_EQ(r.status, RAN_ON) << r.out;
   EXPECT_EQ(r.notes, "");
@@ -281,6 +292,8 @@ TEST(Leaving, EndOpensTheMonitorBeforeTheOtherHotkeys) {
 
 // --- every period ----------------------------------------------------------------------------
 
+// The timer's request is the same in every period, whatever the interrupt masks, and the
+// service redraws the display every period, keys held or not.
 TEST(Service, RequestsTheInterruptAndRedrawsInEveryPeriod) {
   TempDir dir;
   ti83(dir);
@@ -290,7 +303,8 @@ TEST(Service, RequestsTheInterruptAndRedrawsInEveryPeriod) {
   for (int i = 1; i <= 41; ++i) {
     ONmask = static_cast<uint8_t>(i & 1);
     LCDmask = static_cast<uint8_t>(i & 2);
-    EXPECT_EQ(period(i % 3 ? std::vector<int>{KEY_ENTER} : std::vector<int>{}), 0xFF) << "period " << i;
+    EXPECT_FALSE(period(i % 3 ? std::vector<int>{KEY_ENTER} : std::vector<int>{})) << "period " << i;
+    EXPECT_EQ(Z80_Interrupt(), 0xFF) << "period " << i;
     if (i == 40) {
       EXPECT_NE(pixel, 15) << "the display settles only after 41 redraws";
     }

@@ -188,6 +188,17 @@ const Case kCases[] = {
     {"options are case-sensitive", {}, {}, {"83", "-HELP"}, load_error("ti83.rom"), 255},
     runs("-link as the last word is ignored", {{"ti82.rom", ROM_128K}}, {"82", "-link"},
          {"image.82", IMAGE_82}),
+    {"-link G0 is invalid", {}, {}, {"83", "-link", "G0"}, kInvalid, 255},
+    {"-link X1 is invalid", {}, {}, {"83", "-link", "X1"}, kInvalid, 255},
+    {"-link P needs a digit", {}, {}, {"83", "-link", "P"}, kInvalid, 255},
+    {"-link G on a port that cannot be opened says so and runs on", {{"ti83.rom", ROM_256K}}, {},
+     {"83", "-link", "G9"}, "Error opening COM port!\a\nRAM image saved to: image.83\n",
+     STATUS_RUNNING, {"image.83", IMAGE_83}},
+    {"each -link in turn; the last mode stays", {{"ti83.rom", ROM_256K}}, {},
+     {"83", "-link", "G9", "-link", "K"}, "Error opening COM port!\a\nRAM image saved to: image.83\n",
+     STATUS_RUNNING, {"image.83", IMAGE_83}},
+    runs("-link p2", {{"ti82.rom", ROM_128K}}, {"82", "-link", "p2"}, {"image.82", IMAGE_82}),
+    runs("-link K7", {{"ti85.rom", ROM_128K}}, {"85", "-link", "K7"}, {"image.85", IMAGE_85}),
     runs("-speed 0", {{"ti86.rom", ROM_256K}}, {"86", "-speed", "0"}, {"image.86", IMAGE_86}),
     runs("-speed 10000", {{"ti83.rom", ROM_256K}}, {"83", "-speed", "10000"}, {"image.83", IMAGE_83}),
     {"-speed above 10000", {}, {}, {"83", "-speed", "10001"}, kInvalid, 255},
@@ -199,6 +210,7 @@ const Case kCases[] = {
 };
 
 TEST(CommandLine, Cases) {
+  setenv("ZELKORA_COM9", "/nonexistent/ttyS8", 1);  // a serial port that is not there
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "core/z80.h"
-#include "host/keyboard.h"
-#include "host/pcio.h"
+#include "machine/keypad.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 #include "tests/lib/tempdir.h"
@@ -19,7 +18,7 @@ void use_model(uint8_t calc, const std::string& image) {
   SetCalc(calc);
   SetModelSizes();
   ResetHardware();
-  kb_release_all();
+  keypad_release_all();
   InitRAM = 0;
   std::memset(&R, 0, sizeof R);
   std::strcpy(SAVfilename, image.c_str());
@@ -121,7 +120,7 @@ std::vector<uint8_t> expected_trailer(const ModelCase& m) {
 }
 
 void scramble() {
-  for (uint32_t i = 0; i < RAM_BYTES + TRAILER_ROOM; ++i) RAM[i] = pattern(i, 5) ^ 0x5A;
+  for (uint32_t i = 0; i < RAM_BYTES; ++i) RAM[i] = pattern(i, 5) ^ 0x5A;
   for (Z80_Word* w : kPairs) w->D = 0xA5A5;  // the upper halves stay zero
   for (uint32_t* w : {&R.IFF1, &R.IFF2, &R.Halted, &R.IM, &R.I, &R.Refresh, &R.RefreshLoaded})
     *w = 0xA5A5A5A5;
@@ -255,61 +254,6 @@ TEST(RamImage, SaveKeepsALinkedImageLinkedAndItsPermissions) {
   EXPECT_FALSE(std::filesystem::exists(real + ".tmp"));
 }
 
-// The link cable on the parallel port, with a stand-in for the port that shows line 0 low and
-// line 1 high and counts the accesses of the cable's two registers.
-int link_reads, link_writes, link_written;
-int cable_in(uint16_t port) {
-  if (port != LPT1_BASE + LPT_STATUS) return 0xFF;
-  ++link_reads;
-  return 0x20;  // PAPER OUT: line 1 high; SELECT: line 0 low
-}
-void cable_out(uint16_t port, uint8_t value) {
-  if (port != LPT1_BASE + LPT_DATA) return;
-  ++link_writes;
-  link_written = value;
-}
-struct Cable {
-  Cable() {
-    pcio_replace_ports(cable_in, cable_out);
-    SetLink('P', '1');
-  }
-  ~Cable() {
-    SetLink('K', 0);
-    pcio_replace_ports(nullptr, nullptr);
-  }
-};
-
-// The TI-83's port 0 byte is what a real read of the port returns, lines included, and the
-// load writes it back to the port, which drives the cable again. The other models keep their
-// link lines in the LinkReg byte alone and do not touch the port.
-TEST(RamImage, Ti83LinkPortIsReadOnSaveAndWrittenOnLoad) {
-  const Cable cable;
-  for (const ModelCase& m : kModels) {
-    SCOPED_TRACE("TI-" + std::to_string(m.calc));
-    const bool ti83 = m.calc == 83;
-    TempDir dir;
-    use_model(m.calc, dir / "image");
-    set_state(m);
-    LinkReg = 1;  // the calculator pulls line 0
-    link_reads = link_writes = 0;
-    ASSERT_TRUE(SaveRAM());
-    EXPECT_EQ(link_reads, ti83 ? 1 : 0) << "reads of the link lines";
-    if (ti83) {
-      // page bit 3 in bit 4, the lines (line 1 high) in bits 3-2, LinkReg in bits 1-0
-      EXPECT_EQ(read_file(SAVfilename).at(RAMSIZE + 1 + 37), 0x19);
-    }
-
-    LinkReg = 0;
-    link_writes = 0;
-    ASSERT_TRUE(LoadRAM());
-    EXPECT_EQ(LinkReg, 1);
-    EXPECT_EQ(link_writes, ti83 ? 1 : 0) << "writes of the link lines";
-    if (ti83) {
-      EXPECT_EQ(link_written, 1) << "line 0 pulled, line 1 released";
-    }
-  }
-}
-
 struct BootCase {
   const char* name;
   uint8_t calc;
@@ -351,7 +295,7 @@ TEST(RamImage, ColdStartWithoutAnImage) {
     ASSERT_TRUE(LoadRAM());
     EXPECT_EQ(R.PC.D, c.pc);
     EXPECT_EQ(InitRAM, 1);
-    for (uint32_t i = 0; i < SAVSIZE; ++i) ASSERT_EQ(RAM[i], 0xFF) << "RAM offset " << i;
+    for (uint32_t i = 0; i <= RAMSIZE; ++i) ASSERT_EQ(RAM[i], 0xFF) << "RAM offset " << i;
     for (unsigned i = 0; i < VIDRAM_SHOWN; ++i) ASSERT_EQ(VidRAM[i], 0xFF) << "VidRAM " << i;
     Machine after = machine();
     after.regs.PC = before.regs.PC;
