@@ -22,40 +22,73 @@ namespace {
 
 using Table = std::array<const char*, 256>;
 
+// The prefix slots CB, DD, ED and FD are empty here: they lead into their pages.
 // clang-format off
 constexpr Table kMain = {
-    /* 00 */ "nop",       "ld bc,@w",   "ld (bc),a",   "inc bc",    "inc b",      "dec b",    "ld b,@b",    "rlca",
-    /* 08 */ "ex af,af'", "add hl,bc",  "ld a,(bc)",   "dec bc",    "inc c",      "dec c",    "ld c,@b",    "rrca",
-    /* 10 */ "djnz @r",   "ld de,@w",   "ld (de),a",   "inc de",    "inc d",      "dec d",    "ld d,@b",    "rla",
-    /* 18 */ "jr @r",     "add hl,de",  "ld a,(de)",   "dec de",    "inc e",      "dec e",    "ld e,@b",    "rra",
-    /* 20 */ "jr nz,@r",  "ld hl,@w",   "ld (@w),hl",  "inc hl",    "inc h",      "dec h",    "ld h,@b",    "daa",
-    /* 28 */ "jr z,@r",   "add hl,hl",  "ld hl,(@w)",  "dec hl",    "inc l",      "dec l",    "ld l,@b",    "cpl",
-    /* 30 */ "jr nc,@r",  "ld sp,@w",   "ld (@w),a",   "inc sp",    "inc (hl)",   "dec (hl)", "ld (hl),@b", "scf",
-    /* 38 */ "jr c,@r",   "add hl,sp",  "ld a,(@w)",   "dec sp",    "inc a",      "dec a",    "ld a,@b",    "ccf",
-    /* 40 */ "ld b,b",    "ld b,c",     "ld b,d",      "ld b,e",    "ld b,h",     "ld b,l",   "ld b,(hl)",  "ld b,a",
-    /* 48 */ "ld c,b",    "ld c,c",     "ld c,d",      "ld c,e",    "ld c,h",     "ld c,l",   "ld c,(hl)",  "ld c,a",
-    /* 50 */ "ld d,b",    "ld d,c",     "ld d,d",      "ld d,e",    "ld d,h",     "ld d,l",   "ld d,(hl)",  "ld d,a",
-    /* 58 */ "ld e,b",    "ld e,c",     "ld e,d",      "ld e,e",    "ld e,h",     "ld e,l",   "ld e,(hl)",  "ld e,a",
-    /* 60 */ "ld h,b",    "ld h,c",     "ld h,d",      "ld h,e",    "ld h,h",     "ld h,l",   "ld h,(hl)",  "ld h,a",
-    /* 68 */ "ld l,b",    "ld l,c",     "ld l,d",      "ld l,e",    "ld l,h",     "ld l,l",   "ld l,(hl)",  "ld l,a",
-    /* 70 */ "ld (hl),b", "ld (hl),c",  "ld (hl),d",   "ld (hl),e", "ld (hl),h",  "ld (hl),l", "halt",      "ld (hl),a",
-    /* 78 */ "ld a,b",    "ld a,c",     "ld a,d",      "ld a,e",    "ld a,h",     "ld a,l",   "ld a,(hl)",  "ld a,a",
-    /* 80 */ "add a,b",   "add a,c",    "add a,d",     "add a,e",   "add a,h",    "add a,l",  "add a,(hl)", "add a,a",
-    /* 88 */ "adc a,b",   "adc a,c",    "adc a,d",     "adc a,e",   "adc a,h",    "adc a,l",  "adc a,(hl)", "adc a,a",
-    /* 90 */ "sub b",     "sub c",      "sub d",       "sub e",     "sub h",      "sub l",    "sub (hl)",   "sub a",
-    /* 98 */ "sbc a,b",   "sbc a,c",    "sbc a,d",     "sbc a,e",   "sbc a,h",    "sbc a,l",  "sbc a,(hl)", "sbc a,a",
-    /* A0 */ "and b",     "and c",      "and d",       "and e",     "and h",      "and l",    "and (hl)",   "and a",
-    /* A8 */ "xor b",     "xor c",      "xor d",       "xor e",     "xor h",      "xor l",    "xor (hl)",   "xor a",
-    /* B0 */ "or b",      "or c",       "or d",        "or e",      "or h",       "or l",     "or (hl)",    "or a",
-    /* B8 */ "cp b",      "cp c",       "cp d",        "cp e",      "cp h",       "cp l",     "cp (hl)",    "cp a",
-    /* C0 */ "ret nz",    "pop bc",     "jp nz,@w",    "jp @w",     "call nz,@w", "push bc",  "add a,@b",   "rst 00h",
-    /* C8 */ "ret z",     "ret",        "jp z,@w",     "",          "call z,@w",  "call @w",  "adc a,@b",   "rst 08h",
-    /* D0 */ "ret nc",    "pop de",     "jp nc,@w",    "out (@b),a", "call nc,@w", "push de", "sub @b",     "rst 10h",
-    /* D8 */ "ret c",     "exx",        "jp c,@w",     "in a,(@b)", "call c,@w",  "",         "sbc a,@b",   "rst 18h",
-    /* E0 */ "ret po",    "pop hl",     "jp po,@w",    "ex (sp),hl", "call po,@w", "push hl", "and @b",     "rst 20h",
-    /* E8 */ "ret pe",    "jp (hl)",    "jp pe,@w",    "ex de,hl",  "call pe,@w", "",         "xor @b",     "rst 28h",
-    /* F0 */ "ret p",     "pop af",     "jp p,@w",     "di",        "call p,@w",  "push af",  "or @b",      "rst 30h",
-    /* F8 */ "ret m",     "ld sp,hl",   "jp m,@w",     "ei",        "call m,@w",  "",         "cp @b",      "rst 38h",
+    /* 00 */ "nop",        "ld bc,@w",  "ld (bc),a",  "inc bc",
+    /* 04 */ "inc b",      "dec b",     "ld b,@b",    "rlca",
+    /* 08 */ "ex af,af'",  "add hl,bc", "ld a,(bc)",  "dec bc",
+    /* 0C */ "inc c",      "dec c",     "ld c,@b",    "rrca",
+    /* 10 */ "djnz @r",    "ld de,@w",  "ld (de),a",  "inc de",
+    /* 14 */ "inc d",      "dec d",     "ld d,@b",    "rla",
+    /* 18 */ "jr @r",      "add hl,de", "ld a,(de)",  "dec de",
+    /* 1C */ "inc e",      "dec e",     "ld e,@b",    "rra",
+    /* 20 */ "jr nz,@r",   "ld hl,@w",  "ld (@w),hl", "inc hl",
+    /* 24 */ "inc h",      "dec h",     "ld h,@b",    "daa",
+    /* 28 */ "jr z,@r",    "add hl,hl", "ld hl,(@w)", "dec hl",
+    /* 2C */ "inc l",      "dec l",     "ld l,@b",    "cpl",
+    /* 30 */ "jr nc,@r",   "ld sp,@w",  "ld (@w),a",  "inc sp",
+    /* 34 */ "inc (hl)",   "dec (hl)",  "ld (hl),@b", "scf",
+    /* 38 */ "jr c,@r",    "add hl,sp", "ld a,(@w)",  "dec sp",
+    /* 3C */ "inc a",      "dec a",     "ld a,@b",    "ccf",
+    /* 40 */ "ld b,b",     "ld b,c",    "ld b,d",     "ld b,e",
+    /* 44 */ "ld b,h",     "ld b,l",    "ld b,(hl)",  "ld b,a",
+    /* 48 */ "ld c,b",     "ld c,c",    "ld c,d",     "ld c,e",
+    /* 4C */ "ld c,h",     "ld c,l",    "ld c,(hl)",  "ld c,a",
+    /* 50 */ "ld d,b",     "ld d,c",    "ld d,d",     "ld d,e",
+    /* 54 */ "ld d,h",     "ld d,l",    "ld d,(hl)",  "ld d,a",
+    /* 58 */ "ld e,b",     "ld e,c",    "ld e,d",     "ld e,e",
+    /* 5C */ "ld e,h",     "ld e,l",    "ld e,(hl)",  "ld e,a",
+    /* 60 */ "ld h,b",     "ld h,c",    "ld h,d",     "ld h,e",
+    /* 64 */ "ld h,h",     "ld h,l",    "ld h,(hl)",  "ld h,a",
+    /* 68 */ "ld l,b",     "ld l,c",    "ld l,d",     "ld l,e",
+    /* 6C */ "ld l,h",     "ld l,l",    "ld l,(hl)",  "ld l,a",
+    /* 70 */ "ld (hl),b",  "ld (hl),c", "ld (hl),d",  "ld (hl),e",
+    /* 74 */ "ld (hl),h",  "ld (hl),l", "halt",       "ld (hl),a",
+    /* 78 */ "ld a,b",     "ld a,c",    "ld a,d",     "ld a,e",
+    /* 7C */ "ld a,h",     "ld a,l",    "ld a,(hl)",  "ld a,a",
+    /* 80 */ "add a,b",    "add a,c",   "add a,d",    "add a,e",
+    /* 84 */ "add a,h",    "add a,l",   "add a,(hl)", "add a,a",
+    /* 88 */ "adc a,b",    "adc a,c",   "adc a,d",    "adc a,e",
+    /* 8C */ "adc a,h",    "adc a,l",   "adc a,(hl)", "adc a,a",
+    /* 90 */ "sub b",      "sub c",     "sub d",      "sub e",
+    /* 94 */ "sub h",      "sub l",     "sub (hl)",   "sub a",
+    /* 98 */ "sbc a,b",    "sbc a,c",   "sbc a,d",    "sbc a,e",
+    /* 9C */ "sbc a,h",    "sbc a,l",   "sbc a,(hl)", "sbc a,a",
+    /* A0 */ "and b",      "and c",     "and d",      "and e",
+    /* A4 */ "and h",      "and l",     "and (hl)",   "and a",
+    /* A8 */ "xor b",      "xor c",     "xor d",      "xor e",
+    /* AC */ "xor h",      "xor l",     "xor (hl)",   "xor a",
+    /* B0 */ "or b",       "or c",      "or d",       "or e",
+    /* B4 */ "or h",       "or l",      "or (hl)",    "or a",
+    /* B8 */ "cp b",       "cp c",      "cp d",       "cp e",
+    /* BC */ "cp h",       "cp l",      "cp (hl)",    "cp a",
+    /* C0 */ "ret nz",     "pop bc",    "jp nz,@w",   "jp @w",
+    /* C4 */ "call nz,@w", "push bc",   "add a,@b",   "rst 00h",
+    /* C8 */ "ret z",      "ret",       "jp z,@w",    "",
+    /* CC */ "call z,@w",  "call @w",   "adc a,@b",   "rst 08h",
+    /* D0 */ "ret nc",     "pop de",    "jp nc,@w",   "out (@b),a",
+    /* D4 */ "call nc,@w", "push de",   "sub @b",     "rst 10h",
+    /* D8 */ "ret c",      "exx",       "jp c,@w",    "in a,(@b)",
+    /* DC */ "call c,@w",  "",          "sbc a,@b",   "rst 18h",
+    /* E0 */ "ret po",     "pop hl",    "jp po,@w",   "ex (sp),hl",
+    /* E4 */ "call po,@w", "push hl",   "and @b",     "rst 20h",
+    /* E8 */ "ret pe",     "jp (hl)",   "jp pe,@w",   "ex de,hl",
+    /* EC */ "call pe,@w", "",          "xor @b",     "rst 28h",
+    /* F0 */ "ret p",      "pop af",    "jp p,@w",    "di",
+    /* F4 */ "call p,@w",  "push af",   "or @b",      "rst 30h",
+    /* F8 */ "ret m",      "ld sp,hl",  "jp m,@w",    "ei",
+    /* FC */ "call m,@w",  "",          "cp @b",      "rst 38h",
 };
 
 // The mirrors of 40-7F run as their twins in this core: NEG in every xC and x4 slot, RETN in
@@ -88,38 +121,70 @@ constexpr Table kEd = {
 // DD and FD: the index forms. H and L next to (IX+d) stay the registers H and L; an empty slot
 // is a prefix the core ignores (the byte after it then runs unprefixed). CB leads to DD CB.
 constexpr Table kIndex = {
-    /* 00 */ "",          "",           "",            "",          "",           "",           "",          "",
-    /* 08 */ "",          "add @x,bc",  "",            "",          "",           "",           "",          "",
-    /* 10 */ "",          "",           "",            "",          "",           "",           "",          "",
-    /* 18 */ "",          "add @x,de",  "",            "",          "",           "",           "",          "",
-    /* 20 */ "",          "ld @x,@w",   "ld (@w),@x",  "inc @x",    "inc @xh",    "dec @xh",    "ld @xh,@b", "",
-    /* 28 */ "",          "add @x,@x",  "ld @x,(@w)",  "dec @x",    "inc @xl",    "dec @xl",    "ld @xl,@b", "",
-    /* 30 */ "",          "",           "",            "",          "inc @d",     "dec @d",     "ld @d,@b",  "",
-    /* 38 */ "",          "add @x,sp",  "",            "",          "",           "",           "",          "",
-    /* 40 */ "",          "",           "",            "",          "ld b,@xh",   "ld b,@xl",   "ld b,@d",   "",
-    /* 48 */ "",          "",           "",            "",          "ld c,@xh",   "ld c,@xl",   "ld c,@d",   "",
-    /* 50 */ "",          "",           "",            "",          "ld d,@xh",   "ld d,@xl",   "ld d,@d",   "",
-    /* 58 */ "",          "",           "",            "",          "ld e,@xh",   "ld e,@xl",   "ld e,@d",   "",
-    /* 60 */ "ld @xh,b",  "ld @xh,c",   "ld @xh,d",    "ld @xh,e",  "ld @xh,@xh", "ld @xh,@xl", "ld h,@d",   "ld @xh,a",
-    /* 68 */ "ld @xl,b",  "ld @xl,c",   "ld @xl,d",    "ld @xl,e",  "ld @xl,@xh", "ld @xl,@xl", "ld l,@d",   "ld @xl,a",
-    /* 70 */ "ld @d,b",   "ld @d,c",    "ld @d,d",     "ld @d,e",   "ld @d,h",    "ld @d,l",    "",          "ld @d,a",
-    /* 78 */ "",          "",           "",            "",          "ld a,@xh",   "ld a,@xl",   "ld a,@d",   "",
-    /* 80 */ "",          "",           "",            "",          "add a,@xh",  "add a,@xl",  "add a,@d",  "",
-    /* 88 */ "",          "",           "",            "",          "adc a,@xh",  "adc a,@xl",  "adc a,@d",  "",
-    /* 90 */ "",          "",           "",            "",          "sub @xh",    "sub @xl",    "sub @d",    "",
-    /* 98 */ "",          "",           "",            "",          "sbc a,@xh",  "sbc a,@xl",  "sbc a,@d",  "",
-    /* A0 */ "",          "",           "",            "",          "and @xh",    "and @xl",    "and @d",    "",
-    /* A8 */ "",          "",           "",            "",          "xor @xh",    "xor @xl",    "xor @d",    "",
-    /* B0 */ "",          "",           "",            "",          "or @xh",     "or @xl",     "or @d",     "",
-    /* B8 */ "",          "",           "",            "",          "cp @xh",     "cp @xl",     "cp @d",     "",
-    /* C0 */ "",          "",           "",            "",          "",           "",           "",          "",
-    /* C8 */ "",          "",           "",            "",          "",           "",           "",          "",
-    /* D0 */ "",          "",           "",            "",          "",           "",           "",          "",
-    /* D8 */ "",          "",           "",            "",          "",           "",           "",          "",
-    /* E0 */ "",          "pop @x",     "",            "ex (sp),@x", "",          "push @x",    "",          "",
-    /* E8 */ "",          "jp (@x)",    "",            "",          "",           "",           "",          "",
-    /* F0 */ "",          "",           "",            "",          "",           "",           "",          "",
-    /* F8 */ "",          "ld sp,@x",   "",            "",          "",           "",           "",          "",
+    /* 00 */ "",           "",           "",           "",
+    /* 04 */ "",           "",           "",           "",
+    /* 08 */ "",           "add @x,bc",  "",           "",
+    /* 0C */ "",           "",           "",           "",
+    /* 10 */ "",           "",           "",           "",
+    /* 14 */ "",           "",           "",           "",
+    /* 18 */ "",           "add @x,de",  "",           "",
+    /* 1C */ "",           "",           "",           "",
+    /* 20 */ "",           "ld @x,@w",   "ld (@w),@x", "inc @x",
+    /* 24 */ "inc @xh",    "dec @xh",    "ld @xh,@b",  "",
+    /* 28 */ "",           "add @x,@x",  "ld @x,(@w)", "dec @x",
+    /* 2C */ "inc @xl",    "dec @xl",    "ld @xl,@b",  "",
+    /* 30 */ "",           "",           "",           "",
+    /* 34 */ "inc @d",     "dec @d",     "ld @d,@b",   "",
+    /* 38 */ "",           "add @x,sp",  "",           "",
+    /* 3C */ "",           "",           "",           "",
+    /* 40 */ "",           "",           "",           "",
+    /* 44 */ "ld b,@xh",   "ld b,@xl",   "ld b,@d",    "",
+    /* 48 */ "",           "",           "",           "",
+    /* 4C */ "ld c,@xh",   "ld c,@xl",   "ld c,@d",    "",
+    /* 50 */ "",           "",           "",           "",
+    /* 54 */ "ld d,@xh",   "ld d,@xl",   "ld d,@d",    "",
+    /* 58 */ "",           "",           "",           "",
+    /* 5C */ "ld e,@xh",   "ld e,@xl",   "ld e,@d",    "",
+    /* 60 */ "ld @xh,b",   "ld @xh,c",   "ld @xh,d",   "ld @xh,e",
+    /* 64 */ "ld @xh,@xh", "ld @xh,@xl", "ld h,@d",    "ld @xh,a",
+    /* 68 */ "ld @xl,b",   "ld @xl,c",   "ld @xl,d",   "ld @xl,e",
+    /* 6C */ "ld @xl,@xh", "ld @xl,@xl", "ld l,@d",    "ld @xl,a",
+    /* 70 */ "ld @d,b",    "ld @d,c",    "ld @d,d",    "ld @d,e",
+    /* 74 */ "ld @d,h",    "ld @d,l",    "",           "ld @d,a",
+    /* 78 */ "",           "",           "",           "",
+    /* 7C */ "ld a,@xh",   "ld a,@xl",   "ld a,@d",    "",
+    /* 80 */ "",           "",           "",           "",
+    /* 84 */ "add a,@xh",  "add a,@xl",  "add a,@d",   "",
+    /* 88 */ "",           "",           "",           "",
+    /* 8C */ "adc a,@xh",  "adc a,@xl",  "adc a,@d",   "",
+    /* 90 */ "",           "",           "",           "",
+    /* 94 */ "sub @xh",    "sub @xl",    "sub @d",     "",
+    /* 98 */ "",           "",           "",           "",
+    /* 9C */ "sbc a,@xh",  "sbc a,@xl",  "sbc a,@d",   "",
+    /* A0 */ "",           "",           "",           "",
+    /* A4 */ "and @xh",    "and @xl",    "and @d",     "",
+    /* A8 */ "",           "",           "",           "",
+    /* AC */ "xor @xh",    "xor @xl",    "xor @d",     "",
+    /* B0 */ "",           "",           "",           "",
+    /* B4 */ "or @xh",     "or @xl",     "or @d",      "",
+    /* B8 */ "",           "",           "",           "",
+    /* BC */ "cp @xh",     "cp @xl",     "cp @d",      "",
+    /* C0 */ "",           "",           "",           "",
+    /* C4 */ "",           "",           "",           "",
+    /* C8 */ "",           "",           "",           "",
+    /* CC */ "",           "",           "",           "",
+    /* D0 */ "",           "",           "",           "",
+    /* D4 */ "",           "",           "",           "",
+    /* D8 */ "",           "",           "",           "",
+    /* DC */ "",           "",           "",           "",
+    /* E0 */ "",           "pop @x",     "",           "ex (sp),@x",
+    /* E4 */ "",           "push @x",    "",           "",
+    /* E8 */ "",           "jp (@x)",    "",           "",
+    /* EC */ "",           "",           "",           "",
+    /* F0 */ "",           "",           "",           "",
+    /* F4 */ "",           "",           "",           "",
+    /* F8 */ "",           "ld sp,@x",   "",           "",
+    /* FC */ "",           "",           "",           "",
 };
 // clang-format on
 
@@ -141,6 +206,12 @@ Flow flow_of(std::string_view text) {
   for (const char* r : kRepeats)
     if (text == r) return Flow::REPEAT;
   return Flow::NEXT;
+}
+
+std::string cb_text(uint8_t op, std::string_view operand) {
+  if (op < 0x40) return std::string(kShifts[op >> 3]) + " " + std::string(operand);
+  return std::string(kBitOps[op >> 6]) + " " + char('0' + ((op >> 3) & 7)) + "," +
+         std::string(operand);
 }
 
 // Numbers as the assembler reads them: hexadecimal with an h, a leading 0 before a letter.
@@ -187,7 +258,9 @@ class Decoder {
         continue;
       }
       switch (*++p) {
-        case 'b': text += hex8(fetch()); break;
+        case 'b':
+          text += hex8(fetch());
+          break;
         case 'w': {
           const unsigned lo = fetch();
           text += word(uint16_t(lo | fetch() << 8));
@@ -198,8 +271,12 @@ class Decoder {
           text += word(uint16_t(out_.address + out_.length + e));
           break;
         }
-        case 'x': text += index; break;
-        case 'd': text += displacement(index); break;
+        case 'x':
+          text += index;
+          break;
+        case 'd':
+          text += displacement(index);
+          break;
       }
     }
     out_.flow = flow_of(text);
@@ -216,11 +293,7 @@ class Decoder {
 
   void cb_page() {
     const uint8_t op = fetch();
-    const char* operand = kOperands[op & 7];
-    if (op < 0x40)
-      out_.text = std::string(kShifts[op >> 3]) + " " + operand;
-    else
-      out_.text = std::string(kBitOps[op >> 6]) + " " + char('0' + ((op >> 3) & 7)) + "," + operand;
+    out_.text = cb_text(op, kOperands[op & 7]);
   }
 
   void ed_page() {
@@ -236,10 +309,7 @@ class Decoder {
     const std::string at = displacement(index);
     const uint8_t op = fetch();
     if ((op & 7) != OPERAND_MEMORY && (op < 0x40 || op >= 0x80)) return data("no-op");
-    if (op < 0x40)
-      out_.text = std::string(kShifts[op >> 3]) + " " + at;
-    else
-      out_.text = std::string(kBitOps[op >> 6]) + " " + char('0' + ((op >> 3) & 7)) + "," + at;
+    out_.text = cb_text(op, at);
   }
 
   void index_page(const char* index) {
@@ -256,11 +326,16 @@ class Decoder {
   void main_page() {
     const uint8_t op = fetch();
     switch (op) {
-      case PREFIX_CB: return cb_page();
-      case PREFIX_ED: return ed_page();
-      case PREFIX_DD: return index_page("ix");
-      case PREFIX_FD: return index_page("iy");
-      default: fill(kMain[op]);
+      case PREFIX_CB:
+        return cb_page();
+      case PREFIX_ED:
+        return ed_page();
+      case PREFIX_DD:
+        return index_page("ix");
+      case PREFIX_FD:
+        return index_page("iy");
+      default:
+        fill(kMain[op]);
     }
   }
 

@@ -93,12 +93,13 @@ std::string register_line(const Z80_RegisterSet& r) {
 
 std::string trace_line(const Instruction& ins, const Z80_RegisterSet& r) {
   return printed("%04X  ", unsigned(ins.address)) + byte_column(ins) +
-         printed("  AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X "
-                 "AF'=%04X BC'=%04X DE'=%04X HL'=%04X I=%02X IFF=%u%u IM%u  ",
-                 unsigned(r.AF.W), unsigned(r.BC.W), unsigned(r.DE.W), unsigned(r.HL.W),
-                 unsigned(r.IX.W), unsigned(r.IY.W), unsigned(r.SP.W), unsigned(r.AltAF.W),
-                 unsigned(r.AltBC.W), unsigned(r.AltDE.W), unsigned(r.AltHL.W), r.I & 0xFF,
-                 r.IFF1 & 1, r.IFF2 & 1, r.IM & 3) +
+         printed(
+             "  AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X "
+             "AF'=%04X BC'=%04X DE'=%04X HL'=%04X I=%02X IFF=%u%u IM%u  ",
+             unsigned(r.AF.W), unsigned(r.BC.W), unsigned(r.DE.W), unsigned(r.HL.W),
+             unsigned(r.IX.W), unsigned(r.IY.W), unsigned(r.SP.W), unsigned(r.AltAF.W),
+             unsigned(r.AltBC.W), unsigned(r.AltDE.W), unsigned(r.AltHL.W), r.I & 0xFF, r.IFF1 & 1,
+             r.IFF2 & 1, r.IM & 3) +
          ins.text;
 }
 

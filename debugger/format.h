@@ -5,8 +5,8 @@
 // end. Calls only the byte reader it is given and the disassembler.
 //
 //   memory_line    8000  41 42 43 00 FF 7E 20 61 62 63 0D 0A 80 7F 5A 5A  ABC..~ abc....ZZ
-//   listing_line   > 8000  DD 21 34 12  ld ix,1234h          (">" marks the instruction at PC)
-//   register_line  AF=0102 BC=0304 DE=0506 HL=0708 IX=090A IY=0B0C SP=8000 PC=0D0E F=----H-N- IM1 EI
+//   listing_line   > 8000  DD 21 34 12  ld ix,1234h         (">" marks the instruction at PC)
+//   register_line  AF=0102 BC=0304 ... SP=8000 PC=0D0E F=----H-N- IM1 EI
 //   trace_line     8000  DD 21 34 12  AF=0102 BC=0304 ... IFF=11 IM1  ld ix,1234h
 //
 // Hexadecimal is upper case, as in the monitor's register dump. Every column of the dump

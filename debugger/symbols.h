@@ -59,7 +59,7 @@ class SymbolTable {
     std::string name;
     uint16_t value;
   };
-  std::vector<Symbol> symbols_;                      // in file order
+  std::vector<Symbol> symbols_;                     // in file order
   std::unordered_map<uint16_t, size_t> preferred_;  // value -> the symbol name_at shows
 };
 

@@ -1,6 +1,12 @@
 // The disassembler against two independent judges: binutils' Z80 objdump for the text and
 // the length of every slot of every page, and the real core for the length, the flow and
 // the slots where the core runs something other than what objdump shows.
+//
+// objdump rather than z80dasm: objdump shows a DD or FD in front of a byte without an index
+// form as a one-byte entry and goes on with that byte, as this core runs it, and ED slots
+// without an instruction as two bytes of data. z80dasm folds such a prefix and the bytes
+// after it into one "illegal sequence" of up to three bytes, so its lengths are not the
+// core's.
 #include "debugger/disasm.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +45,9 @@ struct Page {
 
 // FD pages take a negative displacement, DD pages a positive one.
 const Page kPages[] = {
-    {"main", {}, false, 0x34},         {"CB", {0xCB}, false, 0x34},
-    {"ED", {0xED}, false, 0x34},       {"DD", {0xDD}, false, 0x34},
-    {"FD", {0xFD}, false, 0xF0},       {"DD CB", {0xDD, 0xCB}, true, 0x34},
+    {"main", {}, false, 0x34},           {"CB", {0xCB}, false, 0x34},
+    {"ED", {0xED}, false, 0x34},         {"DD", {0xDD}, false, 0x34},
+    {"FD", {0xFD}, false, 0xF0},         {"DD CB", {0xDD, 0xCB}, true, 0x34},
     {"FD CB", {0xFD, 0xCB}, true, 0xF0},
 };
 constexpr uint8_t OPERAND_HIGH = 0x12;  // nn = 1234h, or 12F0h on the FD page
@@ -96,8 +102,8 @@ std::map<uint16_t, OracleLine> objdump(const std::vector<uint8_t>& code, uint16_
   write_file(file, code);
   char vma[16];
   std::snprintf(vma, sizeof vma, "0x%04X", origin);
-  const std::string command = std::string(Z80_OBJDUMP) +
-                              " -D -z -b binary -m z80-full --adjust-vma=" + vma + " " + file;
+  const std::string command =
+      std::string(Z80_OBJDUMP) + " -D -z -b binary -m z80-full --adjust-vma=" + vma + " " + file;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::map<uint16_t, OracleLine> lines;
   if (!pipe) return lines;
@@ -182,10 +188,14 @@ std::vector<uint8_t> register_copy_slots() {
 
 const std::vector<Difference>& differences() {
   static const std::vector<Difference> kDifferences = {
-      {"ED", {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C}, 0x44,
+      {"ED",
+       {0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74, 0x7C},
+       0x44,
        "NEG mirrors: objdump shows data, this core runs NEG"},
       {"ED", {0x55, 0x65, 0x75}, 0x45, "RETN mirrors: objdump shows data, this core runs RETN"},
-      {"ED", {0x5D, 0x6D, 0x7D}, 0x4D,
+      {"ED",
+       {0x5D, 0x6D, 0x7D},
+       0x4D,
        "RETI mirrors: objdump shows data, this core runs RETI with its notice to the host"},
       {"ED", {0x4E, 0x66, 0x6E}, 0x46, "IM 0 mirrors: objdump shows data, this core sets mode 0"},
       {"ED", {0x76}, 0x56, "IM 1 mirror: objdump shows data, this core sets mode 1"},
@@ -276,16 +286,18 @@ Flow core_flow(const Slot& s, int length) {
   return Flow::NEXT;
 }
 
-bool same_state(Z80_RegisterSet a, Z80_RegisterSet b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool same_state(Z80_RegisterSet a, Z80_RegisterSet b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const char* flow_name(Flow f) {
   switch (f) {
-    case Flow::NEXT: return "next";
-    case Flow::CALL: return "call";
-    case Flow::REPEAT: return "repeat";
-    case Flow::RETURN: return "return";
+    case Flow::NEXT:
+      return "next";
+    case Flow::CALL:
+      return "call";
+    case Flow::REPEAT:
+      return "repeat";
+    case Flow::RETURN:
+      return "return";
   }
   return "?";
 }
@@ -309,41 +321,33 @@ struct Failures {
 class Slots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    slots = new std::vector<Slot>(all_slots());
-    memory = new std::vector<uint8_t>(0x10000, 0);
+    slots = all_slots();
+    memory.assign(0x10000, 0);
     std::vector<uint8_t> stream;
-    for (const Slot& s : *slots) {
+    for (const Slot& s : slots) {
       stream.insert(stream.end(), s.bytes.begin(), s.bytes.end());
-      std::copy(s.bytes.begin(), s.bytes.end(), memory->begin() + s.address);
+      std::copy(s.bytes.begin(), s.bytes.end(), memory.begin() + s.address);
     }
-    oracle = new std::map<uint16_t, OracleLine>(objdump(stream, CODE_AT));
+    oracle = objdump(stream, CODE_AT);
     InitTables();
   }
-  static void TearDownTestSuite() {
-    delete slots;
-    delete memory;
-    delete oracle;
-  }
   static Instruction ours(const Slot& s) {
-    return disassemble([](uint16_t a) { return (*memory)[a]; }, s.address);
+    return disassemble([](uint16_t a) { return memory[a]; }, s.address);
   }
 
-  static std::vector<Slot>* slots;
-  static std::vector<uint8_t>* memory;
-  static std::map<uint16_t, OracleLine>* oracle;
+  inline static std::vector<Slot> slots;
+  inline static std::vector<uint8_t> memory;
+  inline static std::map<uint16_t, OracleLine> oracle;
 };
-std::vector<Slot>* Slots::slots;
-std::vector<uint8_t>* Slots::memory;
-std::map<uint16_t, OracleLine>* Slots::oracle;
 
 TEST_F(Slots, AgreeWithObjdumpOnEverySlotOfEveryPage) {
-  ASSERT_GT(oracle->size(), slots->size()) << "objdump gave no listing";
+  ASSERT_GT(oracle.size(), slots.size()) << "objdump gave no listing";
   Failures failures;
   int agreed = 0;
-  for (const Slot& s : *slots) {
+  for (const Slot& s : slots) {
     const Instruction ins = ours(s);
-    const auto line = oracle->find(s.address);
-    if (line == oracle->end()) {
+    const auto line = oracle.find(s.address);
+    if (line == oracle.end()) {
       failures.add(s, "objdump lost step before this slot");
       continue;
     }
@@ -368,7 +372,7 @@ TEST_F(Slots, AgreeWithObjdumpOnEverySlotOfEveryPage) {
 
 TEST_F(Slots, LengthAndFlowAreWhatTheCoreDoes) {
   Failures failures;
-  for (const Slot& s : *slots) {
+  for (const Slot& s : slots) {
     const Instruction ins = ours(s);
     const int length = core_length(s, run(s, 0x00));
     if (ins.length != length)
@@ -386,7 +390,7 @@ TEST_F(Slots, LengthAndFlowAreWhatTheCoreDoes) {
 TEST_F(Slots, WhatIsShownAsDoingNothingDoesNothing) {
   Failures failures;
   int checked = 0;
-  for (const Slot& s : *slots) {
+  for (const Slot& s : slots) {
     const Instruction ins = ours(s);
     if (ins.text.find(" ; ") == std::string::npos) continue;
     ++checked;
@@ -410,7 +414,7 @@ TEST_F(Slots, ListedDifferencesRunAsTheirTwins) {
       SCOPED_TRACE(d.reason);
       const Slot* slot = nullptr;
       const Slot* twin = nullptr;
-      for (const Slot& s : *slots) {
+      for (const Slot& s : slots) {
         if (s.page->name != std::string(d.page)) continue;
         if (s.op == op) slot = &s;
         if (s.op == d.twin) twin = &s;
@@ -469,16 +473,19 @@ struct NamedCase {
 
 TEST(Disassemble, NamesJumpTargetsAndWordsThatMatchASymbol) {
   debugger::SymbolTable symbols;
-  ASSERT_FALSE(symbols.load_text("VARS = 0C000h\nticks = 0C000h\nmain = 9Dh\nprint_line = 1E3h\n"
-                                 "FIVE = 5\nVECTOR = 38h\n",
-                                 "test"));
+  ASSERT_FALSE(
+      symbols.load_text("VARS = 0C000h\nticks = 0C000h\nmain = 9Dh\nprint_line = 1E3h\n"
+                        "FIVE = 5\nVECTOR = 38h\n",
+                        "test"));
   const NamedCase cases[] = {
       {"call", 0x0100, {0xCD, 0xE3, 0x01}, "call print_line"},
       {"conditional call", 0x0100, {0xDC, 0xE3, 0x01}, "call c,print_line"},
       {"jump", 0x0100, {0xC3, 0x9D, 0x00}, "jp main"},
       {"relative jump, by its target", 0x00A4, {0x18, 0xF7}, "jr main"},
       {"djnz", 0x00A0, {0x10, 0xFB}, "djnz main"},
-      {"address in parentheses, the label before the constant", 0x0100, {0x2A, 0x00, 0xC0},
+      {"address in parentheses, the label before the constant",
+       0x0100,
+       {0x2A, 0x00, 0xC0},
        "ld hl,(ticks)"},
       {"immediate word", 0x0100, {0xDD, 0x21, 0x00, 0xC0}, "ld ix,ticks"},
       {"a word one off a symbol stays a number", 0x0100, {0xC3, 0x9E, 0x00}, "jp 009Eh"},
@@ -510,10 +517,10 @@ TEST(Disassemble, AddressesWrapAroundTheTopOfMemory) {
 }
 
 TEST(Disassemble, LengthAndFlowForSteppingOver) {
-  const std::vector<uint8_t> code = {0xCD, 0x00, 0x10,  // call 1000h
-                                     0xED, 0xB0,        // ldir
-                                     0xC9,              // ret
-                                     0xDD, 0x00,        // an ignored prefix, then nop
+  const std::vector<uint8_t> code = {0xCD, 0x00, 0x10,   // call 1000h
+                                     0xED, 0xB0,         // ldir
+                                     0xC9,               // ret
+                                     0xDD, 0x00,         // an ignored prefix, then nop
                                      0xC3, 0x00, 0x10};  // jp 1000h
   const auto read = [&](uint16_t a) { return a < code.size() ? code[a] : uint8_t(0); };
   EXPECT_EQ(debugger::instruction_length(read, 0), 3);

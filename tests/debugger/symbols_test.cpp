@@ -95,7 +95,8 @@ TEST(Symbols, BadLinesAreNamedAndNothingIsLoaded) {
   const std::string long_line = "x = " + std::string(80, '1');
   const ErrorCase cases[] = {
       {"an instruction", "ld a,5", "t: line 1 not understood: ld a,5"},
-      {"after good lines", "a = 1\n\nb = 70000", "t: line 3 has no value of 0 to 0FFFFh: b = 70000"},
+      {"after good lines", "a = 1\n\nb = 70000",
+       "t: line 3 has no value of 0 to 0FFFFh: b = 70000"},
       {"over 16 bits in hex", "b = 10000h", "t: line 1 has no value of 0 to 0FFFFh: b = 10000h"},
       {"not a number", "b = 0x", "t: line 1 has no value of 0 to 0FFFFh: b = 0x"},
       {"a hex digit in decimal", "b = 12A", "t: line 1 has no value of 0 to 0FFFFh: b = 12A"},
