@@ -11,6 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
   valgrind                           # instruction counts for the benchmarks
+  binutils-z80                       # Z80 objdump, the debugger tests' independent disassembler
 )
 
 missing=()

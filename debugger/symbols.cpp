@@ -1,0 +1,222 @@
+// symbols.cpp: reading symbol files and looking names and values up.
+#include "debugger/symbols.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+namespace debugger {
+namespace {
+
+constexpr size_t QUOTED_CHARS = 60;  // how much of a bad line a message repeats
+// Far more than any program's symbols; a bigger file is some other file given by mistake.
+constexpr uintmax_t MAX_FILE_BYTES = 64 << 20;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool starts_name(char c) { return is_letter(c) || c == '_' || c == '.' || c == '?' || c == '@'; }
+bool in_name(char c) { return starts_name(c) || is_digit(c) || c == '$'; }
+
+int digit_value(char c) {
+  if (is_digit(c)) return c - '0';
+  c = lower(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool has_lower_case(std::string_view name) {
+  for (char c : name)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
+}
+
+// The words of one line, read from the front.
+struct Line {
+  std::string_view rest;
+
+  void skip_blanks() {
+    while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+  }
+  std::string_view take(bool (*keep)(char)) {
+    size_t n = 0;
+    while (n < rest.size() && keep(rest[n])) ++n;
+    std::string_view taken = rest.substr(0, n);
+    rest.remove_prefix(n);
+    return taken;
+  }
+  bool take_char(char c) {
+    if (rest.empty() || rest.front() != c) return false;
+    rest.remove_prefix(1);
+    return true;
+  }
+};
+
+bool is_value_char(char c) {
+  return digit_value(c) >= 0 || c == 'x' || c == 'X' || c == 'h' || c == 'H' || c == '$';
+}
+
+// 0FC00h, FC00h, 0xFC00, $FC00 or 64512; nothing for another word or more than 16 bits.
+std::optional<uint16_t> parse_value(std::string_view word) {
+  int base = 10;
+  if (word.size() > 1 && (word.back() == 'h' || word.back() == 'H')) {
+    base = 16;
+    word.remove_suffix(1);
+  } else if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+    base = 16;
+    word.remove_prefix(2);
+  } else if (word.size() > 1 && word[0] == '$') {
+    base = 16;
+    word.remove_prefix(1);
+  }
+  if (word.empty()) return std::nullopt;
+  uint32_t v = 0;
+  for (char c : word) {
+    const int d = digit_value(c);
+    if (d < 0 || d >= base) return std::nullopt;
+    v = v * unsigned(base) + unsigned(d);
+    if (v > 0xFFFF) return std::nullopt;
+  }
+  return uint16_t(v);
+}
+
+struct Parsed {
+  std::string name;
+  uint16_t value;
+};
+
+// One line: nothing (blank or a comment), a symbol, or an error message.
+struct LineResult {
+  std::optional<Parsed> symbol;
+  std::string error;
+};
+
+LineResult parse_line(std::string_view text) {
+  Line line{text};
+  if (const size_t semicolon = line.rest.find(';'); semicolon != std::string_view::npos)
+    line.rest = line.rest.substr(0, semicolon);
+  line.skip_blanks();
+  if (line.rest.empty()) return {};
+  if (!starts_name(line.rest.front())) return {std::nullopt, "not understood"};
+
+  Parsed p{std::string(line.take(in_name)), 0};
+  line.skip_blanks();
+  const bool colon = line.take_char(':');
+  line.skip_blanks();
+  if (!line.take_char('=')) {
+    // EQU, in any case, after a blank or the colon.
+    if (!same_letters(line.take(is_letter), "equ")) return {std::nullopt, "not understood"};
+  } else if (colon) {
+    return {std::nullopt, "not understood"};
+  }
+  line.skip_blanks();
+  std::string_view value = line.take(is_value_char);
+  line.skip_blanks();
+  if (value.empty() || !line.rest.empty()) return {std::nullopt, "not understood"};
+  const std::optional<uint16_t> v = parse_value(value);
+  if (!v) return {std::nullopt, "has no value of 0 to 0FFFFh"};
+  p.value = *v;
+  return {std::move(p), ""};
+}
+
+std::string quoted(std::string_view line) {
+  std::string q(line.substr(0, QUOTED_CHARS));
+  for (char& c : q)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return line.size() > QUOTED_CHARS ? q + "..." : q;
+}
+
+}  // namespace
+
+std::optional<std::string> SymbolTable::load_text(std::string_view text, std::string_view source) {
+  std::vector<Symbol> loaded;
+  std::unordered_map<std::string, size_t> defined_on;  // the line of each name
+  size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    LineResult r = parse_line(line);
+    const auto where = [&] { return std::string(source) + ": line " + std::to_string(number); };
+    if (!r.error.empty()) return where() + " " + r.error + ": " + quoted(line);
+    if (!r.symbol) continue;
+    auto [first, added] = defined_on.try_emplace(r.symbol->name, number);
+    if (!added)
+      return where() + ": " + r.symbol->name + " is already defined on line " +
+             std::to_string(first->second);
+    loaded.push_back({std::move(r.symbol->name), r.symbol->value});
+  }
+
+  symbols_ = std::move(loaded);
+  preferred_.clear();
+  for (size_t i = 0; i < symbols_.size(); ++i) {
+    auto [at, added] = preferred_.try_emplace(symbols_[i].value, i);
+    if (!added && has_lower_case(symbols_[i].name) && !has_lower_case(symbols_[at->second].name))
+      at->second = i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SymbolTable::load_file(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return "cannot read " + path + ": it is a folder";
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > MAX_FILE_BYTES)
+    return "cannot read " + path + ": too large for a symbol file (" + std::to_string(size) +
+           " bytes)";
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int reason = errno;
+    return "cannot read " + path + ": " +
+           (reason != 0 ? std::strerror(reason) : "the file could not be opened");
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return "cannot read " + path + ": the read failed";
+  return load_text(text.str(), path);
+}
+
+SymbolLookup SymbolTable::find(std::string_view name) const {
+  std::vector<const Symbol*> alike;
+  for (const Symbol& s : symbols_) {
+    if (s.name == name) return {s.value, ""};
+    if (same_letters(s.name, name)) alike.push_back(&s);
+  }
+  if (alike.size() == 1) return {alike[0]->value, ""};
+  if (alike.empty()) return {std::nullopt, "no symbol " + std::string(name)};
+  std::string error = std::string(name) + " could be ";
+  for (size_t i = 0; i < alike.size(); ++i)
+    error += (i == 0 ? "" : i + 1 == alike.size() ? " or " : ", ") + alike[i]->name;
+  return {std::nullopt, error};
+}
+
+std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
+  const auto at = preferred_.find(value);
+  if (at == preferred_.end()) return std::nullopt;
+  return symbols_[at->second].name;
+}
+
+std::vector<std::string_view> SymbolTable::names_at(uint16_t value) const {
+  std::vector<std::string_view> names;
+  for (const Symbol& s : symbols_)
+    if (s.value == value) names.push_back(s.name);
+  return names;
+}
+
+}  // namespace debugger

@@ -1,0 +1,66 @@
+// symbols.h: the debugger's symbol table, names for the addresses and values of a program.
+//
+// Owns the names and their 16-bit values.
+// Offers load_file and load_text, which read a symbol file whole or not at all, the lookups
+// name -> value (find) and value -> name (name_at, names_at), and the count.
+// Calls the file system only in load_file.
+//
+// A symbol file has one symbol a line, in any of these forms:
+//
+//   main_loop       EQU 0009DH     the firmware assembler's (pasmo's) symbol output
+//   main_loop equ 9Dh              the same without the tab, any case of EQU
+//   main_loop: equ 157             with a colon after the name
+//   main_loop = 0x009D             with an equals sign
+//
+// Values are hexadecimal with an h suffix (0FC00h, FC00h) or a 0x or $ prefix, or decimal, and
+// fit in 16 bits. A ';' starts a comment; blank lines are skipped. A name begins with a letter
+// or one of _ . ? @ and goes on with those, digits and $.
+//
+// Names are found case-insensitively: a name typed exactly as defined wins; otherwise the
+// one name that differs from it only in case (several such names make the lookup fail, with
+// a message that lists them). When several names share a value, name_at prefers one with a
+// lower-case letter (by the usual convention a label, where all capitals are a constant:
+// ticks before VARS), and among those the one defined first in the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace debugger {
+
+// The value of a name, or why there is none.
+struct SymbolLookup {
+  std::optional<uint16_t> value;
+  std::string error;  // "no symbol main_lop", "Main could be MAIN or main"
+};
+
+class SymbolTable {
+ public:
+  // Replace the whole table with the symbols of a file. On any error (a file that cannot be
+  // read, a line not understood, a name defined twice) the table is kept as it was and the
+  // message says what to fix: "symbols.txt: line 3 not understood: ld a,5".
+  std::optional<std::string> load_file(const std::string& path);
+  // The same for text already in memory; `source` names it in messages.
+  std::optional<std::string> load_text(std::string_view text, std::string_view source);
+
+  SymbolLookup find(std::string_view name) const;
+  std::optional<std::string_view> name_at(uint16_t value) const;
+  std::vector<std::string_view> names_at(uint16_t value) const;  // in file order
+
+  size_t size() const { return symbols_.size(); }
+  bool empty() const { return symbols_.empty(); }
+
+ private:
+  struct Symbol {
+    std::string name;
+    uint16_t value;
+  };
+  std::vector<Symbol> symbols_;                     // in file order
+  std::unordered_map<uint16_t, size_t> preferred_;  // value -> the symbol name_at shows
+};
+
+}  // namespace debugger
