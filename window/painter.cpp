@@ -206,6 +206,16 @@ constexpr int MAX_HELP_COLUMNS = 4;
 
 void Painter::draw_help(Picture& dst, const Rect& area, const KeypadLayout& pad, int scale) {
   tint(dst, area, HELP_VEIL, HELP_VEIL_ALPHA);
+  if (help_pad_ != &pad || help_area_ != area || help_scale_ != scale) {
+    help_pad_ = &pad;
+    help_area_ = area;
+    help_scale_ = scale;
+    place_help(pad, area, scale);
+  }
+  for (const Placed& t : help_) blend(dst, mask(MONO, t.text, help_pixels_), t.x, t.y, t.colour);
+}
+
+void Painter::place_help(const KeypadLayout& pad, const Rect& area, int scale) {
   const std::vector<HelpLine> lines = help_lines(pad);
   const std::vector<Section> sections = sections_of(lines);
   Font& f = font(MONO);
@@ -261,7 +271,9 @@ void Painter::draw_help(Picture& dst, const Rect& area, const KeypadLayout& pad,
   }
 
   const int lh = f.line_height(px);
-  auto put = [&](const std::string& s, int x, int y, Rgba c) { blend(dst, mask(MONO, s, px), x, y, c); };
+  help_pixels_ = px;
+  help_.clear();
+  auto put = [&](const std::string& s, int x, int y, Rgba c) { help_.push_back({s, x, y, c}); };
   int y = area.y + margin;
   for (size_t n = 0; n < sections.size(); ++n) {
     const Section& s = sections[n];

@@ -1,7 +1,8 @@
 // painter.h: the keypad, the help overlay and the whole window drawn into a Picture.
 //
-// Owns the fonts and what it drew last: the labels as masks at the sizes in use, and the
-// keypad picture of the last layout, scale and key state (drawn again only when one changes).
+// Owns the fonts and what it drew last: the labels as masks at the sizes in use, the keypad
+// picture of the last layout, scale and key state (drawn again only when one changes) and the
+// help text as last laid out.
 // Offers Painter::open, keypad_picture, draw_help and draw_window.
 // Takes the layout, the scale, the key states, the LCD levels and the palette as arguments.
 //
@@ -81,6 +82,8 @@ class Painter {
   Rect align(Face f, int pixels, int w, const Rect& box, int where);
   void draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale, bool held, bool hovered);
   void draw_tooltip(Picture& p, const KeypadLayout& pad, size_t i, int scale);
+  // Lays the help text out for an area: the largest size at which it fits, and each piece.
+  void place_help(const KeypadLayout& pad, const Rect& area, int scale);
 
   Font key_, shift_, mono_;
   std::map<std::string, Mask> masks_;
@@ -90,4 +93,16 @@ class Painter {
   const KeypadLayout* keypad_pad_ = nullptr;
   int keypad_scale_ = 0;
   KeypadState keypad_state_;
+
+  // The help overlay as last laid out.
+  struct Placed {
+    std::string text;
+    int x, y;
+    Rgba colour;
+  };
+  std::vector<Placed> help_;
+  int help_pixels_ = 0;
+  const KeypadLayout* help_pad_ = nullptr;
+  Rect help_area_;
+  int help_scale_ = 0;
 };
