@@ -9,18 +9,12 @@
 //   bench_window [pictures (default 300)]
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
+#include "bench/clock.h"
 #include "window/painter.h"
 
 namespace {
-
-double cpu_seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 constexpr double PICTURES_PER_SECOND = 60;
 
@@ -57,13 +51,13 @@ int main(int argc, char** argv) {
     };
     for (const Case& c : {Case{"frame", false, false}, Case{"key", true, false}, Case{"help", false, true}}) {
       KeypadState state;
-      const double t0 = cpu_seconds();
+      const double t0 = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
       for (int i = 0; i < pictures; ++i) {
         levels[static_cast<size_t>(i % levels.size())] ^= 0x70;  // a pixel blinks
         if (c.key) state.held[static_cast<size_t>(i) % pad.keys.size()] = !state.held[static_cast<size_t>(i) % pad.keys.size()];
         painter.draw_window(out, w, lcd, Palette(palette, 256), pad, state, c.help);
       }
-      const double ms = (cpu_seconds() - t0) * 1000 / pictures;
+      const double ms = (clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - t0) * 1000 / pictures;
       std::printf("TI-%-3d %-6s %12.3f %14.1f\n", model, c.name, ms, ms * PICTURES_PER_SECOND / 10);
     }
   }
