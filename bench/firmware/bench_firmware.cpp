@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/clock.h"
 #include "shell/zelkora.h"
 #include "tests/e2e/calculator.h"
 
@@ -24,12 +25,6 @@ void run_paced(int periods) {
     PeriodicService();
     Z80_AcceptInterrupt(Z80_Interrupt());
   }
-}
-
-double seconds(clockid_t clock) {
-  timespec ts;
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 constexpr int PERIODS_PER_SECOND = 120;
@@ -57,15 +52,15 @@ int main(int argc, char** argv) {
 
     SpeedPercent = 100;
     run_paced(2);  // the pacing starts its clock
-    const double idle_cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double idle_cpu0 = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
     run_paced(idle_seconds * PERIODS_PER_SECOND);
-    const double idle_cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - idle_cpu0;
+    const double idle_cpu = clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - idle_cpu0;
 
     SpeedPercent = 0;
     calc::type("1000000P");
-    const double wall0 = seconds(CLOCK_MONOTONIC);
+    const double wall0 = clock_seconds(CLOCK_MONOTONIC);
     calc::run(busy_periods);
-    const double wall = seconds(CLOCK_MONOTONIC) - wall0;
+    const double wall = clock_seconds(CLOCK_MONOTONIC) - wall0;
     const bool still_busy = !calc::idle(main_loop);
     ok = ok && still_busy;
 

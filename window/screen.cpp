@@ -1,0 +1,67 @@
+// screen.cpp: the LCD's picture and the window's layout.
+#include "window/screen.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int GLASS_ROWS = LCD_PIXEL_ROWS + 2 * LCD_BORDER;
+constexpr int KEYPAD_ROWS = KEYPAD_HEIGHT / UNITS_PER_PIXEL;
+
+Size glass_size(int lcd_width, int scale) { return {(lcd_width + 2 * LCD_BORDER) * scale, GLASS_ROWS * scale}; }
+
+int min_scale(bool keypad) { return keypad ? MIN_SCALE_WITH_KEYPAD : MIN_SCALE; }
+
+// The largest whole scale at which the face fits `room`; 0 when not even 1 does.
+int fitting_scale(int lcd_width, bool keypad, Size room) {
+  const Size one = face_size(lcd_width, keypad, 1);
+  return std::min(room.w / one.w, room.h / one.h);
+}
+
+}  // namespace
+
+void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale) {
+  std::array<Rgba, 256> colour;
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = to_rgba(palette[i]);
+  for (int row = 0; row < LCD_PIXEL_ROWS; ++row) {
+    const uint8_t* levels = lcd.first + static_cast<ptrdiff_t>(row) * lcd.stride;
+    for (int col = 0; col < lcd.width; ++col) {
+      fill(dst, {x + col * scale, y + row * scale, scale, scale}, colour[levels[col]]);
+    }
+  }
+}
+
+Picture lcd_picture(const LcdLevels& lcd, Palette palette, int scale) {
+  Picture p(lcd.width * scale, LCD_PIXEL_ROWS * scale);
+  draw_lcd(p, 0, 0, lcd, palette, scale);
+  return p;
+}
+
+Size face_size(int lcd_width, bool keypad, int scale) {
+  const Size glass = glass_size(lcd_width, scale);
+  return {glass.w, glass.h + (keypad ? KEYPAD_ROWS * scale : 0)};
+}
+
+int start_scale(int lcd_width, bool keypad, Size desktop) {
+  return std::max(fitting_scale(lcd_width, keypad, {desktop.w * 2 / 3, desktop.h * 2 / 3}), MIN_START_SCALE);
+}
+
+WindowLayout layout_window(int lcd_width, bool keypad, Size window) {
+  WindowLayout w;
+  w.scale = std::max(fitting_scale(lcd_width, keypad, window), min_scale(keypad));
+  w.window = window;
+  const Size face = face_size(lcd_width, keypad, w.scale);
+  w.face = {(window.w - face.w) / 2, (window.h - face.h) / 2, face.w, face.h};
+  const Size glass = glass_size(lcd_width, w.scale);
+  w.glass = {w.face.x, w.face.y, glass.w, glass.h};
+  w.lcd = {w.glass.x + LCD_BORDER * w.scale, w.glass.y + LCD_BORDER * w.scale, lcd_width * w.scale,
+           LCD_PIXEL_ROWS * w.scale};
+  if (keypad) w.keypad = {w.face.x, w.glass.bottom(), face.w, face.h - glass.h};
+  return w;
+}
+
+std::optional<size_t> window_key_at(const WindowLayout& w, const KeypadLayout& pad, int x, int y) {
+  if (w.keypad.empty() || !w.keypad.contains(x, y)) return std::nullopt;
+  return key_at(pad, w.scale, x - w.keypad.x, y - w.keypad.y);
+}

@@ -1,0 +1,78 @@
+// screen.h: the calculator's LCD as the window shows it, and where everything sits in the
+// window.
+//
+// Offers lcd_picture and draw_lcd (the blur levels of the 96 x 64 or 128 x 64 LCD through the
+// grey palette, each LCD pixel a square of scale x scale), face_size, start_scale and
+// layout_window (the LCD with its border above the keypad, at the largest whole scale that
+// fits, centred with bars around), and window_key_at (hit testing in window pixels).
+// Takes the levels, the palette and the sizes as arguments; holds no state.
+//
+//   +--------------------------+  the face, centred in the window; bars where it is smaller
+//   | glass: 2 px clear border |
+//   |   LCD (96 or 128) x 64   |  (lcd_width + 4) x 68 LCD pixels
+//   +--------------------------+
+//   |  keypad (114 LCD pixels  |  as wide as the glass; hidden with -nokeypad
+//   |  high, layout units / 4) |
+//   +--------------------------+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "display/display.h"
+#include "window/keypad_layout.h"
+#include "window/picture.h"
+
+constexpr int LCD_PIXEL_ROWS = 64;
+constexpr int LCD_BORDER = 2;            // LCD pixels of clear glass around the picture
+constexpr int MIN_SCALE = 1;             // the LCD alone
+constexpr int MIN_SCALE_WITH_KEYPAD = 3; // the smallest at which the keypad's labels read well
+constexpr int MIN_START_SCALE = 4;
+
+// The blur levels of the LCD: 64 rows of `width` bytes, rows `stride` bytes apart (320 in
+// the screen frame, `width` in a copy). Each level indexes the palette.
+struct LcdLevels {
+  const uint8_t* first;
+  int width;   // 96 or 128
+  int stride;
+};
+
+using Palette = std::span<const PaletteEntry, 256>;
+
+// A palette entry's 6-bit levels as 8-bit colour: 0 stays black, 63 becomes full white.
+constexpr Rgba to_rgba(const PaletteEntry& p) {
+  auto c = [](uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
+  return {c(p.r & 63), c(p.g & 63), c(p.b & 63), 255};
+}
+
+Picture lcd_picture(const LcdLevels& lcd, Palette palette, int scale);
+void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale);
+
+struct Size {
+  int w, h;
+  friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
+// The calculator's face (glass and, when shown, keypad) at a scale: the window's size at it.
+Size face_size(int lcd_width, bool keypad, int scale);
+
+// The largest whole scale at which the face fits two thirds of the desktop, and never less
+// than MIN_START_SCALE.
+int start_scale(int lcd_width, bool keypad, Size desktop);
+
+struct WindowLayout {
+  int scale = 0;
+  Size window{};
+  Rect face;    // the calculator, centred; the rest of the window is bars
+  Rect glass;   // the LCD with its clear border
+  Rect lcd;     // the LCD's own pixels
+  Rect keypad;  // empty when the keypad is hidden
+};
+
+// The largest whole scale at which the face fits the window (no smaller than MIN_SCALE or,
+// with the keypad, MIN_SCALE_WITH_KEYPAD: a smaller window then shows the face cut).
+WindowLayout layout_window(int lcd_width, bool keypad, Size window);
+
+// The key under a window pixel; none off the keypad or when it is hidden.
+std::optional<size_t> window_key_at(const WindowLayout& w, const KeypadLayout& pad, int x, int y);
