@@ -7,6 +7,7 @@ PACKAGES=(
   cmake g++ make pkg-config          # the build
   libgtest-dev                       # unit tests
   libsdl2-dev                        # window, keyboard and sound
+  libasound2-dev                     # quiets the ALSA library when there is no sound device
   pasmo                              # assembler for the project's own calculator firmware
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
