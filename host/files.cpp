@@ -221,9 +221,11 @@ std::optional<FileFault> FileLock::take(const char* path) {
   // The holder removes the lock file on release; one who opened it just before then holds a
   // lock on a file that no longer has the name, and opens the new one.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    Fd f(open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Fd f(open(name.c_str(), flags, 0644));
     if (f.fd < 0) {
-      if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT) return std::nullopt;
+      if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT)
+        return std::nullopt;
       return lock_fault(name, errno, std::strerror(errno));
     }
     struct stat st;
@@ -236,7 +238,8 @@ std::optional<FileFault> FileLock::take(const char* path) {
     if (!same_file(f.fd, name)) continue;
     char pid[32];
     const int len = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(getpid()));
-    if (ftruncate(f.fd, 0) == 0) write_all(f.fd, reinterpret_cast<const uint8_t*>(pid), static_cast<size_t>(len));
+    if (ftruncate(f.fd, 0) == 0)
+      write_all(f.fd, reinterpret_cast<const uint8_t*>(pid), static_cast<size_t>(len));
     fd_ = f.take();
     name_ = name;
     remove_temporaries(dir, lock_stem);

@@ -254,7 +254,7 @@ TEST(RamImage, FailedSaveKeepsTheOldImage) {
 }
 
 // A save replaces the image where a symbolic link points, leaving the link a link, and keeps
-// the permissions the user gave the image.
+// the permissions the user gave the image; a link to an image not yet made leads there too.
 TEST(RamImage, SaveKeepsALinkedImageLinkedAndItsPermissions) {
   TempDir dir;
   std::filesystem::create_directory(dir / "store");
@@ -274,6 +274,13 @@ TEST(RamImage, SaveKeepsALinkedImageLinkedAndItsPermissions) {
   EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "store"), {}), 1);
+
+  // A link to an image not yet made: the first save makes it where the link points.
+  std::filesystem::create_symlink("store/new.83", dir / "new.83");
+  std::strcpy(SAVfilename, (dir / "new.83").c_str());
+  ASSERT_TRUE(SaveRAM());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "new.83"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "store/new.83"), 33580u);
 }
 
 struct BootCase {
