@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-ttf-dev libfontconfig-dev  # the keypad's labels: TrueType text, the font found by name
   fonts-dejavu-core                  # the font the labels are drawn in
   libpng-dev libgif-dev              # PNG snapshots and GIF recordings of the LCD
+  libasound2-dev                     # quiets the ALSA library when there is no sound device
   pasmo                              # assembler for the project's own calculator firmware
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server

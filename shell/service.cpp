@@ -6,7 +6,7 @@
 //   Page Up    save the RAM image       } once per press: only the first period that sees
 //   Page Down  reload the RAM image     } any key after a whole-keyboard release acts
 //   Home       snapshot bitmap          }
-// The window's close button, SIGINT and SIGTERM leave as F11 does. A save that fails is
+// The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is
 // reported and the calculator runs on, so its state is never lost on the way out.
 #include <cerrno>
 #include <cstdio>
@@ -38,33 +38,42 @@ static void say_in_title(const char* what) {
   title_shows_failure = what != nullptr;
 }
 
-static const char* reason(int err, const char* otherwise) { return err ? std::strerror(err) : otherwise; }
-
 // SaveRAM, and on failure a line on the console and in the title.
 static bool save_image() {
-  errno = 0;
   if (SaveRAM()) {
     if (title_shows_failure) say_in_title(nullptr);
     return true;
   }
-  const int err = errno;
-  std::fprintf(stderr, "Could not save the RAM image to %s: %s\n", SAVfilename,
-               reason(err, "write failed"));
+  std::fprintf(stderr, "Could not save the RAM image to %s: %s\n", SAVfilename, FileFailure.c_str());
   say_in_title("RAM image NOT saved (see the terminal)");
   return false;
 }
 
-// LoadRAM; a file that is unreadable or of the wrong size leaves the machine as it was.
+// ReloadRAM; an image that has gone, is unreadable or of the wrong size leaves the machine as
+// it was.
 static void load_image() {
-  errno = 0;
-  if (LoadRAM()) {
+  if (ReloadRAM()) {
     if (title_shows_failure) say_in_title(nullptr);
     return;
   }
-  const int err = errno;
+  if (errno == ENOENT) {
+    std::fprintf(stderr, "No RAM image to reload: %s does not exist; the calculator runs on unchanged\n",
+                 SAVfilename);
+    say_in_title("no RAM image to reload");
+    return;
+  }
   std::fprintf(stderr, "Could not load the RAM image %s: %s; the calculator runs on unchanged\n",
-               SAVfilename, reason(err, "not a RAM image of this model (wrong size)"));
+               SAVfilename, FileFailure.c_str());
   say_in_title("RAM image NOT loaded (see the terminal)");
+}
+
+static void snapshot() {
+  if (SnapShot()) {
+    if (title_shows_failure) say_in_title(nullptr);
+    return;
+  }
+  std::fprintf(stderr, "Could not write the snapshot to %s: %s\n", BMPfilename, FileFailure.c_str());
+  say_in_title("snapshot NOT written (see the terminal)");
 }
 
 // --- the way out -------------------------------------------------------------------------------------
@@ -177,7 +186,7 @@ std::optional<int> PeriodicService() {
     // state that could not be saved.
     const bool saved = kb_key[KEY_PAGEUP] ? save_image() : true;
     if (kb_key[KEY_PAGEDOWN] && saved) load_image();
-    if (kb_key[KEY_HOME]) SnapShot();
+    if (kb_key[KEY_HOME]) snapshot();
   }
   if (kb_keys_pressed == 0) key_stuck = 0;
 

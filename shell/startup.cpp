@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/z80.h"
 #include "display/display.h"
 #include "host/cables.h"
 #include "host/console.h"
+#include "host/files.h"
 #include "host/speaker.h"
 #include "host/system.h"
 #include "machine/hardware.h"
@@ -78,26 +80,32 @@ static void to_lower(char* s) {
   }
 }
 
-// 0 when the file opens for reading, else the reason it does not.
-static int open_error(const char* name) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (!f) return errno;
-  std::fclose(f);
-  return 0;
+// A ROM or RAM image name is taken in lower case; when no file has the lower-cased name and
+// one has the name as typed, as typed, so that a name with capitals works on a file system
+// that tells the cases apart.
+static void choose_case(char* name) {
+  char lower[NAME_BYTES];
+  std::strcpy(lower, name);
+  to_lower(lower);
+  if (std::strcmp(lower, name) != 0 && !host_file_exists(lower) && host_file_exists(name)) return;
+  std::strcpy(name, lower);
 }
 
 bool LoadROM() {
-  std::FILE* f = std::fopen(ROMfilename, "rb");
-  if (!f) return false;
-  const bool size_ok = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == long{ROMSIZE} &&
-                       std::fseek(f, 0, SEEK_SET) == 0;
-  const bool read_ok = size_ok && std::fread(ROM, 1, ROMSIZE, f) == ROMSIZE;
-  std::fclose(f);
-  return read_ok;
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  if (const std::optional<FileFault> fault = host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  return true;
 }
 
+// The RAM image is locked before it is read, so that a second program on it is refused before
+// it reads or writes anything of it. The reason follows the fatal message on stderr.
 bool LoadMEM(const char* rom_name, const char* sav_name) {
   SetModelSizes();
+  FileFailure = "the name is longer than 255 characters";
   const char* failed = nullptr;
   if (!set_name(ROMfilename, rom_name)) {
     failed = rom_name;
@@ -105,11 +113,14 @@ bool LoadMEM(const char* rom_name, const char* sav_name) {
     failed = sav_name;
   } else if (!LoadROM()) {
     failed = ROMfilename;
-  } else if (!LoadRAM()) {
+  } else if (!LockRAM() || !LoadRAM()) {
     failed = SAVfilename;
   }
-  if (failed) load_error(failed);
-  return failed == nullptr;
+  if (!failed) return true;
+  load_error(failed);
+  std::fflush(stdout);
+  std::fprintf(stderr, "zelkora: %s: %s\n", failed, FileFailure.c_str());
+  return false;
 }
 
 // A whole number 0..10000, digits only.
@@ -193,16 +204,9 @@ std::optional<int> StartUp(int argc, char** argv) {
   }
   link_attach(session.cable.get());
 
-  // The names are taken in lower case. A ROM the user named exactly still loads on a file
-  // system that tells the cases apart.
-  char rom_lower[NAME_BYTES];
-  std::strcpy(rom_lower, rom_name);
-  to_lower(rom_lower);
-  to_lower(sav_name);
-  const bool typed = std::strcmp(rom_lower, rom_name) != 0 && open_error(rom_lower) == ENOENT &&
-                     open_error(rom_name) == 0;
-
-  if (!LoadMEM(typed ? rom_name : rom_lower, sav_name)) return FATAL;
+  choose_case(rom_name);
+  choose_case(sav_name);
+  if (!LoadMEM(rom_name, sav_name)) return FATAL;
 
   host_install_signals();
   const char* video = std::getenv("ZELKORA_VIDEO");

@@ -5,7 +5,7 @@
 // image state (InitRAM), the pacing, and the session: the window and the link cable.
 // Offers StartUp (the command line up to a running machine), RunCalculator (the main loop,
 // which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
-// SaveRAM, SetBMP, SnapShot and Help.
+// ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help.
 // Calls the calculator library (core/, machine/, display/), the monitor (debugger/) and the
 // platform (host/).
 //
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/window.h"
 #include "machine/link.h"
@@ -60,14 +61,28 @@ bool LoadMEM(const char* rom_name, const char* sav_name);  // false: "Error load
 bool LoadROM();
 
 // Loads the RAM image or, when the file does not exist, cold-starts. Returns false when the
-// file exists but cannot be read or has the wrong size; the machine is then left unchanged.
+// file exists but cannot be read, is not a regular file or has the wrong size; the machine is
+// then left unchanged.
 bool LoadRAM();
+// Page Down: LoadRAM, except that a calculator that had an image (loaded or saved since) is
+// not cold-started when the file has gone: false, with errno ENOENT.
+bool ReloadRAM();
+// Takes the lock of the RAM image for the life of the program; false when another program
+// holds it. Taking it removes what programs killed in a save left beside the image.
+bool LockRAM();
 // Writes the image to a new file beside it and renames it over the old one; false when any
 // step fails (the old image is then left as it was).
 bool SaveRAM();
 
 bool SetBMP(const char* name);  // false (name unchanged) when it is longer than 255 characters
-void SnapShot();
+// Writes the display to the snapshot file, replacing the old one whole; false when the name is
+// not a regular file or the file cannot be written.
+bool SnapShot();
+
+// Why the last LoadROM, LoadRAM, ReloadRAM, LockRAM, SaveRAM or SnapShot failed, as a user
+// reads it after the file's name ("No such file or directory", "not a regular file but a
+// FIFO", "5 bytes long, but a TI-83 RAM image is 33580 bytes"). errno is set as well.
+extern std::string FileFailure;
 
 // The window's title: "Zelkora TI-83", or with " - <what>" after the model when the emulator
 // has something to tell (a failed save, the monitor at work).

@@ -2,17 +2,12 @@
 // what it prints, its exit status, and which ROM and RAM image it takes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/lib/tempdir.h"
+#include "tests/shell/program.h"
 
 namespace {
 
@@ -29,59 +24,14 @@ struct Outcome {
 // Runs zelkora with the arguments in dir, headless. A program that is still running after
 // `wait` has passed start-up; it is then stopped (SIGTERM, then SIGKILL).
 Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
-  int pipe_fd[2];
-  if (pipe(pipe_fd) != 0) return {"pipe failed", -1, false};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fd[1], STDOUT_FILENO);
-    close(pipe_fd[0]);
-    close(pipe_fd[1]);
-    if (chdir(dir.path.c_str()) != 0) _exit(127);
-    setenv("ZELKORA_VIDEO", "headless", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv = {const_cast<char*>(ZELKORA_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZELKORA_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipe_fd[1]);
-  fcntl(pipe_fd[0], F_SETFL, O_NONBLOCK);
-
+  Program p(dir.path, args);
   Outcome r{"", STATUS_RUNNING, false};
-  auto drain = [&] {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-  };
-  int wstatus = 0;
-  bool exited = false;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    drain();
-    if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!exited) {
+  if (!p.wait_for(wait)) {
     r.stopped = true;
-    kill(pid, SIGTERM);
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-      drain();
-      if (std::chrono::steady_clock::now() > grace) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &wstatus, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    p.stop();
   }
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  drain();
-  close(pipe_fd[0]);
+  r.status = p.status();
+  r.out = p.out();
   return r;
 }
 
@@ -159,6 +109,8 @@ const Case kCases[] = {
          {"work.83", IMAGE_83}),
     {"the RAM image name is lower-cased", {{"ti83.rom", ROM_256K}, {"work.83", 5}}, {},
      {"WORK.83"}, load_error("work.83"), 255},
+    {"the RAM image name as typed when only that exists", {{"ti83.rom", ROM_256K}, {"WORK.83", 5}},
+     {}, {"WORK.83"}, load_error("WORK.83"), 255},
     {"an unreadable RAM image is an error, not a cold start", {{"ti85.rom", ROM_128K}},
      {"image.85"}, {"85"}, load_error("image.85"), 255},
     runs("TI-82 starts on a ROM of its size", {{"ti82.rom", ROM_128K}}, {"82"}, {"image.82", IMAGE_82}),
