@@ -97,11 +97,9 @@ void RecordingService() {
   const bool pressed = kb_key[KEY_CAPSLOCK] && !caps_down;
   caps_down = kb_key[KEY_CAPSLOCK] != 0;
   if (session.recording) {
-    if (pressed) {
-      StopRecording(nullptr);
-    } else {
-      session.recording->period();
-    }
+    // The period counts before Caps Lock ends the recording: the LCD it ends on is this one.
+    session.recording->period();
+    if (pressed) StopRecording(nullptr);
     return;
   }
   if (pressed) {
