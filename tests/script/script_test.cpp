@@ -64,6 +64,13 @@ TEST(ScriptedRun, SevenTimesSixPassesTheCheckedInPictureOnEachModel) {
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(std::filesystem::exists(dir / ("image." + std::to_string(model)))) << "saved without save";
   }
+  // The README's example, as it stands in the source tree.
+  if (!update) {
+    TempDir dir;
+    const Ran r = run_zelkora(dir, {"83", "-rom", rom(83), "-script", ZELKORA_SCRIPT_SOURCE "/seven-times-six.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+  }
   // The window's snapshots are the LCD at a whole scale: such a picture passes too.
   if (std::system("command -v convert > /dev/null") == 0) {
     TempDir dir;
