@@ -140,25 +140,21 @@ std::optional<int> ScriptRunner::execute(const Command& c) {
     case Op::Get:
       return send_or_get(c);
     case Op::Save:
-      errno = 0;
-      if (!host_.save()) {
-        const int err = errno;
-        return fail(std::string("save: could not write the RAM image ") + host_.image_name + ": " +
-                    reason(err, "write failed"));
-      }
-      return std::nullopt;
+      return image(host_.save, "save: could not write the RAM image ", "write failed");
     case Op::Load:
-      errno = 0;
-      if (!host_.load()) {
-        const int err = errno;
-        return fail(std::string("load: could not load the RAM image ") + host_.image_name + ": " +
-                    reason(err, "not a RAM image of this model (wrong size)"));
-      }
-      return std::nullopt;
+      return image(host_.load, "load: could not load the RAM image ", "not a RAM image of this model (wrong size)");
     case Op::Quit:
       return c.status;
   }
   return std::nullopt;
+}
+
+// The RAM image's save or load; on failure the reason, or `otherwise` when the host gave none.
+std::optional<int> ScriptRunner::image(bool (*step)(), const char* failed, const char* otherwise) {
+  errno = 0;
+  if (step()) return std::nullopt;
+  const int err = errno;
+  return fail(failed + std::string(host_.image_name) + ": " + reason(err, otherwise));
 }
 
 std::optional<int> ScriptRunner::screenshot(const Command& c) {

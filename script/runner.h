@@ -58,6 +58,7 @@ class ScriptRunner {
   int fail(const std::string& message);
   std::string path(const std::string& file) const;
 
+  std::optional<int> image(bool (*step)(), const char* failed, const char* otherwise);
   std::optional<int> screenshot(const Command& c);
   std::optional<int> expect_lcd(const Command& c);
   std::optional<int> send_or_get(const Command& c);

@@ -66,6 +66,107 @@ const char* key_of_char(char c) {
 constexpr int MAX_WHOLE_DIGITS = 9;
 constexpr int MAX_DECIMALS = 6;
 
+// --- commands --------------------------------------------------------------------------------------
+enum class Argument { None, Key, Text, Duration, File, NameAndFile, Picture, Status };
+
+struct CommandWord {
+  const char* word;
+  Op op;
+  Argument argument;
+  const char* usage;  // for the message when the argument is missing
+};
+
+constexpr CommandWord kCommands[] = {
+    {"press", Op::Press, Argument::Key, "press KEY"},
+    {"hold", Op::Hold, Argument::Key, "hold KEY"},
+    {"release", Op::Release, Argument::Key, "release KEY"},
+    {"type", Op::Type, Argument::Text, "type TEXT"},
+    {"wait", Op::Wait, Argument::Duration, "wait 500ms, wait 2s, wait 60p"},
+    {"send", Op::Send, Argument::File, "send FILE"},
+    {"get", Op::Get, Argument::NameAndFile, "get NAME FILE"},
+    {"screenshot", Op::Screenshot, Argument::Picture, "screenshot FILE.png or FILE.bmp"},
+    {"lcd", Op::Lcd, Argument::None, "lcd"},
+    {"expect-lcd", Op::ExpectLcd, Argument::File, "expect-lcd FILE.png, or a text file as lcd prints it"},
+    {"save", Op::Save, Argument::None, "save"},
+    {"load", Op::Load, Argument::None, "load"},
+    {"quit", Op::Quit, Argument::Status, "quit STATUS"},
+};
+
+std::string command_words() {
+  std::string words;
+  for (const CommandWord& w : kCommands) words += (words.empty() ? "" : " ") + std::string(w.word);
+  return words;
+}
+
+// Fills in the command's argument from the rest of its line; what is wrong with it, if anything.
+std::optional<std::string> read_argument(const CommandWord& w, std::string_view rest, uint8_t calc, Command& c) {
+  const std::string missing = std::string("(") + w.usage + ")";
+  switch (w.argument) {
+    case Argument::None:
+      if (!rest.empty()) return std::string(w.word) + " takes nothing after it";
+      return std::nullopt;
+    case Argument::Key: {
+      const auto [key, more] = first_word(rest);
+      if (key.empty()) return "which key? " + missing;
+      if (!more.empty()) return std::string(w.word) + " takes one key name; to press several, write one command for each";
+      const CalcKey* k = find_calc_key(calc, key);
+      if (!k) {
+        return "\"" + std::string(key) + "\" is no key of the TI-" + std::to_string(calc) + "; its keys are " +
+               key_names(calc);
+      }
+      c.keys.push_back(pc_key_of(calc, *k));
+      return std::nullopt;
+    }
+    case Argument::Text:
+      if (rest.empty()) return "what to type? " + missing;
+      for (char ch : rest) {
+        if (blank(ch)) continue;
+        const char* key = key_of_char(ch);
+        if (!key) {
+          return "\"" + std::string(1, ch) +
+                 "\" has no key of its own: type takes digits, . , + - * / ^ ( ) and spaces; press other keys by name";
+        }
+        c.keys.push_back(pc_key_of(calc, *find_calc_key(calc, key)));
+      }
+      return std::nullopt;
+    case Argument::Duration: {
+      if (rest.empty()) return "how long? " + missing;
+      Result<uint64_t> periods = parse_duration(rest);
+      if (!periods.ok()) return periods.error();
+      c.periods = periods.value();
+      return std::nullopt;
+    }
+    case Argument::File:
+    case Argument::Picture:
+      c.file = std::string(rest);
+      if (rest.empty()) return "which file? " + missing;
+      if (w.argument == Argument::Picture && !ends_with(rest, ".png") && !ends_with(rest, ".bmp")) {
+        return "name the picture FILE.png or FILE.bmp: the suffix says which to write";
+      }
+      return std::nullopt;
+    case Argument::NameAndFile: {
+      const auto [variable, file] = first_word(rest);
+      c.name = std::string(variable);
+      c.file = std::string(file);
+      if (file.empty()) return "get takes the calculator's name of the variable and a file " + missing;
+      return std::nullopt;
+    }
+    case Argument::Status: {
+      const auto [status, more] = first_word(rest);
+      bool ok = more.empty() && status.size() <= 3;
+      int v = 0;
+      for (char ch : status) {
+        ok = ok && ch >= '0' && ch <= '9';
+        v = v * 10 + (ch - '0');
+      }
+      if (!ok || v > 255) return std::string("quit takes an exit status from 0 to 255, or nothing (0)");
+      c.status = v;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string key_names(uint8_t calc) {
@@ -134,109 +235,18 @@ Result<Script> parse_script(std::string_view text, uint8_t calc, const std::stri
     if (line.empty()) continue;
     const auto [word, rest] = first_word(line);
     const std::string command = lower(word);
+    const CommandWord* w = nullptr;
+    for (const CommandWord& known : kCommands) {
+      if (command == known.word) w = &known;
+    }
     Command c;
     c.line = line_number;
     std::optional<std::string> error;
-    auto no_argument = [&] {
-      if (!rest.empty()) error = command + " takes nothing after it";
-    };
-    auto file_argument = [&](const char* usage) {
-      if (rest.empty()) error = std::string("which file? (") + usage + ")";
-      c.file = std::string(rest);
-    };
-    auto key_argument = [&] {
-      const auto [key, more] = first_word(rest);
-      const CalcKey* k = key.empty() ? nullptr : find_calc_key(calc, key);
-      if (key.empty()) {
-        error = "which key? (" + command + " KEY)";
-      } else if (!more.empty()) {
-        error = command + " takes one key name; to press several, write one command for each";
-      } else if (!k) {
-        error = "\"" + std::string(key) + "\" is no key of the TI-" + std::to_string(calc) +
-                "; its keys are " + key_names(calc);
-      } else {
-        c.keys.push_back(pc_key_of(calc, *k));
-      }
-    };
-
-    if (command == "press") {
-      c.op = Op::Press;
-      key_argument();
-    } else if (command == "hold") {
-      c.op = Op::Hold;
-      key_argument();
-    } else if (command == "release") {
-      c.op = Op::Release;
-      key_argument();
-    } else if (command == "type") {
-      c.op = Op::Type;
-      if (rest.empty()) error = "what to type? (type TEXT)";
-      for (char ch : rest) {
-        if (blank(ch)) continue;
-        const char* key = key_of_char(ch);
-        if (!key) {
-          error = "\"" + std::string(1, ch) +
-                  "\" has no key of its own: type takes digits, . , + - * / ^ ( ) and spaces; press "
-                  "other keys by name";
-          break;
-        }
-        c.keys.push_back(pc_key_of(calc, *find_calc_key(calc, key)));
-      }
-    } else if (command == "wait") {
-      c.op = Op::Wait;
-      Result<uint64_t> periods = parse_duration(rest);
-      if (rest.empty()) {
-        error = "how long? (wait 500ms, wait 2s, wait 60p)";
-      } else if (!periods.ok()) {
-        error = periods.error();
-      } else {
-        c.periods = periods.value();
-      }
-    } else if (command == "send") {
-      c.op = Op::Send;
-      file_argument("send FILE");
-    } else if (command == "get") {
-      c.op = Op::Get;
-      const auto [variable, file] = first_word(rest);
-      c.name = std::string(variable);
-      c.file = std::string(file);
-      if (file.empty()) error = "get takes the calculator's name of the variable and a file (get NAME FILE)";
-    } else if (command == "screenshot") {
-      c.op = Op::Screenshot;
-      file_argument("screenshot FILE.png or FILE.bmp");
-      if (!error && !ends_with(rest, ".png") && !ends_with(rest, ".bmp")) {
-        error = "name the picture FILE.png or FILE.bmp: the suffix says which to write";
-      }
-    } else if (command == "lcd") {
-      c.op = Op::Lcd;
-      no_argument();
-    } else if (command == "expect-lcd") {
-      c.op = Op::ExpectLcd;
-      file_argument("expect-lcd FILE.png, or a text file as lcd prints it");
-    } else if (command == "save") {
-      c.op = Op::Save;
-      no_argument();
-    } else if (command == "load") {
-      c.op = Op::Load;
-      no_argument();
-    } else if (command == "quit") {
-      c.op = Op::Quit;
-      const auto [status, more] = first_word(rest);
-      int v = 0;
-      bool ok = more.empty() && status.size() <= 3;
-      for (char ch : status) {
-        ok = ok && ch >= '0' && ch <= '9';
-        v = v * 10 + (ch - '0');
-      }
-      if (!ok || v > 255) {
-        error = "quit takes an exit status from 0 to 255, or nothing (0)";
-      } else {
-        c.status = v;
-      }
+    if (w) {
+      c.op = w->op;
+      error = read_argument(*w, rest, calc, c);
     } else {
-      error = "unknown command \"" + std::string(word) +
-              "\"; the commands are press hold release type wait send get screenshot lcd expect-lcd save "
-              "load quit";
+      error = "unknown command \"" + std::string(word) + "\"; the commands are " + command_words();
     }
 
     if (error) {
