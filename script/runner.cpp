@@ -54,8 +54,12 @@ Status write_bytes(const std::string& path, const uint8_t* bytes, size_t size) {
 Status write_picture(const std::string& path, const Picture& picture) {
   Replacement file(path);
   Status written = write_png(file.temp(), picture);
-  if (!written.ok()) return Status::failed("could not write " + path + ": " + written.error);
-  return file.commit();
+  if (written.ok()) return file.commit();
+  // The message names the file the user asked for, not the one beside it.
+  for (size_t at; (at = written.error.find(file.temp())) != std::string::npos;) {
+    written.error.replace(at, file.temp().size(), path);
+  }
+  return written;
 }
 
 }  // namespace

@@ -255,6 +255,8 @@ const Stop kStops[] = {
      "s.txt:1: expect-lcd: 85.png is 128 x 64: an LCD picture of the TI-83 is 96 x 64 or a whole multiple of it\n"},
     {"a screenshot that cannot be written", "screenshot no/dir/a.bmp\n", 2,
      "s.txt:1: screenshot: could not write no/dir/a.bmp: No such file or directory\n"},
+    {"a PNG screenshot that cannot be written", "screenshot no/dir/a.png\n", 2,
+     "s.txt:1: screenshot: could not create no/dir/a.png: No such file or directory\n"},
     {"a file to send that is missing", "send prog.8xp\n", 2,
      "s.txt:1: send: cannot read prog.8xp: No such file or directory\n"},
     {"a file to send that is a directory", "send no\n", 2, "s.txt:1: send: cannot read no: Is a directory\n"},
@@ -287,14 +289,15 @@ TEST(ScriptStops, EachWayWithItsLineMessageAndStatus) {
 }
 
 // File names in a script are taken from the script's directory; a script from standard input
-// takes them from the current one.
+// takes them from the current one. A screenshot replaces the file it names.
 TEST(ScriptStops, NamesAreFoundBesideTheScript) {
   TempDir dir;
   std::filesystem::create_directory(dir.path / "t");
   write_text(dir / "t/s.txt", times('6', "lcd\nscreenshot shot.bmp\n"));
+  write_text(dir / "t/shot.bmp", std::string(2000, 'x'));  // a picture of the last run, replaced whole
   const Ran beside = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "t/s.txt"});
   EXPECT_EQ(beside.status, 0) << beside.err;
-  EXPECT_TRUE(std::filesystem::exists(dir / "t/shot.bmp"));
+  EXPECT_EQ(read_file(dir / "t/shot.bmp").size(), 832u);
   write_text(dir / "t/42.txt", beside.out);
   const Ran piped = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "-"}, {times('6', "expect-lcd t/42.txt\n")});
   EXPECT_EQ(piped.status, 0) << piped.out << piped.err;
