@@ -255,6 +255,20 @@ int pc_key_of(uint8_t calc, const CalcKey& key) {
   return 0;
 }
 
+const CalcKey* calc_key_of(uint8_t calc, int code) {
+  if (code == KEY_BACKSLASH) return find_calc_key(calc, "ON");
+  if (code <= 0 || code >= KB_KEYS) return nullptr;
+  for (const KeyPosition& p : pc_keys(calc)) {
+    for (uint8_t k : p.keys) {
+      if (k != code) continue;
+      for (const CalcKey& named : calc_keys(calc)) {
+        if (named.group == p.group && named.bit == p.bit) return &named;
+      }
+    }
+  }
+  return nullptr;
+}
+
 int KeyboardRead() {
   if (KeypadMask == 0xFF || kb_keys_pressed == 0) return 0xFF;
   const std::span<const KeyPosition> table = pc_keys(CALC);

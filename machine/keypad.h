@@ -6,7 +6,7 @@
 // keyboard itself.
 // Offers keypad_press/keypad_release/keypad_release_all, KeyboardRead (the keypad port's byte
 // for the group mask in KeypadMask), and the calculator's keys by name (calc_keys,
-// find_calc_key) with the PC key that stands for each.
+// find_calc_key) with the PC key that stands for each (pc_key_of) and back (calc_key_of).
 // Calls nothing.
 //
 // Key codes are PC set-1 make codes for unprefixed keys and 96..111 for the E0-prefixed ones;
@@ -80,3 +80,5 @@ std::span<const CalcKey> calc_keys(uint8_t calc);
 const CalcKey* find_calc_key(uint8_t calc, std::string_view name);
 // The first PC key that presses the key: what a front end holds to press it.
 int pc_key_of(uint8_t calc, const CalcKey& key);
+// The key a PC key presses (Backslash: ON); nullptr for a key that presses none (a hotkey).
+const CalcKey* calc_key_of(uint8_t calc, int code);

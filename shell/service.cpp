@@ -6,6 +6,8 @@
 //   Page Up    save the RAM image       } once per press: only the first period that sees
 //   Page Down  reload the RAM image     } any key after a whole-keyboard release acts
 //   Home       snapshot bitmap          }
+//   Caps Lock  start or stop recording the keys as a script (scripted.cpp); the monitor, a
+//              reload and the way out end a recording too
 // The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is
 // reported and the calculator runs on, so its state is never lost on the way out.
 #include <cerrno>
@@ -28,6 +30,7 @@ static bool title_shows_failure;
 
 void ShowTitle(const char* what) {
   if (!session.window) return;
+  if (!what) what = RecordingTitle();
   std::string title = "Zelkora TI-" + std::to_string(CALC);
   if (what) title += std::string(" - ") + what;
   session.window->set_title(title);
@@ -174,23 +177,32 @@ static void pump_window() {
 }
 
 std::optional<int> PeriodicService() {
+  if (session.script) return ScriptedService();
   pump_window();
   if (kb_key[KEY_END]) {
+    StopRecording("the monitor was opened");
     if (std::optional<int> ended = monitor()) return ended;
   }
-  if (std::optional<int> ended = exit_hotkeys()) return ended;
+  if (std::optional<int> ended = exit_hotkeys()) {
+    StopRecording(nullptr);
+    return ended;
+  }
 
   if (key_stuck == 0 && kb_keys_pressed > 0) {
     key_stuck = 1;
     // Both at once: save, then load back what was just saved; never the older file over a
     // state that could not be saved.
     const bool saved = kb_key[KEY_PAGEUP] ? save_image() : true;
-    if (kb_key[KEY_PAGEDOWN] && saved) load_image();
+    if (kb_key[KEY_PAGEDOWN] && saved) {
+      StopRecording("the RAM image was reloaded");
+      load_image();
+    }
     if (kb_key[KEY_HOME]) snapshot();
   }
   if (kb_keys_pressed == 0) key_stuck = 0;
 
   DrawScreen();
+  RecordingService();
   if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette);
   pace();
   return std::nullopt;
@@ -199,10 +211,13 @@ std::optional<int> PeriodicService() {
 // --- the main loop ---------------------------------------------------------------------------------------
 // The core runs a period; the service does the program's work between two periods; then the
 // calculator's timer interrupt is taken (or not, as the CPU decides). The program ends here only.
+// The loop enters at the interrupt step: a RAM image is taken in the service, so a run from one
+// goes on exactly where it was taken (after a reset, with interrupts off, the step does nothing).
 int RunCalculator() {
+  if (std::optional<int> ended = StartScript()) return *ended;
   for (;;) {
+    Z80_AcceptInterrupt(Z80_Interrupt());
     Z80_RunPeriod();
     if (std::optional<int> ended = PeriodicService()) return *ended;
-    Z80_AcceptInterrupt(Z80_Interrupt());
   }
 }

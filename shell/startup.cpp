@@ -3,7 +3,7 @@
 //   zelkora [calc] [options]
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
 //         first "." is one of them (work.86)
-//   options: -bmp name, -help, -link mode, -rom name, -speed percent
+//   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number, -speed percent
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,8 @@
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
+#include "script/recorder.h"
+#include "script/runner.h"
 #include "shell/zelkora.h"
 
 char ROMfilename[NAME_BYTES];
@@ -50,6 +52,8 @@ int Help() {
   std::printf("\n-help\t\t\t: show this screen");
   std::printf("\n-link [Gx,Px,Sx,K]\t: link options");
   std::printf("\n-rom [filename]\t\t: specify alternate ROM filename\n");
+  std::printf("-script [filename]\t: run the script (- : standard input) with no window\n");
+  std::printf("-seed [number]\t\t: the R register's start, default 0 with -script\n");
   std::printf("-speed [percent]\t: emulation speed, 0 = as fast as possible\n");
   return 0;
 }
@@ -136,6 +140,19 @@ static bool parse_speed(const char* s, int* percent) {
   return true;
 }
 
+// A whole number 0..4294967295, digits only.
+static bool parse_seed(const char* s, uint32_t* seed) {
+  if (*s == 0) return false;
+  uint64_t v = 0;
+  for (; *s; ++s) {
+    if (*s < '0' || *s > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(*s - '0');
+    if (v > UINT32_MAX) return false;
+  }
+  *seed = static_cast<uint32_t>(v);
+  return true;
+}
+
 // --- the link cable ---------------------------------------------------------------------------
 // The cable of the mode just set. A link adapter is opened at once, so that a port that
 // cannot be opened is reported where the option stands; the emulator then runs on with a
@@ -182,12 +199,16 @@ std::optional<int> StartUp(int argc, char** argv) {
   std::snprintf(rom_name, sizeof rom_name, "ti%d.rom", model);
 
   // Options. A value is itself examined as an option in its turn; an option that is the last
-  // word has no value and is ignored.
+  // word has no value and is ignored, except -script: a run meant to be scripted that went on
+  // in a window would never end on a build machine.
   session.cable = std::make_unique<SpeakerCable>();
+  const char* script_name = nullptr;
+  std::optional<uint32_t> seed;
   for (int i = 2; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (std::strcmp(arg, "-help") == 0) return Help();
+    if (!value && std::strcmp(arg, "-script") == 0) return invalid_parameters();
     if (!value) continue;
     if (std::strcmp(arg, "-bmp") == 0) {
       if (!SetBMP(value)) return invalid_parameters();
@@ -200,17 +221,29 @@ std::optional<int> StartUp(int argc, char** argv) {
       if (!set_name(rom_name, value)) return invalid_parameters();
     } else if (std::strcmp(arg, "-speed") == 0) {
       if (!parse_speed(value, &SpeedPercent)) return invalid_parameters();
+    } else if (std::strcmp(arg, "-script") == 0) {
+      script_name = value;
+    } else if (std::strcmp(arg, "-seed") == 0) {
+      seed.emplace();
+      if (!parse_seed(value, &*seed)) return invalid_parameters();
     }
   }
+  // A scripted run clicks no speaker: it runs far faster than the sound could follow.
+  if (script_name && LINK == 'K') session.cable.reset();
   link_attach(session.cable.get());
+  // The refresh register's start, which a real Z80 leaves to chance; a RAM image brings its own.
+  if (seed || script_name) R.Refresh = seed.value_or(0);
 
   choose_case(rom_name);
   choose_case(sav_name);
   if (!LoadMEM(rom_name, sav_name)) return FATAL;
+  if (script_name) {
+    if (std::optional<int> failed = LoadScript(script_name)) return failed;
+  }
 
   host_install_signals();
   const char* video = std::getenv("ZELKORA_VIDEO");
-  if (!video || std::strcmp(video, "headless") != 0) {
+  if (!session.script && (!video || std::strcmp(video, "headless") != 0)) {
     std::string why = "unknown reason";
     session.window = Window::open("Zelkora TI-" + std::to_string(CALC), &why);
     if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());

@@ -2,16 +2,23 @@
 // the periodic service with its hotkeys, and the main loop.
 //
 // Owns the file names of the ROM and RAM images and of the snapshot, the hotkey latch, the RAM
-// image state (InitRAM), the pacing, and the session: the window and the link cable.
+// image state (InitRAM), the pacing, and the session: the window, the link cable, the script
+// of a scripted run and the recording under way.
 // Offers StartUp (the command line up to a running machine), RunCalculator (the main loop,
 // which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
-// ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help.
-// Calls the calculator library (core/, machine/, display/), the monitor (debugger/) and the
-// platform (host/).
+// ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help; and for scripts LoadScript,
+// StartScript, ScriptedService, RecordingService and StopRecording.
+// Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
+// script front end (script/) and the platform (host/).
 //
-//   main: StartUp -> RunCalculator: [ Z80_RunPeriod -> PeriodicService -> accept interrupt ]
+//   main: StartUp -> RunCalculator: StartScript, then
+//                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
 //         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
-//                      -> DrawScreen -> present -> pace
+//                      -> DrawScreen -> Caps Lock: recording -> present -> pace
+//         a scripted run's service: DrawScreen -> the script's commands that are due
+//
+// A RAM image is written between a period and its interrupt step (in the service), so a run
+// from an image starts with that step: the loop goes on exactly where the image was taken.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +29,9 @@
 #include "host/window.h"
 #include "machine/link.h"
 
+class ScriptRunner;  // script/runner.h
+class Recorder;      // script/recorder.h
+
 constexpr int NAME_BYTES = 256;  // file name buffers: 255 characters and the terminator
 
 extern char ROMfilename[NAME_BYTES];
@@ -31,11 +41,14 @@ extern uint8_t InitRAM;   // 1 while loads must cold-start (no image file was fo
 extern int key_stuck;     // hotkey latch
 extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = unthrottled
 
-// What the program holds while it runs: the window (none when headless) and the cable at the
-// far end of the link port (none: a dead link). Released when the program ends.
+// What the program holds while it runs: the window (none when headless), the cable at the
+// far end of the link port (none: a dead link), the script of a scripted run and the
+// recording Caps Lock started. Released when the program ends.
 struct Session {
   std::unique_ptr<Window> window;
   std::unique_ptr<LinkCable> cable;
+  std::unique_ptr<ScriptRunner> script;
+  std::unique_ptr<Recorder> recording;
 };
 extern Session session;
 
@@ -87,3 +100,22 @@ extern std::string FileFailure;
 // The window's title: "Zelkora TI-83", or with " - <what>" after the model when the emulator
 // has something to tell (a failed save, the monitor at work).
 void ShowTitle(const char* what);
+
+// --- scripts (scripted.cpp) ---------------------------------------------------------------------
+// Reads the script (- for standard input) and makes the run a scripted one: no window, no
+// pacing, no save but the script's. The exit status, after the messages, when the script
+// cannot be read or has mistakes.
+std::optional<int> LoadScript(const char* name);
+// Before the first period: the script's commands up to its first wait (nothing without one).
+std::optional<int> StartScript();
+// A scripted run's service: the screen's refresh, then the script's commands that are due;
+// SIGINT and SIGTERM end the run without saving.
+std::optional<int> ScriptedService();
+// In the window's service after the screen's refresh: Caps Lock starts and stops a recording,
+// which notes the period's key changes.
+void RecordingService();
+// Ends the recording under way, if any, and says where it is; `why` when something other
+// than Caps Lock ended it.
+void StopRecording(const char* why);
+// The title's text while a recording runs; nullptr when none does.
+const char* RecordingTitle();

@@ -29,6 +29,7 @@ inline constexpr Hotkey HOTKEYS[] = {
     {"Home", "the BMP snapshot"},
     {"Print Screen", "PNG snapshots of the LCD"},
     {"Scroll Lock", "start or stop a GIF recording"},
+    {"Caps Lock", "start or stop a script recording"},
     {KEYPAD_KEY, "show or hide the keypad"},
     {HELP_KEY, "show or hide this help"},
     {"mouse", "click keys; hover: PC keys"},

@@ -103,6 +103,29 @@ TEST(Keypad, EveryNamedKeyIsPressedByItsPcKey) {
   }
 }
 
+// Every PC key names the key it presses, as the keypad and status ports see it; the keys that
+// press nothing (hotkeys, Caps Lock) name none.
+TEST(Keypad, EachPcKeyNamesTheKeyThePortsSee) {
+  for (uint8_t calc : {82, 83, 85, 86}) {
+    use_model(calc);
+    for (int code = 1; code < KB_KEYS; ++code) {
+      SCOPED_TRACE("TI-" + std::to_string(calc) + " PC key " + std::to_string(code));
+      keypad_press(code);
+      const CalcKey* seen = nullptr;
+      if ((Z80_In(3) & 0x08) == 0) seen = find_calc_key(calc, "ON");
+      for (int g = 0; g < 8; ++g) {
+        KeypadMask = static_cast<uint8_t>(~(1 << g));
+        const int lines = KeyboardRead() ^ 0xFF;
+        for (const CalcKey& k : calc_keys(calc)) {
+          if (k.group == g && lines == 1 << k.bit) seen = &k;
+        }
+      }
+      EXPECT_EQ(calc_key_of(calc, code), seen);
+      keypad_release(code);
+    }
+  }
+}
+
 TEST(Keypad, NamesAreFoundWhateverTheCaseAndOnlyOnTheirModel) {
   struct Case { uint8_t calc; const char* name; bool found; } cases[] = {
       {83, "enter", true}, {83, "2nd", true}, {83, "Mul", true}, {86, "MORE", true},

@@ -43,6 +43,8 @@ const std::string kUsage =
     "-help\t\t\t: show this screen\n"
     "-link [Gx,Px,Sx,K]\t: link options\n"
     "-rom [filename]\t\t: specify alternate ROM filename\n"
+    "-script [filename]\t: run the script (- : standard input) with no window\n"
+    "-seed [number]\t\t: the R register's start, default 0 with -script\n"
     "-speed [percent]\t: emulation speed, 0 = as fast as possible\n";
 const std::string kInvalid = "\aInvalid paramaters!\n";
 std::string load_error(const std::string& name) { return "\aError loading " + name + "!\n"; }
