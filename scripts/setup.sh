@@ -11,6 +11,10 @@ PACKAGES=(
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
   valgrind                           # instruction counts for the benchmarks
+  libticalcs-dev libticables-dev     # file transfer: the TI link protocol and its cables
+  libtifiles-dev libticonv-dev       # file transfer: calculator files and their character set
+  libusb-1.0-0-dev                   # needed by pkg-config ticables2
+  socat                              # tests: two linked calculators on a pseudo-terminal pair
 )
 
 missing=()
