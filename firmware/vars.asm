@@ -254,6 +254,10 @@ vl_plain:
         pop hl
         push hl
         inc hl
+        IF LCDPORTS
+        call token_name
+        jr c,vl_show
+        ENDIF
         ld de,strbuf
         ld b,8
 vl_name:
@@ -267,6 +271,7 @@ vl_name:
         djnz vl_name
 vl_end: xor a
         ld (de),a
+vl_show:
         ld hl,strbuf
         ld a,(vrow)
         ld c,a
@@ -295,6 +300,59 @@ vl_end: xor a
         xor a
         ld (inv),a
         ret
+
+        IF LCDPORTS
+; The TI-82/83 name lists, strings, pictures and graph databases by a token and a number
+; from 0 (shown as 1) to 9 (shown as 0): L1, STR1, PIC1, GDB1. HL = the name: carry set and
+; strbuf = that text for such a name.
+token_name:
+        ld de,tokens
+tn_next:
+        ld a,(de)
+        or a
+        ret z                   ; carry clear: not one of them
+        cp (hl)
+        jr z,tn_found
+        ld a,5
+tn_skip:
+        inc de
+        dec a
+        jr nz,tn_skip
+        jr tn_next
+tn_found:
+        inc de
+        push hl
+        ld hl,strbuf
+tn_text:
+        ld a,(de)
+        ld (hl),a
+        or a
+        jr z,tn_number
+        inc de
+        inc hl
+        jr tn_text
+tn_number:
+        ex (sp),hl
+        inc hl
+        ld a,(hl)               ; the number
+        pop hl
+        inc a
+        cp 10
+        jr c,tn_digit
+        xor a
+tn_digit:
+        add a,'0'
+        ld (hl),a
+        inc hl
+        ld (hl),0
+        scf
+        ret
+tokens: DB 5Dh, "L",0,0,0          ; the token, then its text in 4 bytes
+        DB 0AAh, "STR",0
+        DB 60h, "PIC",0
+        DB 61h, "GDB",0
+        DB 0
+        ENDIF
 
 ; A name byte as the font can show it: letters in upper case, other signs as "-".
 shown:  cp 'a'

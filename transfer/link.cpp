@@ -9,6 +9,7 @@
 
 #include <ticables.h>
 #include <ticalcs.h>
+#include <cmdz80.h>
 #include <ticonv.h>
 #include <tifiles.h>
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int CABLE_READ_TIMEOUT = 4;
 constexpr int CABLE_WRITE_TIMEOUT = 6;
 constexpr int CALC_ABORT = 256;
+constexpr int CALC_EOT = 262;      // a packet function met the end of transmission
 constexpr int CALC_REFUSED = 263;  // the calculator answered SKIP/EXIT
 constexpr int CALC_FIRST = 256, FILES_FIRST = 512;
 
@@ -273,12 +275,13 @@ struct CableAccess {
       const auto give_up = clock::now() + std::chrono::milliseconds(l.impl_->timeout_ms);
       for (;;) {
         if (l.cancelled_) return CALC_ABORT;
-        if (l.deadline_ && clock::now() >= *l.deadline_) {
+        if (l.deadline_ && !l.heard_ && clock::now() >= *l.deadline_) {
           l.impl_->update.cancel = 1;  // the wait for the calculator is over
           return CALC_ABORT;
         }
         if (auto b = l.channel_.from_calc.pop(std::chrono::milliseconds(50))) {
           data[i] = *b;
+          l.heard_ = true;
           break;
         }
         if (clock::now() >= give_up) return CABLE_READ_TIMEOUT;
@@ -305,14 +308,17 @@ struct CableAccess {
   static void idle() {}
 
   // A transfer on this thread: fresh cancel state, the update callbacks pointed at this Link.
+  // One that the computer starts drops whatever an earlier one left on the line; a receive
+  // keeps it, since the calculator may have begun to send already.
   struct Running {
     Link& l;
-    explicit Running(Link& link) : l(link) {
+    explicit Running(Link& link, bool drop_stale = true) : l(link) {
       tl_link = &l;
       l.cancelled_ = false;
+      l.heard_ = false;
       l.channel_.reset_cancel();
       l.impl_->update.cancel = 0;
-      ticables_cable_reset(l.impl_->cable);
+      if (drop_stale) ticables_cable_reset(l.impl_->cable);
     }
     ~Running() {
       tl_link = nullptr;
@@ -375,6 +381,39 @@ bool write_entries(CalcModel m, const FileContent& content, const std::string& d
 }
 
 Outcome failed(std::string message) { return {false, std::move(message), {}}; }
+
+// The TI-83 and TI-86 libraries have no receive for what the calculator sends from its own
+// link menu; this is that exchange on their packet functions, as the TI-82/85 libraries do it:
+// VAR -> ACK, CTS; ACK; DATA -> ACK; then the next VAR, or EOT -> ACK.
+int recv_sent(CalcHandle* h, int model, FileContent* content, const std::atomic<bool>& cancelled) {
+  for (;;) {
+    uint16_t size = 0;
+    uint8_t type = 0;
+    char name[VARNAME_MAX] = {};
+    int err;
+    do {
+      if (cancelled) return CALC_ABORT;
+      err = model == 83 ? ti82_recv_VAR(h, &size, &type, name) : ti85_recv_VAR(h, &size, &type, name);
+    } while (err == CABLE_READ_TIMEOUT && content->num_entries == 0);
+    if (err == CALC_EOT) return model == 83 ? ti82_send_ACK(h) : ti85_send_ACK(h);
+    if (err) return err;
+    if ((err = model == 83 ? ti82_send_ACK(h) : ti85_send_ACK(h))) return err;
+    if ((err = model == 83 ? ti82_send_CTS(h) : ti85_send_CTS(h))) return err;
+    if ((err = model == 83 ? ti82_recv_ACK(h, nullptr) : ti85_recv_ACK(h, nullptr))) return err;
+    VarEntry* ve = tifiles_ve_create_alloc_data(65536);
+    uint16_t length = 0;
+    err = model == 83 ? ti82_recv_XDP(h, &length, ve->data) : ti85_recv_XDP(h, &length, ve->data);
+    if (!err) err = model == 83 ? ti82_send_ACK(h) : ti85_send_ACK(h);
+    if (err) {
+      tifiles_ve_delete(ve);
+      return err;
+    }
+    std::snprintf(ve->name, sizeof ve->name, "%s", name);
+    ve->type = type;
+    ve->size = length;
+    tifiles_content_add_entry(content, ve);
+  }
+}
 
 }  // namespace
 
@@ -465,12 +504,15 @@ Outcome Link::send(const std::string& path) {
 }
 
 Outcome Link::receive(const std::string& dir, std::chrono::milliseconds wait) {
-  CableAccess::Running running(*this);
+  CableAccess::Running running(*this, false);
   deadline_ = std::chrono::steady_clock::now() + wait;
   const CalcModel m = calc_model(model_);
   Regular content(tifiles_content_create_regular(m));
   VarEntry* ve = nullptr;
-  const int err = ticalcs_calc_recv_var_ns(impl_->calc, MODE_NORMAL, content.get(), &ve);
+  const bool library_can = ticalcs_calc_features(impl_->calc) & FTS_NONSILENT;
+  const int err = library_can
+      ? ticalcs_calc_recv_var_ns(impl_->calc, MODE_NORMAL, content.get(), &ve)
+      : recv_sent(impl_->calc, model_, content.get(), cancelled_);
   if (err) {
     if (err == CALC_ABORT && !cancelled_)
       return failed("receive failed: the calculator sent nothing");
@@ -482,6 +524,18 @@ Outcome Link::receive(const std::string& dir, std::chrono::milliseconds wait) {
   out.message = "received";
   for (const std::string& f : out.files) out.message += " " + f;
   return out;
+}
+
+Outcome Link::screenshot(std::vector<uint8_t>& pixels) {
+  CableAccess::Running running(*this);
+  CalcScreenCoord sc{};
+  sc.format = SCREEN_CLIPPED;
+  uint8_t* bitmap = nullptr;
+  const int err = ticalcs_calc_recv_screen(impl_->calc, &sc, &bitmap);
+  if (err) return failed("screenshot failed: " + describe_failure(err));
+  pixels.assign(bitmap, bitmap + static_cast<size_t>(sc.width) * sc.height / 8);
+  ticalcs_free_screen(bitmap);
+  return {true, "screenshot " + std::to_string(sc.width) + " x " + std::to_string(sc.height), {}};
 }
 
 Outcome Link::get(const std::string& name, const std::string& dir) {

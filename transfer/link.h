@@ -8,6 +8,7 @@
 //   receive   whatever the calculator sends from its own link menu
 //   get       a variable by name, without touching the calculator (TI-83/86 silent link)
 //   get_all   every variable (TI-83/86)
+//   screenshot the display
 // Every transfer blocks: run them on a link thread (LinkThread), never on the CPU thread.
 // cancel() from any thread ends the running one. Files are checked before anything is sent;
 // received files are named after the variable and never replace an existing file.
@@ -66,6 +67,9 @@ class Link {
   // name as the calculator shows it ("PROG", "L1", "Str1"); the file goes to dir.
   Outcome get(const std::string& name, const std::string& dir);
   Outcome get_all(const std::string& dir);
+  // The calculator's display, one bit a pixel, rows top to bottom, the leftmost pixel in
+  // bit 7 (96 x 64 on the TI-82/83, 128 x 64 on the TI-85/86).
+  Outcome screenshot(std::vector<uint8_t>& pixels);
 
   // Ends the running transfer (any thread); the next one starts afresh.
   void cancel();
@@ -87,6 +91,7 @@ class Link {
   std::unique_ptr<Impl> impl_;
   std::function<void(const Progress&)> progress_;
   std::atomic<bool> cancelled_{false};
+  bool heard_ = false;  // the calculator has sent a byte in this transfer
   std::optional<std::chrono::steady_clock::time_point> deadline_;
 
   friend struct CableAccess;
