@@ -94,11 +94,13 @@ std::string library_message(int code) {
   return message;
 }
 
-std::string describe_failure(int code) {
+// A failed transfer's reason; an abort that nobody asked for came from the calculator.
+std::string describe_failure(int code, bool cancelled) {
   if (code == CABLE_READ_TIMEOUT || code == CABLE_WRITE_TIMEOUT)
     return "the calculator does not answer (is it on, idle, and running a system with link "
            "support?)";
-  if (code == CALC_ABORT) return "cancelled";
+  if (code == CALC_ABORT)
+    return cancelled ? "cancelled" : "refused by the calculator (it cancelled the transfer)";
   return library_message(code);
 }
 
@@ -499,7 +501,7 @@ Outcome Link::send(const std::string& path) {
     what = n == 1 ? utf8_name(calc_model(model_), *l.regular->entries[0])
                   : std::to_string(n) + " variables";
   }
-  if (err) return failed("send " + path + " failed: " + describe_failure(err));
+  if (err) return failed("send " + path + " failed: " + describe_failure(err, cancelled_));
   return {true, "sent " + path + " (" + what + ")", {}};
 }
 
@@ -516,7 +518,7 @@ Outcome Link::receive(const std::string& dir, std::chrono::milliseconds wait) {
   if (err) {
     if (err == CALC_ABORT && !cancelled_)
       return failed("receive failed: the calculator sent nothing");
-    return failed("receive failed: " + describe_failure(err));
+    return failed("receive failed: " + describe_failure(err, cancelled_));
   }
   Outcome out{true, "", {}};
   std::string error;
@@ -532,7 +534,7 @@ Outcome Link::screenshot(std::vector<uint8_t>& pixels) {
   sc.format = SCREEN_CLIPPED;
   uint8_t* bitmap = nullptr;
   const int err = ticalcs_calc_recv_screen(impl_->calc, &sc, &bitmap);
-  if (err) return failed("screenshot failed: " + describe_failure(err));
+  if (err) return failed("screenshot failed: " + describe_failure(err, cancelled_));
   pixels.assign(bitmap, bitmap + static_cast<size_t>(sc.width) * sc.height / 8);
   ticalcs_free_screen(bitmap);
   return {true, "screenshot " + std::to_string(sc.width) + " x " + std::to_string(sc.height), {}};
@@ -555,7 +557,7 @@ Outcome Link::fetch(const std::string& name, const std::string& dir, bool every)
   GNode* vars = nullptr;
   GNode* apps = nullptr;
   int err = ticalcs_calc_get_dirlist(impl_->calc, &vars, &apps);
-  if (err) return failed("get " + what + " failed: " + describe_failure(err));
+  if (err) return failed("get " + what + " failed: " + describe_failure(err, cancelled_));
   struct Trees {
     GNode*& a;
     GNode*& b;
@@ -584,7 +586,7 @@ Outcome Link::fetch(const std::string& name, const std::string& dir, bool every)
     err = ticalcs_calc_recv_var(impl_->calc, MODE_NORMAL, content.get(), ve);
     if (every && err == CALC_REFUSED && listed_by_library(model_, ve->type)) continue;
     if (err)
-      return {false, "get " + utf8_name(m, *ve) + " failed: " + describe_failure(err), out.files};
+      return {false, "get " + utf8_name(m, *ve) + " failed: " + describe_failure(err, cancelled_), out.files};
     std::string error;
     if (!write_entries(m, *content, dir, out.files, error))
       return {false, "get " + utf8_name(m, *ve) + " failed: " + error, out.files};

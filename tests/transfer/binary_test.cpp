@@ -12,6 +12,7 @@
 #include "tests/transfer/harness.h"
 #include "tests/transfer/vars.h"
 #include "transfer/link.h"
+#include "transfer/link_thread.h"
 
 namespace {
 
@@ -150,7 +151,72 @@ TEST_P(SilentModel, ResentVariableReplacesItAndFilesAreNeverOverwritten) {
 INSTANTIATE_TEST_SUITE_P(Models, SilentModel, testing::Values(83, 86),
                          [](const auto& info) { return "TI" + std::to_string(info.param); });
 
+// The library reports progress while a variable goes out.
+TEST(Transfer, ProgressIsReported) {
+  Bench b(83);
+  std::vector<transfer::Progress> seen;
+  b.link->on_progress([&](const transfer::Progress& p) { seen.push_back(p); });
+  const auto sent = b.link->send(b.file("p.83p", {{"BIG", 0x05, vars::program(3000)}}));
+  ASSERT_TRUE(sent.ok) << sent.message;
+  ASSERT_FALSE(seen.empty());
+  // in bytes of the packets: the data packet is the largest, and its count only grows
+  unsigned total = 0, steps = 0, last = 0;
+  for (const auto& p : seen) {
+    EXPECT_LE(p.done, p.total);
+    if (p.total > total) total = p.total, steps = 0, last = 0;
+    if (p.total != total) continue;
+    EXPECT_GE(p.done, last);
+    ++steps, last = p.done;
+  }
+  EXPECT_GE(total, 3000u);
+  EXPECT_GT(steps, 5u);
+  EXPECT_GT(last, total / 2);
+}
+
+// A receive that waits for the calculator ends at once when it is cancelled.
+TEST(Transfer, CancelEndsAWaitingReceive) {
+  Bench b(83);
+  transfer::LinkThread thread(std::move(b.link));
+  const std::string to = b.dir.path.string();
+  auto f = thread.post([to](transfer::Link& l) { return l.receive(to, 60s); });
+  std::this_thread::sleep_for(300ms);
+  const auto start = std::chrono::steady_clock::now();
+  thread.cancel();
+  ASSERT_EQ(std::future_status::ready, f.wait_for(5s));
+  const auto got = f.get();
+  EXPECT_FALSE(got.ok);
+  EXPECT_NE(std::string::npos, got.message.find("cancelled")) << got.message;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  // the next transfer starts afresh
+  const std::string file = b.file("a.83n", {vars::kinds(83)[1].var});
+  auto next = thread.post([file](transfer::Link& l) { return l.send(file); });
+  const auto sent = next.get();
+  EXPECT_TRUE(sent.ok) << sent.message;
+}
+
 // --- errors --------------------------------------------------------------------------------
+// A memory backup goes out as the library sends one; this firmware declines it (its memory is
+// not a real calculator's), which ends the transfer with a message.
+TEST(TransferErrors, BackupIsDeclinedByThisFirmware) {
+  Bench b(83);
+  BackupContent* backup = tifiles_content_create_backup(CALC_TI83);
+  backup->type = 0x13;
+  backup->mem_address = 0x9D95;
+  backup->data_length1 = 9;
+  backup->data_part1 = static_cast<uint8_t*>(g_malloc0(9));
+  backup->data_length2 = 16;
+  backup->data_part2 = static_cast<uint8_t*>(g_malloc0(16));
+  backup->data_length3 = 4;
+  backup->data_part3 = static_cast<uint8_t*>(g_malloc0(4));
+  const std::string file = b.dir / "memory.83b";
+  ASSERT_EQ(0, tifiles_file_write_backup(file.c_str(), backup));
+  tifiles_content_delete_backup(backup);
+  const auto sent = b.link->send(file);
+  EXPECT_FALSE(sent.ok);
+  EXPECT_NE(std::string::npos, sent.message.find("refused")) << sent.message;
+  EXPECT_TRUE(b.link->send(b.file("a.83n", {vars::kinds(83)[1].var})).ok);
+}
+
 // A bad file is refused with its reason before anything is sent: the calculator stays empty.
 TEST(TransferErrors, BadFilesAreRefusedBeforeAnythingIsSent) {
   Bench b(83);

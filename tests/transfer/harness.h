@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <ticonv.h>
+#include <glib.h>
 #include <tifiles.h>
 
 #include <atomic>
