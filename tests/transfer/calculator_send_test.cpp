@@ -151,6 +151,49 @@ TEST_P(CalculatorSends, ScreenshotIsTheDisplay) {
     ASSERT_EQ(Z80_RDMEM(static_cast<int>(screen + i)), (*pixels)[i]) << "byte " << i;
 }
 
+// Two emulated calculators linked: each one's link port in mode G on one end of a pair of
+// joined pseudo-terminals (socat). The one here sends from its table; the zelkora binary at
+// the other end takes the variable as it would from a computer, and gives it back to us
+// through the silent link after a restart from its RAM image.
+TEST_P(CalculatorSends, TwoLinkedCalculatorsExchangeAVariable) {
+  if (!transfer::has_silent_link(model)) GTEST_SKIP() << "the other calculator is read silently";
+  const auto k = vars::kinds(model)[0];
+  const std::string file = dir / ("p" + vars::suffix(model, 'p'));
+  ASSERT_TRUE(harness::var_file(model, {k.var}, file));
+  ASSERT_TRUE(finish(thread->post([file](transfer::Link& l) { return l.send(file); })).ok);
+
+  const TempDir pair_dir, other_dir;
+  harness::PtyPair pair(pair_dir.path.string());
+  ASSERT_TRUE(pair.ready(5s)) << "socat made no pseudo-terminals";
+  auto other = std::make_unique<harness::Emulator>(ZELKORA_BINARY, model, calc::firmware_rom(model),
+                                                   other_dir.path.string(), pair.b);
+  ASSERT_TRUE(other->wait_for_device(pair.b, 5s));
+  setenv("ZELKORA_COM2", pair.a.c_str(), 1);
+  SetLink('G', '2');  // this calculator's link port now goes to the pair
+
+  press(KEY_F1);
+  press(KEY_ENTER);
+  const unsigned main_loop = calc::symbols(model).at("main");
+  for (int i = 0; i < 120 * 5 && !calc::idle(main_loop); ++i) calc::run(1);
+  ASSERT_TRUE(calc::idle(main_loop));
+  other->stop();
+
+  transfer::ByteChannel channel2;
+  harness::PtyCable pty2(channel2);
+  other = std::make_unique<harness::Emulator>(ZELKORA_BINARY, model, calc::firmware_rom(model),
+                                              other_dir.path.string(), pty2.slave());
+  ASSERT_TRUE(other->wait_for_device(pty2.slave(), 5s));
+  std::string error;
+  auto link2 = transfer::Link::open(model, channel2, error);
+  ASSERT_TRUE(link2) << error;
+  const TempDir out;
+  const auto got = link2->get(k.plain, out.path.string());
+  ASSERT_TRUE(got.ok) << got.message;
+  const auto back = harness::var_data(model, got.files.at(0));
+  ASSERT_EQ(1u, back.size());
+  EXPECT_EQ(k.var.data, back[0].data);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, CalculatorSends, testing::Values(82, 83, 85, 86),
                          [](const auto& info) { return "TI" + std::to_string(info.param); });
 

@@ -4,8 +4,9 @@
 // ZELKORA_COM1), and whose master side a pump thread moves to and from a ByteChannel. The pump
 // hands the pseudo-terminal a few bytes at a time, only once the emulator has read the last
 // ones, so that "sent" means "taken by the calculator's side" as on a real serial line.
-// Emulator: the real zelkora binary, headless, started in a directory of its own and stopped
-// with SIGTERM (which saves the RAM image).
+// Process, Emulator, PtyPair: programs run in a directory of their own: the real zelkora
+// binary, headless, stopped with SIGTERM (which saves the RAM image); socat joining two
+// pseudo-terminals, for two linked calculators.
 // var_file and var_data: calculator files made with libtifiles2, and their variable data.
 // Shared by the transfer tests and the transfer benchmark.
 #pragma once
@@ -115,20 +116,20 @@ class PtyCable {
   std::jthread pump_;
 };
 
-class Emulator {
+// A program of ours running in a directory of its own, its output in dir/<log>; stopped
+// with SIGTERM.
+class Process {
  public:
-  // zelkora <model> -rom <rom> -link G1 -speed <speed>, in dir, COM1 = device.
-  Emulator(const std::string& binary, int model, const std::string& rom, const std::string& dir,
-           const std::string& device, int speed = 100) {
-    const std::string m = std::to_string(model), s = std::to_string(speed);
-    std::vector<std::string> args = {binary, m, "-rom", rom, "-link", "G1", "-speed", s};
-    std::vector<std::string> env = {"ZELKORA_VIDEO=headless", "ZELKORA_COM1=" + device};
+  Process(const std::vector<std::string>& args, const std::string& dir,
+          const std::vector<std::string>& extra_env, const std::string& log) {
+    std::vector<std::string> env = extra_env;
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
       if (v.rfind("ZELKORA_", 0) != 0) env.push_back(v);
     }
+    std::vector<std::string> a = args;
     std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& x : a) argv.push_back(x.data());
     argv.push_back(nullptr);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -136,25 +137,39 @@ class Emulator {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const std::string log = dir + "/zelkora.log";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const std::string out = dir + "/" + log;
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
-  ~Emulator() { stop(); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+  ~Process() { stop(); }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
 
-  // Waits until the emulator has opened the device (it drops whatever came before).
-  bool wait_for_device(const std::string& device, std::chrono::milliseconds timeout) {
+  bool running() {
+    if (pid_ <= 0) return false;
+    return waitpid(pid_, &status_, WNOHANG) == 0;
+  }
+  // SIGTERM (the emulator saves its RAM image and quits); returns the exit status.
+  int stop() {
+    if (pid_ <= 0) return status_;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    return status_;
+  }
+  // Waits until the process has opened the file (a device: the emulator drops whatever came
+  // before it opened it).
+  bool wait_for_open(const std::string& file, std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     const std::filesystem::path fds = "/proc/" + std::to_string(pid_) + "/fd";
+    std::error_code ec;
+    const auto target = std::filesystem::canonical(file, ec);
     while (std::chrono::steady_clock::now() < until && running()) {
-      std::error_code ec;
       for (const auto& e : std::filesystem::directory_iterator(fds, ec))
-        if (std::filesystem::read_symlink(e.path(), ec) == device) {
+        if (std::filesystem::read_symlink(e.path(), ec) == target) {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past its flush
           return true;
         }
@@ -163,22 +178,38 @@ class Emulator {
     return false;
   }
 
-  bool running() {
-    if (pid_ <= 0) return false;
-    return waitpid(pid_, &status_, WNOHANG) == 0;
-  }
-  // SIGTERM: the emulator saves its RAM image and quits. Returns its exit status.
-  int stop() {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    return status_;
-  }
-
  private:
   pid_t pid_ = -1;
   int status_ = 0;
+};
+
+// The zelkora binary, headless: <model> -rom <rom> -link G1 -speed <speed>, COM1 = device.
+struct Emulator : Process {
+  Emulator(const std::string& binary, int model, const std::string& rom, const std::string& dir,
+           const std::string& device, int speed = 100)
+      : Process({binary, std::to_string(model), "-rom", rom, "-link", "G1", "-speed",
+                 std::to_string(speed)},
+                dir, {"ZELKORA_VIDEO=headless", "ZELKORA_COM1=" + device}, "zelkora.log") {}
+  bool wait_for_device(const std::string& device, std::chrono::milliseconds timeout) {
+    return wait_for_open(device, timeout);
+  }
+};
+
+// socat joining two pseudo-terminals, dir/a and dir/b: what one side writes the other reads.
+struct PtyPair : Process {
+  explicit PtyPair(const std::string& dir)
+      : Process({"socat", "PTY,link=" + dir + "/a,raw,echo=0", "PTY,link=" + dir + "/b,raw,echo=0"},
+                dir, {}, "socat.log"),
+        a(dir + "/a"), b(dir + "/b") {}
+  bool ready(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+      if (std::filesystem::exists(a) && std::filesystem::exists(b)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string a, b;
 };
 
 // --- calculator files ------------------------------------------------------------------------
