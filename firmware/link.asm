@@ -41,11 +41,13 @@ ltimeout:
         pop hl
         ret
 
-; Receives a byte into A. Keeps BC, DE and HL.
+; Receives a byte into A. Keeps BC, DE and HL. The clock is looked at once in 256 reads of
+; the lines, so that a bit that is already there costs little.
 lget:   push bc
         push de
         call lwait_start
         ld b,8
+        ld e,0
 lg_wait:
         in a,(P_LINKIO)
         and LK_INS
@@ -53,6 +55,8 @@ lg_wait:
         jr z,lg_one
         cp LK_IN1               ; line 0 low: a 0 bit, answered on line 1
         jr z,lg_zero
+        dec e
+        jr nz,lg_wait
         call ltimeout
         jp c,lfail
         jr lg_wait

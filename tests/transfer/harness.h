@@ -79,7 +79,7 @@ class PtyCable {
   const std::string& slave() const { return slave_name_; }
 
  private:
-  static constexpr size_t kChunk = 64;
+  static constexpr size_t kChunk = 512;
 
   // ZELKORA_PTY_TRACE=1 prints every byte that passes, for a failing test.
   static void trace(const char* who, const uint8_t* b, size_t n) {
