@@ -86,7 +86,11 @@ lg_bit: ld a,LK_REL
         ret
 
 ; Sends the byte in A. Keeps BC, DE and HL.
+; The emulator's serial link adapter hands the byte on as the last bit is pulled; the far end
+; may answer before the calculator looks at the lines again. The adapter then shows the first
+; bit of that answer and reads back both lines as pulled by the calculator: the byte is out.
 lput:   push bc
+        push de
         ld c,a
         call lwait_start
         ld b,8
@@ -97,11 +101,20 @@ lp_bit: rr c
 lp_pull:
         out (P_LINKIO),a
 lp_low: in a,(P_LINKIO)         ; the receiver answers on the other line
+        ld e,a
         and LK_INS
         jr z,lp_let
+        ld a,e
+        and LK_OWN
+        cp LK_OWN
+        jr z,lp_over
         call ltimeout
         jr nc,lp_low
         jp lfail
+lp_over:
+        ld a,LK_REL
+        out (P_LINKIO),a
+        jr lp_done
 lp_let: ld a,LK_REL
         out (P_LINKIO),a
 lp_high:
@@ -113,6 +126,8 @@ lp_high:
         jp lfail
 lp_next:
         djnz lp_bit
+lp_done:
+        pop de
         pop bc
         ret
 

@@ -76,12 +76,14 @@ LK_PULL0 EQU PAGE83HI OR 01h    ; pulls line 0: a 0 bit, or the answer to a 1 bi
 LK_PULL1 EQU PAGE83HI OR 02h    ; pulls line 1: a 1 bit, or the answer to a 0 bit
 LK_IN0   EQU 04h                ; read: line 0 is high
 LK_IN1   EQU 08h                ; read: line 1 is high
+LK_OWN   EQU 03h                ; read: the lines the calculator pulls
         ELSE
 LK_REL   EQU 00h
 LK_PULL0 EQU 04h
 LK_PULL1 EQU 08h
 LK_IN0   EQU 01h
 LK_IN1   EQU 02h
+LK_OWN   EQU 0Ch
         ENDIF
 LK_INS   EQU LK_IN0 OR LK_IN1
 

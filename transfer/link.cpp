@@ -515,6 +515,7 @@ Outcome Link::receive(const std::string& dir, std::chrono::milliseconds wait) {
   const int err = library_can
       ? ticalcs_calc_recv_var_ns(impl_->calc, MODE_NORMAL, content.get(), &ve)
       : recv_sent(impl_->calc, model_, content.get(), cancelled_);
+  if (ve) tifiles_ve_delete(ve);  // the library's copy of the last entry
   if (err) {
     if (err == CALC_ABORT && !cancelled_)
       return failed("receive failed: the calculator sent nothing");
@@ -526,6 +527,19 @@ Outcome Link::receive(const std::string& dir, std::chrono::milliseconds wait) {
   out.message = "received";
   for (const std::string& f : out.files) out.message += " " + f;
   return out;
+}
+
+Outcome Link::ping() {
+  if (ticalcs_calc_features(impl_->calc) & OPS_ISREADY) {
+    CableAccess::Running running(*this);
+    const int err = ticalcs_calc_isready(impl_->calc);
+    if (err) return failed("the calculator is not ready: " + describe_failure(err, cancelled_));
+    return {true, "the calculator is ready", {}};
+  }
+  std::vector<uint8_t> pixels;
+  Outcome o = screenshot(pixels);
+  if (!o.ok) return failed("the calculator is not ready: " + o.message);
+  return {true, "the calculator is ready", {}};
 }
 
 Outcome Link::screenshot(std::vector<uint8_t>& pixels) {

@@ -9,6 +9,7 @@
 //   get       a variable by name, without touching the calculator (TI-83/86 silent link)
 //   get_all   every variable (TI-83/86)
 //   screenshot the display
+//   ping      whether the calculator answers
 // Every transfer blocks: run them on a link thread (LinkThread), never on the CPU thread.
 // cancel() from any thread ends the running one. Files are checked before anything is sent;
 // received files are named after the variable and never replace an existing file.
@@ -67,6 +68,9 @@ class Link {
   // name as the calculator shows it ("PROG", "L1", "Str1"); the file goes to dir.
   Outcome get(const std::string& name, const std::string& dir);
   Outcome get_all(const std::string& dir);
+  // Whether the calculator answers at all (a ready check where the model has one, else a
+  // screenshot): to wait until it is running before the first transfer.
+  Outcome ping();
   // The calculator's display, one bit a pixel, rows top to bottom, the leftmost pixel in
   // bit 7 (96 x 64 on the TI-82/83, 128 x 64 on the TI-85/86).
   Outcome screenshot(std::vector<uint8_t>& pixels);

@@ -48,6 +48,11 @@ void run_once(int model, int speed, Rates& r) {
     r.ok = false;
     return;
   }
+  if (!link->ping().ok) {
+    std::fprintf(stderr, "bench_transfer: the calculator does not answer\n");
+    r.ok = false;
+    return;
+  }
   const std::string file = dir / ("big" + vars::suffix(model, 'p'));
   const uint8_t program = model == 83 ? 0x05 : 0x12;
   harness::var_file(model, {{"BIG", program, vars::program(kBytes)}}, file);

@@ -32,15 +32,21 @@ struct Bench {
   std::unique_ptr<transfer::Link> link;
 
   explicit Bench(int m, const std::string& firmware = "") : model(m) {
-    start(firmware.empty() ? rom(m) : firmware);
     std::string error;
     link = transfer::Link::open(model, channel, error);
     EXPECT_TRUE(link) << error;
+    start(firmware.empty() ? rom(m) : firmware, firmware.empty());
   }
-  void start(const std::string& firmware) {
+  // Starts the binary; with `answers`, waits until its firmware answers the link.
+  void start(const std::string& firmware, bool answers = true) {
     emulator = std::make_unique<harness::Emulator>(ZELKORA_BINARY, model, firmware,
                                                    dir.path.string(), pty.slave());
     EXPECT_TRUE(emulator->wait_for_device(pty.slave(), 5s)) << "the emulator did not start";
+    if (!answers || !link) return;
+    transfer::Outcome ready;
+    for (int i = 0; i < 5; ++i)
+      if ((ready = link->ping()).ok) break;
+    EXPECT_TRUE(ready.ok) << ready.message;
   }
   // SIGTERM saves the RAM image; the next start resumes from it. A calculator stopped in
   // the middle of a packet would resume there, so the last one must have arrived.
@@ -133,9 +139,11 @@ TEST_P(SilentModel, RamImageKeepsTheVariables) {
 TEST_P(SilentModel, ResentVariableReplacesItAndFilesAreNeverOverwritten) {
   Bench b(GetParam());
   auto k = vars::kinds(b.model)[0];
-  ASSERT_TRUE(b.link->send(b.file("a" + vars::suffix(b.model, 'p'), {k.var})).ok);
+  const auto first_send = b.link->send(b.file("a" + vars::suffix(b.model, 'p'), {k.var}));
+  ASSERT_TRUE(first_send.ok) << first_send.message;
   k.var.data = vars::program(40);
-  ASSERT_TRUE(b.link->send(b.file("b" + vars::suffix(b.model, 'p'), {k.var})).ok);
+  const auto second_send = b.link->send(b.file("b" + vars::suffix(b.model, 'p'), {k.var}));
+  ASSERT_TRUE(second_send.ok) << second_send.message;
   const TempDir out;
   const auto first = b.link->get("PROG", out.path.string());
   const auto second = b.link->get("PROG", out.path.string());

@@ -170,7 +170,7 @@ class Process {
     while (std::chrono::steady_clock::now() < until && running()) {
       for (const auto& e : std::filesystem::directory_iterator(fds, ec))
         if (std::filesystem::read_symlink(e.path(), ec) == target) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past its flush
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past its flush
           return true;
         }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
