@@ -77,14 +77,15 @@ class CalculatorSends : public testing::TestWithParam<int> {
   std::unique_ptr<transfer::LinkThread> thread;
 };
 
+// The variables arrive as one group file (the binary's tests send them one by one).
 TEST_P(CalculatorSends, TableScreenListsTheVariablesAndEnterSendsTheChosenOne) {
   const auto kinds = vars::kinds(model);
-  for (const auto& k : kinds) {
-    const std::string file = dir / ("in-" + k.plain + vars::suffix(model, k.ext));
-    ASSERT_TRUE(harness::var_file(model, {k.var}, file));
-    const auto sent = finish(thread->post([file](transfer::Link& l) { return l.send(file); }));
-    ASSERT_TRUE(sent.ok) << sent.message;
-  }
+  std::vector<harness::Var> group;
+  for (const auto& k : kinds) group.push_back(k.var);
+  const std::string file = dir / ("group" + vars::suffix(model, 'g'));
+  ASSERT_TRUE(harness::var_file(model, group, file));
+  const auto sent = finish(thread->post([file](transfer::Link& l) { return l.send(file); }));
+  ASSERT_TRUE(sent.ok) << sent.message;
   const std::vector<uint8_t> home = below_status();
 
   press(KEY_F1);
