@@ -50,7 +50,6 @@ std::string model_name(CalcModel m) {
     case CALC_TI83: return "TI-83";
     case CALC_TI85: return "TI-85";
     case CALC_TI86: return "TI-86";
-    case CALC_NONE: return "unknown calculator's";
     default: return tifiles_model_to_string(m);
   }
 }
@@ -199,8 +198,8 @@ Loaded load(const std::string& path, int model) {
   const CalcModel want = calc_model(model);
   const CalcModel has = tifiles_file_get_model(path.c_str());
   if (has != want) {
-    out.error = path + ": a " + model_name(has) + " file, but the calculator is a " +
-                model_name(want);
+    const std::string of = has == CALC_NONE ? "another calculator's" : "a " + model_name(has);
+    out.error = path + ": " + of + " file, but the calculator is a " + model_name(want);
     return out;
   }
   // A read that fails frees the content itself: it is not ours to delete then.

@@ -278,23 +278,64 @@ TEST(TransferErrors, OutOfMemoryIsDeclined) {
   EXPECT_TRUE(small.ok) << small.message;
 }
 
+// --- packets written by hand, for what the library never does ------------------------------
+// A TI-83 packet from the computer: machine ID 03, command, length, and for a command with
+// data the data and its checksum (the low 16 bits of its sum, plus `checksum_error`).
+std::vector<uint8_t> packet(uint8_t command, std::vector<uint8_t> data, bool has_data,
+                            int checksum_error = 0) {
+  std::vector<uint8_t> p = {0x03, command, static_cast<uint8_t>(data.size()),
+                            static_cast<uint8_t>(data.size() >> 8)};
+  if (!has_data) return p;
+  unsigned sum = static_cast<unsigned>(checksum_error);
+  for (uint8_t d : data) sum += d;
+  p.insert(p.end(), data.begin(), data.end());
+  p.push_back(static_cast<uint8_t>(sum));
+  p.push_back(static_cast<uint8_t>(sum >> 8));
+  return p;
+}
+
+// What the calculator sends within the time given, up to n bytes.
+std::vector<uint8_t> answer(Bench& b, size_t n, std::chrono::milliseconds within = 5s) {
+  std::vector<uint8_t> got;
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (got.size() < n && std::chrono::steady_clock::now() < until)
+    if (auto byte = b.channel.from_calc.pop(100ms)) got.push_back(*byte);
+  return got;
+}
+
+const std::vector<uint8_t> kHalfHeader = {5, 0, 0x05, 'H', 'A', 'L', 'F', 0, 0, 0, 0};
+const std::vector<uint8_t> kAck = {0x83, 0x56, 0, 0}, kCts = {0x83, 0x09, 0, 0},
+                           kErr = {0x83, 0x5A, 0, 0};
+
+std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Data with a bad checksum is answered with ERR and taken when it comes again whole.
+TEST(TransferErrors, BadChecksumIsAnsweredWithErrAndTheDataSentAgain) {
+  Bench b(83);
+  const std::vector<uint8_t> data = {3, 0, 0xDE, 0xAD, 0x2A};
+  b.channel.to_calc.push(packet(0xC9, kHalfHeader, true));
+  EXPECT_EQ(join(kAck, kCts), answer(b, 8));
+  b.channel.to_calc.push(packet(0x56, {}, false));
+  b.channel.to_calc.push(packet(0x15, data, true, 1));
+  EXPECT_EQ(kErr, answer(b, 4));
+  b.channel.to_calc.push(packet(0x15, data, true));
+  EXPECT_EQ(kAck, answer(b, 4));
+  b.channel.to_calc.push(packet(0x92, {}, false));
+  const TempDir out;
+  const auto got = b.link->get("HALF", out.path.string());
+  ASSERT_TRUE(got.ok) << got.message;
+  EXPECT_EQ(data, harness::var_data(83, got.files.at(0)).at(0).data);
+}
+
 // The computer starts a transfer and goes silent: the calculator gives up after its time-out
 // and answers the next transfer as usual.
 TEST(TransferErrors, CalculatorGivesUpOnASilentComputer) {
   Bench b(83);
-  // RTS for an 11-byte header: size 5, type 05, "HALF"
-  std::vector<uint8_t> rts = {0x03, 0xC9, 11, 0, 5, 0, 0x05, 'H', 'A', 'L', 'F', 0, 0, 0, 0};
-  unsigned sum = 0;
-  for (size_t i = 4; i < rts.size(); ++i) sum += rts[i];
-  rts.push_back(static_cast<uint8_t>(sum));
-  rts.push_back(static_cast<uint8_t>(sum >> 8));
-  b.channel.to_calc.push(rts);
-  std::vector<uint8_t> answer;
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while (answer.size() < 8 && std::chrono::steady_clock::now() < until)
-    if (auto byte = b.channel.from_calc.pop(100ms)) answer.push_back(*byte);
-  const std::vector<uint8_t> ack_cts = {0x83, 0x56, 0, 0, 0x83, 0x09, 0, 0};
-  EXPECT_EQ(ack_cts, answer);
+  b.channel.to_calc.push(packet(0xC9, kHalfHeader, true));
+  EXPECT_EQ(join(kAck, kCts), answer(b, 8));
   std::this_thread::sleep_for(4s);  // past the calculator's three seconds
   const auto sent = b.link->send(b.file("a.83n", {vars::kinds(83)[1].var}));
   EXPECT_TRUE(sent.ok) << sent.message;
