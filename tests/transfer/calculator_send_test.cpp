@@ -25,6 +25,10 @@ int bytes_per_row(int model) { return model == 82 || model == 83 ? 12 : 16; }
 class CalculatorSends : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
+    // The machine opens its serial port once per process: ctest runs each test in its own.
+    static bool port_used = false;
+    if (port_used) GTEST_SKIP() << "run one test per process (as ctest does)";
+    port_used = true;
     ASSERT_TRUE(pty.ok());
     setenv("ZELKORA_COM1", pty.slave().c_str(), 1);
     SetLink('G', '1');
