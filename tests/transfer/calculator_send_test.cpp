@@ -125,6 +125,26 @@ TEST_P(CalculatorSends, TableScreenListsTheVariablesAndEnterSendsTheChosenOne) {
   EXPECT_TRUE(home == below_status()) << "the home screen is not as it was";
 }
 
+// The table is RAM: a RAM image saved after a transfer brings it back, and the calculator
+// sends from it as before.
+TEST_P(CalculatorSends, RamImageKeepsTheTable) {
+  const auto k = vars::kinds(model)[0];
+  const std::string file = dir / ("p" + vars::suffix(model, 'p'));
+  ASSERT_TRUE(harness::var_file(model, {k.var}, file));
+  ASSERT_TRUE(finish(thread->post([file](transfer::Link& l) { return l.send(file); })).ok);
+  press(KEY_ESC);  // idle at the home screen, the link quiet
+  ASSERT_TRUE(SaveRAM());
+  calc::power_on(model, calc::firmware_rom(model), dir / "image");
+  press(KEY_F1);
+  const TempDir out;
+  const std::string to = out.path.string();
+  auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
+  press(KEY_ENTER);
+  const auto got = finish(std::move(f));
+  ASSERT_TRUE(got.ok) << got.message;
+  EXPECT_EQ(k.var.data, harness::var_data(model, got.files.at(0)).at(0).data);
+}
+
 // A send from the table that nobody receives gives up after the calculator's time-out and
 // leaves the calculator at its table screen, taking keys.
 TEST_P(CalculatorSends, SendThatNobodyTakesGivesUp) {
