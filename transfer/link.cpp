@@ -7,11 +7,14 @@
 // written for (transfer/CMakeLists.txt).
 #include "transfer/link.h"
 
+// The packet functions' header (cmdz80.h) needs ticalcs.h first.
+// clang-format off
 #include <ticables.h>
 #include <ticalcs.h>
 #include <cmdz80.h>
 #include <ticonv.h>
 #include <tifiles.h>
+// clang-format on
 
 #include <cerrno>
 #include <cstdio>
@@ -36,21 +39,31 @@ constexpr int DEFAULT_TIMEOUT_TENTHS = 15;
 
 CalcModel calc_model(int model) {
   switch (model) {
-    case 82: return CALC_TI82;
-    case 83: return CALC_TI83;
-    case 85: return CALC_TI85;
-    case 86: return CALC_TI86;
-    default: return CALC_NONE;
+    case 82:
+      return CALC_TI82;
+    case 83:
+      return CALC_TI83;
+    case 85:
+      return CALC_TI85;
+    case 86:
+      return CALC_TI86;
+    default:
+      return CALC_NONE;
   }
 }
 
 std::string model_name(CalcModel m) {
   switch (m) {
-    case CALC_TI82: return "TI-82";
-    case CALC_TI83: return "TI-83";
-    case CALC_TI85: return "TI-85";
-    case CALC_TI86: return "TI-86";
-    default: return tifiles_model_to_string(m);
+    case CALC_TI82:
+      return "TI-82";
+    case CALC_TI83:
+      return "TI-83";
+    case CALC_TI85:
+      return "TI-85";
+    case CALC_TI86:
+      return "TI-86";
+    default:
+      return tifiles_model_to_string(m);
   }
 }
 
@@ -207,13 +220,15 @@ Loaded load(const std::string& path, int model) {
   if (tifiles_file_is_backup(path.c_str())) {
     out.backup.reset(tifiles_content_create_backup(want));
     err = tifiles_file_read_backup(path.c_str(), out.backup.get());
-    if (err) out.backup.release();
+    if (err)
+      out.backup.release();
     else if (out.backup->checksum != out.backup->stored_checksum)
       out.error = path + ": corrupt file: its checksum does not match its data";
   } else if (tifiles_file_is_regular(path.c_str())) {
     out.regular.reset(tifiles_content_create_regular(want));
     err = tifiles_file_read_regular(path.c_str(), out.regular.get());
-    if (err) out.regular.release();
+    if (err)
+      out.regular.release();
     else if (out.regular->checksum != out.regular->stored_checksum)
       out.error = path + ": corrupt file: its checksum does not match its data";
     else if (out.regular->num_entries == 0)
@@ -335,7 +350,7 @@ CableFncts kCable = {
     "ZELKORA",
     "Zelkora link",
     "the emulated calculator's link port",
-    0,  // need_open
+    0,                    // need_open
     &CableAccess::none,   // prepare
     &CableAccess::none,   // open
     &CableAccess::none,   // close
@@ -345,9 +360,14 @@ CableFncts kCable = {
     &CableAccess::send,
     &CableAccess::recv,
     &CableAccess::check,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // the lines themselves: no
-    nullptr,                                                // set_device
-    nullptr,                                                // get_device_info
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,  // the lines themselves: no
+    nullptr,  // set_device
+    nullptr,  // get_device_info
 };
 
 // The file a received variable goes to.
@@ -387,6 +407,12 @@ Outcome failed(std::string message) { return {false, std::move(message), {}}; }
 // link menu; this is that exchange on their packet functions, as the TI-82/85 libraries do it:
 // VAR -> ACK, CTS; ACK; DATA -> ACK; then the next VAR, or EOT -> ACK.
 int recv_sent(CalcHandle* h, int model, FileContent* content, const std::atomic<bool>& cancelled) {
+  const bool ti83 = model == 83;  // else the TI-86, on the TI-85 packet functions
+  const auto send_ack = [&] { return ti83 ? ti82_send_ACK(h) : ti85_send_ACK(h); };
+  const auto send_cts = [&] { return ti83 ? ti82_send_CTS(h) : ti85_send_CTS(h); };
+  const auto recv_ack = [&] {
+    return ti83 ? ti82_recv_ACK(h, nullptr) : ti85_recv_ACK(h, nullptr);
+  };
   for (;;) {
     uint16_t size = 0;
     uint8_t type = 0;
@@ -394,18 +420,15 @@ int recv_sent(CalcHandle* h, int model, FileContent* content, const std::atomic<
     int err;
     do {
       if (cancelled) return CALC_ABORT;
-      err = model == 83 ? ti82_recv_VAR(h, &size, &type, name) : ti85_recv_VAR(h, &size, &type, name);
+      err = ti83 ? ti82_recv_VAR(h, &size, &type, name) : ti85_recv_VAR(h, &size, &type, name);
     } while (err == CABLE_READ_TIMEOUT && content->num_entries == 0);
-    if (err == CALC_EOT) return model == 83 ? ti82_send_ACK(h) : ti85_send_ACK(h);
-    if (err) return err;
-    if ((err = model == 83 ? ti82_send_ACK(h) : ti85_send_ACK(h))) return err;
-    if ((err = model == 83 ? ti82_send_CTS(h) : ti85_send_CTS(h))) return err;
-    if ((err = model == 83 ? ti82_recv_ACK(h, nullptr) : ti85_recv_ACK(h, nullptr))) return err;
+    if (err == CALC_EOT) return send_ack();
+    if (err == CABLE_READ_TIMEOUT) return 0;  // what came is whole; only its EOT is missing
+    if (err || (err = send_ack()) || (err = send_cts()) || (err = recv_ack())) return err;
     VarEntry* ve = tifiles_ve_create_alloc_data(65536);
     uint16_t length = 0;
-    err = model == 83 ? ti82_recv_XDP(h, &length, ve->data) : ti85_recv_XDP(h, &length, ve->data);
-    if (!err) err = model == 83 ? ti82_send_ACK(h) : ti85_send_ACK(h);
-    if (err) {
+    err = ti83 ? ti82_recv_XDP(h, &length, ve->data) : ti85_recv_XDP(h, &length, ve->data);
+    if (err || (err = send_ack())) {
       tifiles_ve_delete(ve);
       return err;
     }
@@ -512,8 +535,8 @@ Outcome Link::receive(const std::string& dir, std::chrono::milliseconds wait) {
   VarEntry* ve = nullptr;
   const bool library_can = ticalcs_calc_features(impl_->calc) & FTS_NONSILENT;
   const int err = library_can
-      ? ticalcs_calc_recv_var_ns(impl_->calc, MODE_NORMAL, content.get(), &ve)
-      : recv_sent(impl_->calc, model_, content.get(), cancelled_);
+                      ? ticalcs_calc_recv_var_ns(impl_->calc, MODE_NORMAL, content.get(), &ve)
+                      : recv_sent(impl_->calc, model_, content.get(), cancelled_);
   if (ve) tifiles_ve_delete(ve);  // the library's copy of the last entry
   if (err) {
     if (err == CALC_ABORT && !cancelled_)
@@ -599,7 +622,8 @@ Outcome Link::fetch(const std::string& name, const std::string& dir, bool every)
     err = ticalcs_calc_recv_var(impl_->calc, MODE_NORMAL, content.get(), ve);
     if (every && err == CALC_REFUSED && listed_by_library(model_, ve->type)) continue;
     if (err)
-      return {false, "get " + utf8_name(m, *ve) + " failed: " + describe_failure(err, cancelled_), out.files};
+      return {false, "get " + utf8_name(m, *ve) + " failed: " + describe_failure(err, cancelled_),
+              out.files};
     std::string error;
     if (!write_entries(m, *content, dir, out.files, error))
       return {false, "get " + utf8_name(m, *ve) + " failed: " + error, out.files};

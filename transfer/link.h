@@ -30,8 +30,8 @@
 namespace transfer {
 
 struct Progress {
-  std::string label;   // what is being moved, as the library names it
-  unsigned done = 0;   // bytes (or steps) of the current variable
+  std::string label;  // what is being moved, as the library names it
+  unsigned done = 0;  // bytes (or steps) of the current variable
   unsigned total = 0;
 };
 

@@ -39,7 +39,8 @@ void run_once(int model, int speed, Rates& r) {
   TempDir dir;
   transfer::ByteChannel channel;
   harness::PtyCable pty(channel);
-  const std::string rom = std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom";
+  const std::string rom =
+      std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom";
   harness::Emulator emulator(ZELKORA_BINARY, model, rom, dir.path.string(), pty.slave(), speed);
   std::string error;
   auto link = transfer::Link::open(model, channel, error);

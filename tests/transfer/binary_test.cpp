@@ -78,8 +78,7 @@ TEST_P(EachModel, VariablesGoInAndComeBackByName) {
   ASSERT_TRUE(b.pty.ok());
   const auto kinds = vars::kinds(b.model);
   for (const auto& k : kinds) {
-    const auto sent =
-        b.link->send(b.file("in-" + k.plain + vars::suffix(b.model, k.ext), {k.var}));
+    const auto sent = b.link->send(b.file("in-" + k.plain + vars::suffix(b.model, k.ext), {k.var}));
     EXPECT_TRUE(sent.ok) << sent.message;
   }
   const TempDir out;

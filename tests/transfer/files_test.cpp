@@ -1,7 +1,6 @@
 // files_test.cpp: what the adapter decides on its own, with no calculator: which files it
 // refuses and why, the names it gives received files, and the byte channel's waits.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -12,17 +12,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <glib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
-
 #include <ticonv.h>
-#include <glib.h>
 #include <tifiles.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -200,7 +199,8 @@ struct PtyPair : Process {
   explicit PtyPair(const std::string& dir)
       : Process({"socat", "PTY,link=" + dir + "/a,raw,echo=0", "PTY,link=" + dir + "/b,raw,echo=0"},
                 dir, {}, "socat.log"),
-        a(dir + "/a"), b(dir + "/b") {}
+        a(dir + "/a"),
+        b(dir + "/b") {}
   bool ready(std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {

@@ -30,9 +30,9 @@ struct Kind {
 // A program, a real number, a list and (where the model has them) a string.
 inline std::vector<Kind> kinds(int model) {
   const bool small = model == 82 || model == 83;  // TI-82/83 reals are 9 bytes, TI-85/86 10
-  const std::vector<uint8_t> real = small
-      ? std::vector<uint8_t>{0x00, 0x80, 0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x98}
-      : std::vector<uint8_t>{0x00, 0x00, 0xFC, 0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x98};
+  const std::vector<uint8_t> real =
+      small ? std::vector<uint8_t>{0x00, 0x80, 0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x98}
+            : std::vector<uint8_t>{0x00, 0x00, 0xFC, 0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x98};
   std::vector<uint8_t> list = {2, 0};
   for (int i = 0; i < 2; ++i) list.insert(list.end(), real.begin(), real.end());
   if (small) {
