@@ -16,6 +16,10 @@ PACKAGES=(
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
   valgrind                           # instruction counts for the benchmarks
   binutils-z80                       # Z80 objdump, the debugger tests' independent disassembler
+  libticalcs-dev libticables-dev     # file transfer: the TI link protocol and its cables
+  libtifiles-dev libticonv-dev       # file transfer: calculator files and their character set
+  libusb-1.0-0-dev                   # needed by pkg-config ticables2
+  socat                              # tests: two linked calculators on a pseudo-terminal pair
 )
 
 missing=()

@@ -28,8 +28,10 @@ press() {  # key: held for a moment, as a person presses it
   xdotool keyup "$1"
   sleep 0.3
 }
-# The firmware's tick count: RAM offset 4000h of a TI-83 image, low byte first.
-ticks() { od -An -tu2 -j 16384 -N2 "$1" | tr -d ' '; }
+# The firmware's tick count, at the address its symbol file names (RAM starts at 8000h in a
+# TI-83 image), low byte first.
+TICKS_AT=$(( $(awk '$1 == "ticks" { sub(/H$/, "", $3); print "0x" $3 }' "${ROM%.rom}.sym") - 0x8000 ))
+ticks() { od -An -tu2 -j "$TICKS_AT" -N2 "$1" | tr -d ' '; }
 
 cp "$ROM" ti83.rom
 head -c 2000 /dev/zero | tr '\0' 'x' > notes.txt
