@@ -151,7 +151,7 @@ void Painter::draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale,
 }
 
 void Painter::draw_tooltip(Picture& p, const KeypadLayout& pad, size_t i, int scale) {
-  const std::string text = pc_keys_text(pad.keys[i]);
+  const std::string text = pc_keys_text(pad, pad.keys[i]);
   if (text.empty()) return;
   const Rect r = to_pixels(pad.keys[i].rect, scale);
   const int px = shift_label_pixels(scale);
