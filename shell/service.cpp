@@ -6,6 +6,7 @@
 //   Page Up    save the RAM image       } once per press: only the first period that sees
 //   Page Down  reload the RAM image     } any key after a whole-keyboard release acts
 //   Home       snapshot bitmap          }
+//   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
 // The window's close button, SIGINT and SIGTERM leave as F11 does. A save that fails is
 // reported and the calculator runs on, so its state is never lost on the way out.
 #include <cerrno>
@@ -28,9 +29,7 @@ static bool title_shows_failure;
 
 void ShowTitle(const char* what) {
   if (!session.window) return;
-  std::string title = "Zelkora TI-" + std::to_string(CALC);
-  if (what) title += std::string(" - ") + what;
-  session.window->set_title(title);
+  session.window->set_title(WindowTitle(what));
 }
 
 static void say_in_title(const char* what) {
@@ -155,17 +154,8 @@ static void pace() {
 }
 
 // --- the service ---------------------------------------------------------------------------------------
-// The window's key events go into the calculator's held keys; its close button asks to quit.
-static void pump_window() {
-  if (!session.window) return;
-  bool close = false;
-  session.window->pump([](int code, bool down) { down ? keypad_press(code) : keypad_release(code); },
-                       &close);
-  if (close) host_request_quit();
-}
-
 std::optional<int> PeriodicService() {
-  pump_window();
+  PumpWindow();
   if (kb_key[KEY_END]) {
     if (std::optional<int> ended = monitor()) return ended;
   }
@@ -180,9 +170,10 @@ std::optional<int> PeriodicService() {
     if (kb_key[KEY_HOME]) SnapShot();
   }
   if (kb_keys_pressed == 0) key_stuck = 0;
+  PictureHotkeys();
 
   DrawScreen();
-  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette);
+  ShowPicture();
   pace();
   return std::nullopt;
 }

@@ -3,7 +3,8 @@
 //   zelkora [calc] [options]
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
 //         first "." is one of them (work.86)
-//   options: -bmp name, -help, -link mode, -rom name, -speed percent
+//   options: -bmp name, -help, -link mode, -rom name, -speed percent, -scale n, -frame,
+//            -nokeypad
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,9 @@ int Help() {
   std::printf("\n-link [Gx,Px,Sx,K]\t: link options");
   std::printf("\n-rom [filename]\t\t: specify alternate ROM filename\n");
   std::printf("-speed [percent]\t: emulation speed, 0 = as fast as possible\n");
+  std::printf("-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n");
+  std::printf("-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n");
+  std::printf("-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n");
   return 0;
 }
 
@@ -112,16 +116,17 @@ bool LoadMEM(const char* rom_name, const char* sav_name) {
   return failed == nullptr;
 }
 
-// A whole number 0..10000, digits only.
-static bool parse_speed(const char* s, int* percent) {
+// A whole number from `least` to `most`, digits only.
+static bool parse_number(const char* s, long least, long most, int* out) {
   if (*s == 0) return false;
   long v = 0;
   for (; *s; ++s) {
     if (*s < '0' || *s > '9') return false;
     v = v * 10 + (*s - '0');
-    if (v > SPEED_MAX) return false;
+    if (v > most) return false;
   }
-  *percent = static_cast<int>(v);
+  if (v < least) return false;
+  *out = static_cast<int>(v);
   return true;
 }
 
@@ -173,10 +178,13 @@ std::optional<int> StartUp(int argc, char** argv) {
   // Options. A value is itself examined as an option in its turn; an option that is the last
   // word has no value and is ignored.
   session.cable = std::make_unique<SpeakerCable>();
+  WindowOptions window;
   for (int i = 2; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (std::strcmp(arg, "-help") == 0) return Help();
+    if (std::strcmp(arg, "-frame") == 0) window.frame = true;
+    if (std::strcmp(arg, "-nokeypad") == 0) window.keypad = false;
     if (!value) continue;
     if (std::strcmp(arg, "-bmp") == 0) {
       if (!SetBMP(value)) return invalid_parameters();
@@ -188,7 +196,9 @@ std::optional<int> StartUp(int argc, char** argv) {
     } else if (std::strcmp(arg, "-rom") == 0) {
       if (!set_name(rom_name, value)) return invalid_parameters();
     } else if (std::strcmp(arg, "-speed") == 0) {
-      if (!parse_speed(value, &SpeedPercent)) return invalid_parameters();
+      if (!parse_number(value, 0, SPEED_MAX, &SpeedPercent)) return invalid_parameters();
+    } else if (std::strcmp(arg, "-scale") == 0) {
+      if (!parse_number(value, 1, MAX_WINDOW_SCALE, &window.scale)) return invalid_parameters();
     }
   }
   link_attach(session.cable.get());
@@ -208,7 +218,7 @@ std::optional<int> StartUp(int argc, char** argv) {
   const char* video = std::getenv("ZELKORA_VIDEO");
   if (!video || std::strcmp(video, "headless") != 0) {
     std::string why = "unknown reason";
-    session.window = Window::open("Zelkora TI-" + std::to_string(CALC), &why);
+    session.window = Window::open(WindowTitle(nullptr), window, &why);
     if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
   }
   InitDisplay();

@@ -5,18 +5,20 @@
 // image state (InitRAM), the pacing, and the session: the window and the link cable.
 // Offers StartUp (the command line up to a running machine), RunCalculator (the main loop,
 // which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
-// SaveRAM, SetBMP, SnapShot and Help.
+// SaveRAM, SetBMP, SnapShot, Help, and the window's part of the service (PumpWindow,
+// PictureHotkeys, ShowPicture, WindowTitle).
 // Calls the calculator library (core/, machine/, display/), the monitor (debugger/) and the
 // platform (host/).
 //
 //   main: StartUp -> RunCalculator: [ Z80_RunPeriod -> PeriodicService -> accept interrupt ]
 //         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
-//                      -> DrawScreen -> present -> pace
+//                      -> Print Screen, Scroll Lock -> DrawScreen -> recording, present -> pace
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/window.h"
 #include "machine/link.h"
@@ -69,6 +71,17 @@ bool SaveRAM();
 bool SetBMP(const char* name);  // false (name unchanged) when it is longer than 255 characters
 void SnapShot();
 
-// The window's title: "Zelkora TI-83", or with " - <what>" after the model when the emulator
-// has something to tell (a failed save, the monitor at work).
+// The window's title: "Zelkora TI-83 - Pause: help", or with <what> in place of the help key
+// when the emulator has something to tell (a failed save, the monitor at work).
 void ShowTitle(const char* what);
+
+// --- the window and the pictures of the LCD (pictures.cpp) -----------------------------------
+// The window's key events and clicks into the held keys; its close button asks to quit.
+void PumpWindow();
+// Print Screen writes PNG snapshots of the LCD, Scroll Lock starts or stops a GIF recording:
+// each once per press, into the directory of the BMP snapshot.
+void PictureHotkeys();
+// After the refresh: the recording takes the LCD, the window shows it.
+void ShowPicture();
+// The title ShowTitle sets: the model, <what> or the help key, and a recording while one runs.
+std::string WindowTitle(const char* what);
