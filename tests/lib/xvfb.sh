@@ -168,7 +168,8 @@ suppress_x_leaks() {
 # --- the virtual X server ------------------------------------------------------------------------
 
 # Xvfb picks a free display itself and writes its number when it takes connections; the display
-# counts as up once a client gets its geometry. Its log is xvfb.log in the work directory.
+# counts as up once a client gets its geometry. Its log is xvfb.log in the work directory. The
+# pointer starts in the top left corner of the screen, where no window is.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/xvfb.display" \
     > "$WORK/xvfb.log" 2>&1 &
@@ -188,4 +189,5 @@ start_xvfb() {
     exit 1
   fi
   export DISPLAY=$display
+  xdotool mousemove 0 0  # the pointer away from every window: no key hovered
 }
