@@ -175,8 +175,8 @@ std::optional<int> StartUp(int argc, char** argv) {
   SetCalc(model);
   std::snprintf(rom_name, sizeof rom_name, "ti%d.rom", model);
 
-  // Options. A value is itself examined as an option in its turn; an option that is the last
-  // word has no value and is ignored.
+  // Options. A value is itself examined as an option in its turn; an option that takes a value
+  // and is the last word is ignored. -frame and -nokeypad take none.
   session.cable = std::make_unique<SpeakerCable>();
   WindowOptions window;
   for (int i = 2; i < argc; ++i) {

@@ -7,8 +7,8 @@
 // which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
 // SaveRAM, SetBMP, SnapShot, Help, and the window's part of the service (PumpWindow,
 // PictureHotkeys, ShowPicture, WindowTitle).
-// Calls the calculator library (core/, machine/, display/), the monitor (debugger/) and the
-// platform (host/).
+// Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
+// window's parts (window/: PNG and GIF files) and the platform (host/).
 //
 //   main: StartUp -> RunCalculator: [ Z80_RunPeriod -> PeriodicService -> accept interrupt ]
 //         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
