@@ -8,6 +8,7 @@
 //   Home       snapshot bitmap          }
 //   Caps Lock  start or stop recording the keys as a script (scripted.cpp); the monitor, a
 //              reload and the way out end a recording too
+//   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
 // The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is
 // reported and the calculator runs on, so its state is never lost on the way out.
 #include <cerrno>
@@ -31,9 +32,7 @@ static bool title_shows_failure;
 void ShowTitle(const char* what) {
   if (!session.window) return;
   if (!what) what = RecordingTitle();
-  std::string title = "Zelkora TI-" + std::to_string(CALC);
-  if (what) title += std::string(" - ") + what;
-  session.window->set_title(title);
+  session.window->set_title(WindowTitle(what));
 }
 
 static void say_in_title(const char* what) {
@@ -167,18 +166,9 @@ static void pace() {
 }
 
 // --- the service ---------------------------------------------------------------------------------------
-// The window's key events go into the calculator's held keys; its close button asks to quit.
-static void pump_window() {
-  if (!session.window) return;
-  bool close = false;
-  session.window->pump([](int code, bool down) { down ? keypad_press(code) : keypad_release(code); },
-                       &close);
-  if (close) host_request_quit();
-}
-
 std::optional<int> PeriodicService() {
   if (session.script) return ScriptedService();
-  pump_window();
+  PumpWindow();
   if (kb_key[KEY_END]) {
     StopRecording("the monitor was opened");
     if (std::optional<int> ended = monitor()) return ended;
@@ -200,10 +190,11 @@ std::optional<int> PeriodicService() {
     if (kb_key[KEY_HOME]) snapshot();
   }
   if (kb_keys_pressed == 0) key_stuck = 0;
+  PictureHotkeys();
 
   DrawScreen();
   RecordingService();
-  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette);
+  ShowPicture();
   pace();
   return std::nullopt;
 }

@@ -3,7 +3,8 @@
 //   zelkora [calc] [options]
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
 //         first "." is one of them (work.86)
-//   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number, -speed percent
+//   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number,
+//            -speed percent, -scale n, -frame, -nokeypad
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,9 @@ int Help() {
   std::printf("-script [filename]\t: run the script (- : standard input) with no window\n");
   std::printf("-seed [number]\t\t: the R register's start, default 0 with -script\n");
   std::printf("-speed [percent]\t: emulation speed, 0 = as fast as possible\n");
+  std::printf("-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n");
+  std::printf("-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n");
+  std::printf("-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n");
   return 0;
 }
 
@@ -127,29 +131,18 @@ bool LoadMEM(const char* rom_name, const char* sav_name) {
   return false;
 }
 
-// A whole number 0..10000, digits only.
-static bool parse_speed(const char* s, int* percent) {
-  if (*s == 0) return false;
-  long v = 0;
-  for (; *s; ++s) {
-    if (*s < '0' || *s > '9') return false;
-    v = v * 10 + (*s - '0');
-    if (v > SPEED_MAX) return false;
-  }
-  *percent = static_cast<int>(v);
-  return true;
-}
-
-// A whole number 0..4294967295, digits only.
-static bool parse_seed(const char* s, uint32_t* seed) {
+// A whole number from `least` to `most`, digits only.
+template <typename T>
+static bool parse_number(const char* s, uint64_t least, uint64_t most, T* out) {
   if (*s == 0) return false;
   uint64_t v = 0;
   for (; *s; ++s) {
     if (*s < '0' || *s > '9') return false;
     v = v * 10 + static_cast<uint64_t>(*s - '0');
-    if (v > UINT32_MAX) return false;
+    if (v > most) return false;
   }
-  *seed = static_cast<uint32_t>(v);
+  if (v < least) return false;
+  *out = static_cast<T>(v);
   return true;
 }
 
@@ -198,17 +191,20 @@ std::optional<int> StartUp(int argc, char** argv) {
   SetCalc(model);
   std::snprintf(rom_name, sizeof rom_name, "ti%d.rom", model);
 
-  // Options. A value is itself examined as an option in its turn; an option that is the last
-  // word has no value and is ignored, except -script: a run meant to be scripted that went on
-  // in a window would never end on a build machine.
+  // Options. A value is itself examined as an option in its turn; an option that takes a value
+  // and is the last word is ignored, except -script: a run meant to be scripted that went on
+  // in a window would never end on a build machine. -frame and -nokeypad take none.
   session.cable = std::make_unique<SpeakerCable>();
   const char* script_name = nullptr;
   std::optional<uint32_t> seed;
+  WindowOptions window;
   for (int i = 2; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (std::strcmp(arg, "-help") == 0) return Help();
     if (!value && std::strcmp(arg, "-script") == 0) return invalid_parameters();
+    if (std::strcmp(arg, "-frame") == 0) window.frame = true;
+    if (std::strcmp(arg, "-nokeypad") == 0) window.keypad = false;
     if (!value) continue;
     if (std::strcmp(arg, "-bmp") == 0) {
       if (!SetBMP(value)) return invalid_parameters();
@@ -220,12 +216,14 @@ std::optional<int> StartUp(int argc, char** argv) {
     } else if (std::strcmp(arg, "-rom") == 0) {
       if (!set_name(rom_name, value)) return invalid_parameters();
     } else if (std::strcmp(arg, "-speed") == 0) {
-      if (!parse_speed(value, &SpeedPercent)) return invalid_parameters();
+      if (!parse_number(value, 0, SPEED_MAX, &SpeedPercent)) return invalid_parameters();
+    } else if (std::strcmp(arg, "-scale") == 0) {
+      if (!parse_number(value, 1, MAX_WINDOW_SCALE, &window.scale)) return invalid_parameters();
     } else if (std::strcmp(arg, "-script") == 0) {
       script_name = value;
     } else if (std::strcmp(arg, "-seed") == 0) {
       seed.emplace();
-      if (!parse_seed(value, &*seed)) return invalid_parameters();
+      if (!parse_number(value, 0, UINT32_MAX, &*seed)) return invalid_parameters();
     }
   }
   // A scripted run clicks no speaker: it runs far faster than the sound could follow.
@@ -245,7 +243,7 @@ std::optional<int> StartUp(int argc, char** argv) {
   const char* video = std::getenv("ZELKORA_VIDEO");
   if (!session.script && (!video || std::strcmp(video, "headless") != 0)) {
     std::string why = "unknown reason";
-    session.window = Window::open("Zelkora TI-" + std::to_string(CALC), &why);
+    session.window = Window::open(WindowTitle(nullptr), window, &why);
     if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
   }
   InitDisplay();

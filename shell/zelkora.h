@@ -6,15 +6,18 @@
 // of a scripted run and the recording under way.
 // Offers StartUp (the command line up to a running machine), RunCalculator (the main loop,
 // which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
-// ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help; and for scripts LoadScript,
-// StartScript, ScriptedService, RecordingService and StopRecording.
+// ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help; for scripts LoadScript,
+// StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
+// the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle).
 // Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
-// script front end (script/) and the platform (host/).
+// script front end (script/), the window's parts (window/: PNG and GIF files) and the
+// platform (host/).
 //
 //   main: StartUp -> RunCalculator: StartScript, then
 //                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
 //         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
-//                      -> DrawScreen -> Caps Lock: recording -> present -> pace
+//                      -> Print Screen, Scroll Lock -> DrawScreen -> Caps Lock: recording
+//                      -> present -> pace
 //         a scripted run's service: DrawScreen -> the script's commands that are due
 //
 // A RAM image is written between a period and its interrupt step (in the service), so a run
@@ -97,8 +100,8 @@ bool SnapShot();
 // FIFO", "5 bytes long, but a TI-83 RAM image is 33580 bytes"). errno is set as well.
 extern std::string FileFailure;
 
-// The window's title: "Zelkora TI-83", or with " - <what>" after the model when the emulator
-// has something to tell (a failed save, the monitor at work).
+// The window's title: "Zelkora TI-83 - Pause: help", or with <what> in place of the help key
+// when the emulator has something to tell (a failed save, the monitor at work).
 void ShowTitle(const char* what);
 
 // --- scripts (scripted.cpp) ---------------------------------------------------------------------
@@ -119,3 +122,14 @@ void RecordingService();
 void StopRecording(const char* why);
 // The title's text while a recording runs; nullptr when none does.
 const char* RecordingTitle();
+
+// --- the window and the pictures of the LCD (pictures.cpp) -----------------------------------
+// The window's key events and clicks into the held keys; its close button asks to quit.
+void PumpWindow();
+// Print Screen writes PNG snapshots of the LCD, Scroll Lock starts or stops a GIF recording:
+// each once per press, into the directory of the BMP snapshot.
+void PictureHotkeys();
+// After the refresh: the recording takes the LCD, the window shows it.
+void ShowPicture();
+// The title ShowTitle sets: the model, <what> or the help key, and a recording while one runs.
+std::string WindowTitle(const char* what);

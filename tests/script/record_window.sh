@@ -33,7 +33,7 @@ tap() {  # keys: each held long enough for a keypad scan (1/120 s) to see it
 
 "$ZELKORA" run/image.83 -rom "$ROM" > out.txt 2> err.txt &
 ZELKORA_PID=$!
-focus_window '^Zelkora TI-83$'
+focus_window "$(title_of 83)"
 sleep 1
 
 tap Caps_Lock
@@ -46,7 +46,7 @@ fi
 tap 7 KP_Multiply 6 Return
 sleep 0.5
 tap Caps_Lock
-timeout 5 xdotool search --sync --name '^Zelkora TI-83$' > /dev/null \
+timeout 5 xdotool search --sync --name "$(title_of 83)" > /dev/null \
   && pass "Caps Lock stops it and the title is plain again" || fail "the title still shows the recording"
 tap F12
 wait_exit

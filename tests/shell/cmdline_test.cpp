@@ -45,7 +45,10 @@ const std::string kUsage =
     "-rom [filename]\t\t: specify alternate ROM filename\n"
     "-script [filename]\t: run the script (- : standard input) with no window\n"
     "-seed [number]\t\t: the R register's start, default 0 with -script\n"
-    "-speed [percent]\t: emulation speed, 0 = as fast as possible\n";
+    "-speed [percent]\t: emulation speed, 0 = as fast as possible\n"
+    "-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n"
+    "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n"
+    "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n";
 const std::string kInvalid = "\aInvalid paramaters!\n";
 std::string load_error(const std::string& name) { return "\aError loading " + name + "!\n"; }
 
@@ -161,6 +164,14 @@ const Case kCases[] = {
     {"-speed empty", {}, {}, {"83", "-speed", ""}, kInvalid, 255},
     runs("-speed as the last word is ignored", {{"ti83.rom", ROM_256K}}, {"83", "-speed"},
          {"image.83", IMAGE_83}),
+    runs("-scale 1 and -scale 16", {{"ti85.rom", ROM_128K}}, {"85", "-scale", "1", "-scale", "16"},
+         {"image.85", IMAGE_85}),
+    {"-scale 0", {}, {}, {"83", "-scale", "0"}, kInvalid, 255},
+    {"-scale 17", {}, {}, {"83", "-scale", "17"}, kInvalid, 255},
+    {"-scale not a whole number", {}, {}, {"83", "-scale", "4x"}, kInvalid, 255},
+    runs("-frame and -nokeypad take no value", {{"ti83.rom", ROM_256K}}, {"83", "-frame", "-nokeypad", "-speed", "50"},
+         {"image.83", IMAGE_83}),
+    runs("-nokeypad as the last word", {{"ti82.rom", ROM_128K}}, {"82", "-nokeypad"}, {"image.82", IMAGE_82}),
 };
 
 TEST(CommandLine, Cases) {

@@ -20,7 +20,7 @@ suppress_x_leaks
 make_work_dir
 start_xvfb
 
-NORMAL='^Zelkora TI-83$'
+NORMAL="$(title_of 83)"
 title_is() { timeout 5 xdotool search --sync --name "$1" > /dev/null 2>&1; }
 press() {  # key: held for a moment, as a person presses it
   xdotool keydown "$1"
