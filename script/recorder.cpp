@@ -74,7 +74,9 @@ Result<std::unique_ptr<Recorder>> Recorder::start(const std::string& dir, const 
   // directory the replay goes there first.
   const std::filesystem::path image_file = std::filesystem::path(image_name).filename();
   const std::filesystem::path script_file = std::filesystem::path(r->script_name_).filename();
-  const std::string rom_name = dir.empty() ? rom : std::filesystem::absolute(rom).string();
+  std::error_code ec;  // no absolute name (an empty one, a working directory gone): the name as given
+  const std::filesystem::path absolute_rom = std::filesystem::absolute(rom, ec);
+  const std::string rom_name = dir.empty() || ec ? rom : absolute_rom.string();
   r->replay_ = (dir.empty() ? "" : "cd " + quoted(dir) + " && ") + "zelkora " + quoted(image_file.string()) +
                " -rom " + quoted(rom_name) + " -script " + quoted(script_file.string());
   std::fprintf(r->script_.get(),
