@@ -13,7 +13,8 @@
 //      cable and received bytes are shown bit by bit with the calculator's handshake
 //   P  a cable on a parallel port: data D0/D1 out, status SELECT/PAPER OUT in
 //   S  a cable on a serial port: DTR/RTS out, CTS/DSR in
-//   K  nothing: both lines read high and the speaker clicks as the calculator pulls them
+//   K  nothing: both lines read high and the speaker clicks as the calculator pulls them; a
+//      cable that takes the link over as the calculator starts to send switches it to G
 #include "machine/link.h"
 
 #include "machine/hardware.h"
@@ -141,7 +142,12 @@ void LinkLatch(int value) {
 }
 
 void LinkSend(int value) {
+  const uint8_t pulled_before = LinkReg;
   LinkLatch(value);
+  if (LINK == 'K' && pulled_before == PULL_NONE && LinkReg != PULL_NONE && cable->take_over()) {
+    LINK = 'G';
+    link_reset_adapter();
+  }
   switch (LINK) {
     case 'G': adapter_send(); break;
     case 'P':
