@@ -144,7 +144,9 @@ void LinkLatch(int value) {
 void LinkSend(int value) {
   const uint8_t pulled_before = LinkReg;
   LinkLatch(value);
-  if (LINK == 'K' && pulled_before == PULL_NONE && LinkReg != PULL_NONE && cable->take_over()) {
+  // A byte's first bit pulls one line; a program clicking the speaker may pull both.
+  const bool first_bit = pulled_before == PULL_NONE && (LinkReg == PULL_LINE0 || LinkReg == PULL_LINE1);
+  if (LINK == 'K' && first_bit && cable->take_over()) {
     LINK = 'G';
     link_reset_adapter();
   }

@@ -38,9 +38,10 @@ class LinkCable {
   virtual uint8_t sense() { return 3; }
   // Mode K: the speaker's level, which follows whether the calculator pulls any line.
   virtual void speaker(bool) {}
-  // Mode K: the calculator pulls a line while it pulled none before. True takes the link over:
-  // LINK becomes 'G' and this write goes on to the adapter, whose bytes go to the cable
-  // attached when this returns (the cable may attach another one first).
+  // Mode K: the calculator pulls one line while it pulled none before, as the first bit of a
+  // byte begins (a program clicking the speaker with both lines is not asked). True takes the
+  // link over: LINK becomes 'G' and this write goes on to the adapter, whose bytes go to the
+  // cable attached when this returns (the cable may attach another one first).
   virtual bool take_over() { return false; }
 
   virtual ~LinkCable() = default;

@@ -69,11 +69,12 @@ TEST_P(ModeK, CableThatDeclinesHearsTheSpeaker) {
   link_attach(&cable);
   EXPECT_FALSE(calculator_sends(0x01)) << "nothing answers in mode K";
   LinkSend(port_value(1));  // still pulled: not a new start
-  LinkSend(port_value(3));
+  LinkSend(port_value(0));
+  LinkSend(port_value(3));  // both lines, as a program clicking the speaker pulls them
   LinkSend(port_value(0));
   EXPECT_EQ('K', LINK);
   EXPECT_EQ(1, cable.asked);
-  EXPECT_EQ("1110", cable.levels);
+  EXPECT_EQ("11010", cable.levels);
   EXPECT_TRUE(cable.bytes.empty());
 }
 
