@@ -40,10 +40,11 @@ constexpr uint64_t HOLD_AHEAD_NS = 500 * MS;  // a sixth of the firmware's three
 constexpr auto PING_FOR = 4s;                 // how long a calculator is given to answer
 constexpr auto RECEIVE_WAIT = 5s;             // for the first byte of what the calculator sends
 constexpr int DRAIN_PERIODS = 120;            // for the adapter to hand over its last byte
-constexpr uint64_t TITLE_EVERY_NS = 250 * MS, LINE_EVERY_NS = 1000 * MS, RESULT_SHOWN_NS = 8000 * MS;
+constexpr uint64_t TITLE_EVERY_NS = 250 * MS, LINE_EVERY_NS = 1000 * MS,
+                   RESULT_SHOWN_NS = 8000 * MS;
 
-std::string receive_dir;     // -receive; "" is the current directory
-bool said_no_silent_link;    // -get on the TI-82/85 is answered once
+std::string receive_dir;   // -receive; "" is the current directory
+bool said_no_silent_link;  // -get on the TI-82/85 is answered once
 
 Outcome failed(std::string message) { return {false, std::move(message), {}}; }
 
@@ -55,7 +56,8 @@ std::string without_name(const std::string& reason, const std::string& name) {
 
 // The calculator is asked until it answers, for PING_FOR at most: a calculator still starting
 // up answers a moment later. The reason when it never does.
-std::optional<std::string> wait_until_ready(transfer::Link& link, const std::atomic<bool>& stopping) {
+std::optional<std::string> wait_until_ready(transfer::Link& link,
+                                            const std::atomic<bool>& stopping) {
   const auto until = std::chrono::steady_clock::now() + PING_FOR;
   std::string why;
   do {
@@ -72,7 +74,8 @@ struct Scratch {
   std::filesystem::path path;
   explicit Scratch(const std::string& file) {
     std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    std::string pattern = (parent.empty() ? std::string(".") : parent.string()) + "/.zelkora-get-XXXXXX";
+    std::string pattern =
+        (parent.empty() ? std::string(".") : parent.string()) + "/.zelkora-get-XXXXXX";
     if (mkdtemp(pattern.data())) path = pattern;
   }
   ~Scratch() {
@@ -88,10 +91,13 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   const bool every = o.kind == TransferOrder::GetAll;
   const std::string verb = "get " + o.what;
   const Scratch scratch(o.file);
-  if (scratch.path.empty()) return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
-  Outcome got = every ? link.get_all(scratch.path.string()) : link.get(o.what, scratch.path.string());
+  if (scratch.path.empty())
+    return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
+  Outcome got =
+      every ? link.get_all(scratch.path.string()) : link.get(o.what, scratch.path.string());
   if (!got.ok) return got;
-  if (got.files.empty()) return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
+  if (got.files.empty())
+    return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
   std::string made = got.files.front();
   if (every) {
     made = (scratch.path / "all").string();
@@ -120,10 +126,18 @@ Outcome carry_out(transfer::Link& link, const TransferOrder& o, const std::strin
   }
   Outcome out;
   switch (o.kind) {
-    case TransferOrder::Send: out = link.send(o.what); break;
-    case TransferOrder::Get: out = o.file.empty() ? link.get(o.what, dir) : get_into(link, o); break;
-    case TransferOrder::GetAll: out = o.file.empty() ? link.get_all(dir) : get_into(link, o); break;
-    case TransferOrder::Receive: out = link.receive(dir, RECEIVE_WAIT); break;
+    case TransferOrder::Send:
+      out = link.send(o.what);
+      break;
+    case TransferOrder::Get:
+      out = o.file.empty() ? link.get(o.what, dir) : get_into(link, o);
+      break;
+    case TransferOrder::GetAll:
+      out = o.file.empty() ? link.get_all(dir) : get_into(link, o);
+      break;
+    case TransferOrder::Receive:
+      out = link.receive(dir, RECEIVE_WAIT);
+      break;
   }
   if (!out.ok) answered = false;
   return out;
@@ -161,10 +175,13 @@ TransferManager::~TransferManager() {
 
 std::string TransferManager::doing() const {
   switch (order_.kind) {
-    case TransferOrder::Send: return "send " + order_.what;
+    case TransferOrder::Send:
+      return "send " + order_.what;
     case TransferOrder::Get:
-    case TransferOrder::GetAll: return "get " + order_.what;
-    case TransferOrder::Receive: break;
+    case TransferOrder::GetAll:
+      return "get " + order_.what;
+    case TransferOrder::Receive:
+      break;
   }
   return "receive";
 }
@@ -181,9 +198,7 @@ bool TransferManager::open_link() {
   return true;
 }
 
-void TransferManager::queue(TransferOrder order) {
-  queue_.push_back(std::move(order));
-}
+void TransferManager::queue(TransferOrder order) { queue_.push_back(std::move(order)); }
 
 // The port goes to the in-process adapter; what an earlier transfer left in the channel is
 // not this one's.
@@ -211,10 +226,11 @@ void TransferManager::restore() {
 void TransferManager::start(TransferOrder order) {
   order_ = std::move(order);
   if (LINK == 'P' || LINK == 'S') {
-    finish(failed(doing() + " refused: the link port is on a real " +
-                  std::string(LINK == 'P' ? "parallel" : "serial") + " cable (-link " +
-                  static_cast<char>(LINK) +
-                  "); file transfers need -link K (the default) or a serial link adapter (-link G)"));
+    finish(
+        failed(doing() + " refused: the link port is on a real " +
+               std::string(LINK == 'P' ? "parallel" : "serial") + " cable (-link " +
+               static_cast<char>(LINK) +
+               "); file transfers need -link K (the default) or a serial link adapter (-link G)"));
     return;
   }
   if (!open_link()) {
@@ -269,7 +285,8 @@ void TransferManager::period() {
     case State::Draining:
       // The library is done once the calculator took its last byte; the adapter may still
       // be showing it bit by bit.
-      if ((LinkSendBit || LinkRecvBit || LinkRecvAgain || channel_.to_calc.size()) && ++drain_periods_ < DRAIN_PERIODS)
+      if ((LinkSendBit || LinkRecvBit || LinkRecvAgain || channel_.to_calc.size()) &&
+          ++drain_periods_ < DRAIN_PERIODS)
         return;
       restore();
       state_ = State::Idle;
@@ -307,7 +324,8 @@ void TransferManager::show_progress() {
     std::lock_guard lock(progress_mutex_);
     p = progress_;
   }
-  std::string text = order_.kind == TransferOrder::Receive ? "receiving from the calculator" : doing();
+  std::string text =
+      order_.kind == TransferOrder::Receive ? "receiving from the calculator" : doing();
   if (order_.kind == TransferOrder::Send) text = "sending " + order_.what;
   if (!p.label.empty()) text += ": " + p.label;
   if (p.total > 0) text += " " + std::to_string(p.done * 100ull / p.total) + "%";
@@ -346,11 +364,14 @@ std::optional<std::string> TransferManager::script_end() {
   return end;
 }
 
-// --- the program's side ----------------------------------------------------------------------------
+// --- the program's side
+// ----------------------------------------------------------------------------
 bool SetReceiveDir(const char* dir) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    FileFailure = ec ? ec.message() : std::filesystem::exists(dir, ec) ? "not a directory" : "No such file or directory";
+    FileFailure = ec                                 ? ec.message()
+                  : std::filesystem::exists(dir, ec) ? "not a directory"
+                                                     : "No such file or directory";
     return false;
   }
   receive_dir = dir;
@@ -362,11 +383,12 @@ void SendFile(const std::string& path) { manager().queue({TransferOrder::Send, p
 void GetVariable(const std::string& name) {
   if (!transfer::has_silent_link(CALC)) {
     if (!said_no_silent_link)
-      std::fprintf(stderr,
-                   "-get %s: the TI-%d has no silent link and cannot be asked for a variable; send it from "
-                   "the calculator (Zelkora's firmware: Y=, choose it, ENTER) and it is received into the "
-                   "-receive folder\n",
-                   name.c_str(), CALC);
+      std::fprintf(
+          stderr,
+          "-get %s: the TI-%d has no silent link and cannot be asked for a variable; send it from "
+          "the calculator (Zelkora's firmware: Y=, choose it, ENTER) and it is received into the "
+          "-receive folder\n",
+          name.c_str(), CALC);
     said_no_silent_link = true;
     return;
   }

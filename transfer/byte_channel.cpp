@@ -53,7 +53,8 @@ bool ByteQueue::drain(std::chrono::milliseconds stall) {
   std::unique_lock lock(mutex_);
   while (!bytes_.empty() && !cancelled_) {
     const uint64_t before = taken_;
-    if (!changed_.wait_for(lock, stall, [&] { return cancelled_ || bytes_.empty(); }) && taken_ == before)
+    if (!changed_.wait_for(lock, stall, [&] { return cancelled_ || bytes_.empty(); }) &&
+        taken_ == before)
       return false;
   }
   return !cancelled_;

@@ -460,7 +460,8 @@ std::string unused_name(const std::string& dir, const std::string& stem, const s
   return candidate.string();
 }
 
-std::optional<std::string> write_group(const std::vector<std::string>& files, const std::string& path) {
+std::optional<std::string> write_group(const std::vector<std::string>& files,
+                                       const std::string& path) {
   init_libraries();
   std::vector<char*> names;
   for (const std::string& f : files) names.push_back(const_cast<char*>(f.c_str()));

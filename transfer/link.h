@@ -53,7 +53,8 @@ std::string unused_name(const std::string& dir, const std::string& stem, const s
 
 // The variables of the files (of one model) as one group file at path; the reason when it
 // cannot be written.
-std::optional<std::string> write_group(const std::vector<std::string>& files, const std::string& path);
+std::optional<std::string> write_group(const std::vector<std::string>& files,
+                                       const std::string& path);
 
 class Link {
  public:

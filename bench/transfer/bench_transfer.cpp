@@ -45,7 +45,9 @@ struct Rates {
   bool ok = true;
 };
 
-std::string rom(int model) { return std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom"; }
+std::string rom(int model) {
+  return std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom";
+}
 
 std::string big_file(int model, const TempDir& dir) {
   const std::string file = dir / ("big" + vars::suffix(model, 'p'));
@@ -72,10 +74,13 @@ void in_process(int model, int speed, Rates& r) {
   TempDir dir;
   big_file(model, dir);
   const std::string small = "small" + vars::suffix(model, 'p');
-  harness::var_file(model, {{"S", static_cast<uint8_t>(model == 83 ? 0x05 : 0x12), vars::program(10)}}, dir / small);
+  harness::var_file(model,
+                    {{"S", static_cast<uint8_t>(model == 83 ? 0x05 : 0x12), vars::program(10)}},
+                    dir / small);
   const std::string big = "big" + vars::suffix(model, 'p');
-  Program p(dir.path.string(), {std::to_string(model), "-rom", rom(model), "-speed", std::to_string(speed), "-send",
-                                small, "-send", big, "-get", "BIG"});
+  Program p(dir.path.string(),
+            {std::to_string(model), "-rom", rom(model), "-speed", std::to_string(speed), "-send",
+             small, "-send", big, "-get", "BIG"});
   const auto at = line_times(p, {"sent " + small, "sent " + big, "received BIG"});
   p.stop();
   if (at.size() != 3) {
@@ -91,10 +96,12 @@ void through_pty(int model, int speed, Rates& r) {
   TempDir dir;
   transfer::ByteChannel channel;
   harness::PtyCable pty(channel);
-  harness::Emulator emulator(ZELKORA_BINARY, model, rom(model), dir.path.string(), pty.slave(), speed);
+  harness::Emulator emulator(ZELKORA_BINARY, model, rom(model), dir.path.string(), pty.slave(),
+                             speed);
   std::string error;
   auto link = transfer::Link::open(model, channel, error);
-  if (!link || !emulator.wait_for_device(pty.slave(), std::chrono::seconds(5)) || !link->ping().ok) {
+  if (!link || !emulator.wait_for_device(pty.slave(), std::chrono::seconds(5)) ||
+      !link->ping().ok) {
     std::fprintf(stderr, "bench_transfer: pty: the calculator does not answer %s\n", error.c_str());
     r.ok = false;
     return;
@@ -107,7 +114,8 @@ void through_pty(int model, int speed, Rates& r) {
   const auto got = link->get("BIG", dir.path.string());
   const double get_s = seconds(clock_type::now() - t0);
   if (!sent.ok || !got.ok) {
-    std::fprintf(stderr, "bench_transfer: pty: %s / %s\n", sent.message.c_str(), got.message.c_str());
+    std::fprintf(stderr, "bench_transfer: pty: %s / %s\n", sent.message.c_str(),
+                 got.message.c_str());
     r.ok = false;
     return;
   }
@@ -123,8 +131,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_transfer [runs]\n");
     return 2;
   }
-  std::printf("bench_transfer: a 16 KB program to the calculator and back, median of %d runs\n", runs);
-  std::printf("%-6s %-6s %-11s %14s %14s\n", "model", "speed", "path", "send bytes/s", "get bytes/s");
+  std::printf("bench_transfer: a 16 KB program to the calculator and back, median of %d runs\n",
+              runs);
+  std::printf("%-6s %-6s %-11s %14s %14s\n", "model", "speed", "path", "send bytes/s",
+              "get bytes/s");
   bool ok = true;
   for (int model : {83, 86})
     for (int speed : {100, 0}) {
@@ -134,8 +144,10 @@ int main(int argc, char** argv) {
         through_pty(model, speed, pty);
       }
       ok = ok && in.ok && pty.ok;
-      std::printf("TI-%-3d %-6d %-11s %14.0f %14.0f\n", model, speed, "in-process", median(in.send), median(in.get));
-      std::printf("TI-%-3d %-6d %-11s %14.0f %14.0f\n", model, speed, "pty", median(pty.send), median(pty.get));
+      std::printf("TI-%-3d %-6d %-11s %14.0f %14.0f\n", model, speed, "in-process", median(in.send),
+                  median(in.get));
+      std::printf("TI-%-3d %-6d %-11s %14.0f %14.0f\n", model, speed, "pty", median(pty.send),
+                  median(pty.get));
     }
   return ok ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 // thread waits. The calculator gives up after three seconds of its own time, which pass in a
 // few milliseconds of the PC's: the transfer goes through only because the manager holds
 // emulated time to the PC side's.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
 

@@ -21,7 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string rom(int model, const std::string& name = "") {
-  return std::string(ZELKORA_FIRMWARE_DIR) + "/" + (name.empty() ? "ti" + std::to_string(model) : name) + ".rom";
+  return std::string(ZELKORA_FIRMWARE_DIR) + "/" +
+         (name.empty() ? "ti" + std::to_string(model) : name) + ".rom";
 }
 
 size_t count(const std::string& text, const std::string& what) {
@@ -33,7 +34,8 @@ size_t count(const std::string& text, const std::string& what) {
 // Waits until standard error holds `text` (or 30 s have passed); the program runs on.
 std::string wait_for(Program& p, const std::string& text) {
   const auto until = std::chrono::steady_clock::now() + 30s;
-  while (p.err().find(text) == std::string::npos && p.running() && std::chrono::steady_clock::now() < until)
+  while (p.err().find(text) == std::string::npos && p.running() &&
+         std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(10ms);
   return p.err();
 }
@@ -117,15 +119,19 @@ TEST(OptionErrors, BadFilesAreRefusedAndTheCalculatorRunsOn) {
   write_file(dir / "cut.83p", {bytes.begin(), bytes.begin() + 70});
   write_text(dir / "text.83p", "PRINT 1\n");
   ASSERT_TRUE(harness::var_file(85, {vars::kinds(85)[0].var}, dir / "other.85p"));
-  Program p(dir.path, {"83", "-rom", rom(83), "-send", "missing.83p", "-send", "corrupt.83p", "-send", "cut.83p",
-                       "-send", "text.83p", "-send", "other.85p", "-send", "good.83p"});
+  Program p(dir.path,
+            {"83", "-rom", rom(83), "-send", "missing.83p", "-send", "corrupt.83p", "-send",
+             "cut.83p", "-send", "text.83p", "-send", "other.85p", "-send", "good.83p"});
   const std::string err = wait_for(p, "good.83p");
-  EXPECT_EQ("send missing.83p refused: no such file\n"
-            "send corrupt.83p refused: corrupt file: its checksum does not match its data\n",
-            err.substr(0, err.find("send cut")));
+  EXPECT_EQ(
+      "send missing.83p refused: no such file\n"
+      "send corrupt.83p refused: corrupt file: its checksum does not match its data\n",
+      err.substr(0, err.find("send cut")));
   EXPECT_NE(std::string::npos, err.find("send cut.83p refused: corrupt file")) << err;
   EXPECT_NE(std::string::npos, err.find("send text.83p refused: not a calculator file\n")) << err;
-  EXPECT_NE(std::string::npos, err.find("send other.85p refused: a TI-85 file, but the calculator is a TI-83\n")) << err;
+  EXPECT_NE(std::string::npos,
+            err.find("send other.85p refused: a TI-85 file, but the calculator is a TI-83\n"))
+      << err;
   EXPECT_NE(std::string::npos, err.find("sent good.83p (PROG)\n")) << err;
   EXPECT_EQ(0, p.stop());
 }
@@ -140,7 +146,8 @@ TEST(OptionErrors, CalculatorThatDoesNotAnswer) {
   const std::string err = wait_for(p, "failed");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
   EXPECT_NE(std::string::npos, err.find("sending p.83p: waiting for the calculator\n")) << err;
-  EXPECT_NE(std::string::npos, err.find("\nsend p.83p failed: the calculator does not answer")) << err;
+  EXPECT_NE(std::string::npos, err.find("\nsend p.83p failed: the calculator does not answer"))
+      << err;
   EXPECT_TRUE(p.running());
   EXPECT_EQ(0, p.stop());
 }
@@ -154,7 +161,8 @@ TEST(OptionErrors, RealCableRefusesTransfers) {
     Program p(dir.path, {"83", "-rom", rom(83), "-link", mode, "-send", "p.83p"},
               {{"ZELKORA_LPT1", dir / "none"}, {"ZELKORA_COM1", dir / "none"}});
     const std::string err = wait_for(p, "refused");
-    EXPECT_NE(std::string::npos, err.find("send p.83p refused: the link port is on a real ")) << err;
+    EXPECT_NE(std::string::npos, err.find("send p.83p refused: the link port is on a real "))
+        << err;
     EXPECT_NE(std::string::npos, err.find(std::string("(-link ") + mode[0] + ")")) << err;
     EXPECT_TRUE(p.running());
     p.stop();

@@ -17,16 +17,21 @@
 
 namespace {
 
-std::string rom(int model) { return std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom"; }
+std::string rom(int model) {
+  return std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom";
+}
 
-Ran script(const TempDir& dir, int model, const std::string& text, std::vector<std::string> more = {}) {
+Ran script(const TempDir& dir, int model, const std::string& text,
+           std::vector<std::string> more = {}) {
   write_text(dir / "s.txt", text);
   std::vector<std::string> args = {std::to_string(model), "-rom", rom(model), "-script", "s.txt"};
   args.insert(args.end(), more.begin(), more.end());
   return run_zelkora(dir, args);
 }
 
-std::string file_of(int model, const vars::Kind& k) { return "in-" + k.plain + vars::suffix(model, k.ext); }
+std::string file_of(int model, const vars::Kind& k) {
+  return "in-" + k.plain + vars::suffix(model, k.ext);
+}
 
 // "send" for each kind of variable, the files made with libtifiles2.
 std::string send_each(const TempDir& dir, int model) {
@@ -53,21 +58,27 @@ TEST_P(Silent, SentVariablesComeBackByNameAndFromTheRamImage) {
   const TempDir dir;
   const auto kinds = vars::kinds(model);
   std::string text = send_each(dir, model);
-  for (const auto& k : kinds) text += "get " + k.plain + " back-" + k.plain + vars::suffix(model, k.ext) + "\n";
+  for (const auto& k : kinds)
+    text += "get " + k.plain + " back-" + k.plain + vars::suffix(model, k.ext) + "\n";
   text += "get all all" + vars::suffix(model, 'g') + "\nsave\n";
   const Ran r = script(dir, model, text);
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.out);
-  for (const auto& k : kinds) expect_same(model, k.var, dir / ("back-" + k.plain + vars::suffix(model, k.ext)));
-  const std::vector<harness::Var> all = harness::var_data(model, dir / ("all" + vars::suffix(model, 'g')));
+  for (const auto& k : kinds)
+    expect_same(model, k.var, dir / ("back-" + k.plain + vars::suffix(model, k.ext)));
+  const std::vector<harness::Var> all =
+      harness::var_data(model, dir / ("all" + vars::suffix(model, 'g')));
   ASSERT_EQ(kinds.size(), all.size());
-  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i].var.data, all[i].data) << kinds[i].plain;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    EXPECT_EQ(kinds[i].var.data, all[i].data) << kinds[i].plain;
 
   // The saved image holds them; a get names its file and replaces it.
-  const Ran again = script(dir, model, "wait 1s\nget " + kinds[0].plain + " back-" + kinds[1].plain +
-                                           vars::suffix(model, kinds[1].ext) + "\n");
+  const Ran again = script(dir, model,
+                           "wait 1s\nget " + kinds[0].plain + " back-" + kinds[1].plain +
+                               vars::suffix(model, kinds[1].ext) + "\n");
   ASSERT_EQ(0, again.status) << again.err;
-  expect_same(model, kinds[0].var, dir / ("back-" + kinds[1].plain + vars::suffix(model, kinds[1].ext)));
+  expect_same(model, kinds[0].var,
+              dir / ("back-" + kinds[1].plain + vars::suffix(model, kinds[1].ext)));
 }
 
 // The whole group goes in; all of it comes back as one group file, which sends again.
@@ -78,7 +89,8 @@ TEST_P(Silent, GroupSendsEveryEntry) {
   for (const auto& k : vars::kinds(model)) group.push_back(k.var);
   const std::string g = vars::suffix(model, 'g');
   ASSERT_TRUE(harness::var_file(model, group, dir / ("group" + g)));
-  const Ran r = script(dir, model, "wait 1s\nsend group" + g + "\nget all all" + g + "\nsend all" + g + "\n");
+  const Ran r =
+      script(dir, model, "wait 1s\nsend group" + g + "\nget all all" + g + "\nsend all" + g + "\n");
   ASSERT_EQ(0, r.status) << r.err;
   const std::vector<harness::Var> back = harness::var_data(model, dir / ("all" + g));
   ASSERT_EQ(group.size(), back.size());
@@ -99,12 +111,13 @@ TEST_P(Silent, FailedTransfersEndTheScriptWithTheirLine) {
     const char* name;
     std::string text, err;
   } cases[] = {
-      {"no such variable", "wait 1s\nget NONE none" + p + "\n", "s.txt:2: get NONE: the calculator has no variable of that name\n"},
+      {"no such variable", "wait 1s\nget NONE none" + p + "\n",
+       "s.txt:2: get NONE: the calculator has no variable of that name\n"},
       {"nothing to get", "wait 1s\nget all all.8xg\n",
        "s.txt:2: get all: the calculator holds no variable; all.8xg is not written\n"},
       {"another model's file", "send " + other_file + "\n",
-       "s.txt:1: send " + other_file + " refused: a TI-" + std::to_string(other) + " file, but the calculator is a TI-" +
-           std::to_string(model) + "\n"},
+       "s.txt:1: send " + other_file + " refused: a TI-" + std::to_string(other) +
+           " file, but the calculator is a TI-" + std::to_string(model) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,8 +161,8 @@ TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
   const TempDir dir;
   const Ran r = script(dir, GetParam(), "wait 1s\nget PROG p.8xp\n");
   EXPECT_EQ(2, r.status);
-  EXPECT_NE(std::string::npos, r.err.find("s.txt:2: get PROG: the TI-" + std::to_string(GetParam()) +
-                                          " has no silent link"))
+  EXPECT_NE(std::string::npos, r.err.find("s.txt:2: get PROG: the TI-" +
+                                          std::to_string(GetParam()) + " has no silent link"))
       << r.err;
 }
 

@@ -78,11 +78,13 @@ int main(int argc, char** argv) {
   XGetWindowAttributes(d, target, &wa);
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(d, target, DefaultRootWindow(d), wa.width / 2, wa.height / 2, &x, &y, &child);
+  XTranslateCoordinates(d, target, DefaultRootWindow(d), wa.width / 2, wa.height / 2, &x, &y,
+                        &child);
 
-  send_message(d, target, a.enter, static_cast<long>(source), XDND_VERSION << 24, static_cast<long>(a.uri_list), 0, 0);
-  send_message(d, target, a.position, static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
-               static_cast<long>(a.copy));
+  send_message(d, target, a.enter, static_cast<long>(source), XDND_VERSION << 24,
+               static_cast<long>(a.uri_list), 0, 0);
+  send_message(d, target, a.position, static_cast<long>(source), 0,
+               (static_cast<long>(x) << 16) | y, CurrentTime, static_cast<long>(a.copy));
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < until) {
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
       reply.xselection.property = None;
       if (r.target == a.uri_list) {
         XChangeProperty(d, r.requestor, r.property, a.uri_list, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+                        reinterpret_cast<const unsigned char*>(uris.data()),
+                        static_cast<int>(uris.size()));
         reply.xselection.property = r.property;
       }
       XSendEvent(d, r.requestor, False, NoEventMask, &reply);
