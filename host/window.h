@@ -5,8 +5,9 @@
 // help overlay and keypad switches, the mouse's key, and what it knows of the keys held (a
 // tap or click shorter than 50 ms is held that long, so that a period and the calculator's
 // keypad scan still see it).
-// Offers Window::open, pump (key events from the keyboard and the drawn keypad, and the close
-// button, since the last call; Pause shows the help overlay, Num Lock the keypad), present
+// Offers Window::open, pump (key events from the keyboard and the drawn keypad, the close
+// button and dropped files, since the last call; Pause shows the help overlay, Num Lock the
+// keypad), dropped_files, present
 // (the picture, drawn again only where it changed and shown at most 60 times a second),
 // scale, the title, and window_key_code (PC key code of an SDL scancode).
 // Calls SDL and the window's parts (window/).
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 
@@ -53,6 +55,9 @@ class Window {
   // the events at most once a millisecond.
   using KeyEvent = std::function<void(int code, bool down)>;
   void pump(const KeyEvent& on_key, bool* close_requested);
+  // The files dropped on the window since the last call, in the order they came (gathered by
+  // pump).
+  std::vector<std::string> dropped_files();
 
   // Forgets the keys it holds for a short tap or a click: the keyboard goes to the monitor.
   void release_keys();

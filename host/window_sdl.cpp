@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "display/geometry.h"
@@ -176,6 +178,7 @@ struct Window::Sdl {
   bool held[KB_KEYS] = {};
   uint64_t pressed_at_ms[KB_KEYS] = {};
   bool release_pending[KB_KEYS] = {};
+  std::vector<std::string> dropped;  // files dropped since dropped_files() last took them
 
   ~Sdl() {
     if (window) SDL_DestroyWindow(window);
@@ -371,11 +374,20 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.mouse_code = 0;
         }
         break;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:  // SDL hands over the name's memory either way
+        if (e.drop.file) {
+          if (e.type == SDL_DROPFILE) s.dropped.emplace_back(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        break;
       default:
         break;
     }
   }
 }
+
+std::vector<std::string> Window::dropped_files() { return std::exchange(sdl_->dropped, {}); }
 
 void Window::release_keys() {
   for (bool& h : sdl_->held) h = false;

@@ -13,7 +13,8 @@
 //      cable and received bytes are shown bit by bit with the calculator's handshake
 //   P  a cable on a parallel port: data D0/D1 out, status SELECT/PAPER OUT in
 //   S  a cable on a serial port: DTR/RTS out, CTS/DSR in
-//   K  nothing: both lines read high and the speaker clicks as the calculator pulls them
+//   K  nothing: both lines read high and the speaker clicks as the calculator pulls them; a
+//      cable that takes the link over as the calculator starts to send switches it to G
 #include "machine/link.h"
 
 #include "machine/hardware.h"
@@ -141,7 +142,14 @@ void LinkLatch(int value) {
 }
 
 void LinkSend(int value) {
+  const uint8_t pulled_before = LinkReg;
   LinkLatch(value);
+  // A byte's first bit pulls one line; a program clicking the speaker may pull both.
+  const bool first_bit = pulled_before == PULL_NONE && (LinkReg == PULL_LINE0 || LinkReg == PULL_LINE1);
+  if (LINK == 'K' && first_bit && cable->take_over()) {
+    LINK = 'G';
+    link_reset_adapter();
+  }
   switch (LINK) {
     case 'G': adapter_send(); break;
     case 'P':

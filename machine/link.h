@@ -14,7 +14,11 @@
 //   G     a link adapter (bytes)         byte_waiting, take_byte, send_byte
 //   P     a cable on a parallel port     drive (data D0, D1), sense (status SELECT, PAPER OUT)
 //   S     a cable on a serial port       drive (DTR, RTS), sense (CTS, DSR)
-//   K     nothing but the speaker        speaker (the level of the cone)
+//   K     nothing but the speaker        speaker (the level of the cone), take_over
+//
+// In mode K a cable may take the link over when the calculator starts to send (a receive of
+// what it sends from its link menu): LINK becomes G and the write that pulled the first line
+// is the adapter's first bit.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +38,11 @@ class LinkCable {
   virtual uint8_t sense() { return 3; }
   // Mode K: the speaker's level, which follows whether the calculator pulls any line.
   virtual void speaker(bool) {}
+  // Mode K: the calculator pulls one line while it pulled none before, as the first bit of a
+  // byte begins (a program clicking the speaker with both lines is not asked). True takes the
+  // link over: LINK becomes 'G' and this write goes on to the adapter, whose bytes go to the
+  // cable attached when this returns (the cable may attach another one first).
+  virtual bool take_over() { return false; }
 
   virtual ~LinkCable() = default;
 };

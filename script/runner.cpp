@@ -70,6 +70,12 @@ std::optional<int> ScriptRunner::start() {
 }
 
 std::optional<int> ScriptRunner::period() {
+  if (transferring_) {
+    const std::optional<std::string> failed = host_.transfer_end();
+    if (!failed) return std::nullopt;
+    transferring_ = false;
+    if (!failed->empty()) return fail(*failed);
+  }
   if (wait_left_ > 0) --wait_left_;
   return run_due();
 }
@@ -77,7 +83,7 @@ std::optional<int> ScriptRunner::period() {
 int ScriptRunner::stop(const std::string& why) { return fail(why); }
 
 std::optional<int> ScriptRunner::run_due() {
-  while (wait_left_ == 0) {
+  while (wait_left_ == 0 && !transferring_) {
     if (!steps_.empty()) {
       const Step s = steps_.front();
       steps_.pop_front();
@@ -200,8 +206,8 @@ std::optional<int> ScriptRunner::expect_lcd(const Command& c) {
   return STATUS_EXPECT_FAILED;
 }
 
-// The file transfer is not part of this version; a file to send must still be readable, so a
-// script that names a missing file hears of that first.
+// A file to send must be readable, so a script that names a missing file hears of that at
+// once; the transfer itself checks the file's contents before anything is sent.
 std::optional<int> ScriptRunner::send_or_get(const Command& c) {
   const std::string file = path(c.file);
   if (c.op == Op::Send) {
@@ -213,7 +219,8 @@ std::optional<int> ScriptRunner::send_or_get(const Command& c) {
     }
     if (!f) return fail("send: cannot read " + file + ": " + std::strerror(errno));
     std::fclose(f);
-    return fail("send: file transfers are not available yet in this version of Zelkora; " + file + " was not sent");
   }
-  return fail("get: file transfers are not available yet in this version of Zelkora; " + c.name + " was not received");
+  host_.transfer(c.op == Op::Send ? std::string() : c.name, file);
+  transferring_ = true;
+  return std::nullopt;
 }

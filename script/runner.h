@@ -1,13 +1,15 @@
 // runner.h: a script played against the running calculator, period by period.
 //
 // Owns the script and where it stands: the next command, the periods still to wait, the key
-// presses under way. Offers ScriptRunner: start (before the first period), period (after each
+// presses under way, a transfer it waits for. Offers ScriptRunner: start (before the first period), period (after each
 // period's screen refresh), stop (the run ends from outside). Calls the held keys
 // (machine/keypad.h), the LCD as text and pictures (script/lcd_text.h), the snapshot bitmap,
 // the PNG adapter and the RAM image's save and load that the program hands it.
 //
 // Keys change and commands run only between two periods, so a run depends on emulated time
 // alone: the same ROM, RAM image and script give the same LCD, files and output on any host.
+// A transfer is the exception: send and get wait for it while periods run, and how many
+// periods that takes follows the host's timing.
 //
 //   exit status  0 the script ended (or quit), 1 expect-lcd found a difference,
 //                2 the script could not go on (a file, a save, a transfer, a signal)
@@ -23,11 +25,16 @@
 #include "script/script.h"
 
 // What the runner needs of the program around it: the RAM image's save and load (false, with
-// errno set, when they fail) and the image's name for messages.
+// errno set, when they fail), the image's name for messages, and the file transfer: `transfer`
+// starts a send of `file` (with no name) or a get of the variable `name` into `file`, and
+// `transfer_end`, asked between periods, gives nothing while it runs and then the reason it
+// failed, or "" when it went well.
 struct ScriptHost {
   bool (*save)();
   bool (*load)();
   const char* image_name;
+  void (*transfer)(const std::string& name, const std::string& file);
+  std::optional<std::string> (*transfer_end)();
 };
 
 constexpr int STATUS_EXPECT_FAILED = 1;
@@ -68,5 +75,6 @@ class ScriptRunner {
   size_t next_ = 0;        // the next command to run
   int line_ = 0;           // the line of the command under way, for messages
   uint64_t wait_left_ = 0;
+  bool transferring_ = false;  // a send or get runs; the script goes on when it ends
   std::deque<Step> steps_;
 };

@@ -20,6 +20,7 @@ PACKAGES=(
   libtifiles-dev libticonv-dev       # file transfer: calculator files and their character set
   libusb-1.0-0-dev                   # needed by pkg-config ticables2
   socat                              # tests: two linked calculators on a pseudo-terminal pair
+  libx11-dev                         # tests: a file manager's drop on the window (XDND)
 )
 
 missing=()

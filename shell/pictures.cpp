@@ -131,13 +131,15 @@ std::string WindowTitle(const char* what) {
   return title;
 }
 
-// The window's key events go into the calculator's held keys; its close button asks to quit.
+// The window's key events go into the calculator's held keys; its close button asks to quit;
+// a file dropped on it is sent as -send sends it.
 void PumpWindow() {
   if (!session.window) return;
   bool close = false;
   session.window->pump([](int code, bool down) { down ? keypad_press(code) : keypad_release(code); },
                        &close);
   if (close) host_request_quit();
+  for (const std::string& file : session.window->dropped_files()) SendFile(file);
 }
 
 void PictureHotkeys() {

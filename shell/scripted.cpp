@@ -1,8 +1,9 @@
 // scripted.cpp: the script front end wired into the program: a scripted run's start and
 // service, and the recording that Caps Lock starts and stops in the window.
 //
-// A scripted run has no window and no pacing: each period's service refreshes the screen and
-// hands the period to the script, so only emulated time counts. It writes the RAM image only
+// A scripted run has no window and no pacing: each period's service refreshes the screen,
+// follows the file transfers and hands the period to the script, so only emulated time counts
+// (but for the transfers, which follow the host's timing). It writes the RAM image only
 // when the script says save; SIGINT and SIGTERM end it with status 2 and nothing saved.
 //
 // A recording starts at a period whose end found the CPU without T-states owed to the next
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr int START_WAIT_PERIODS = 120;
+
+std::optional<int> script_ended;  // the script's exit status, while a transfer still runs
 
 // The whole of a file, or of standard input for "-"; false with errno set.
 bool read_all(const char* name, std::string* text) {
@@ -78,7 +81,8 @@ std::optional<int> LoadScript(const char* name) {
     std::fprintf(stderr, "%s\n", script.error().c_str());
     return STATUS_SCRIPT_ERROR;
   }
-  session.script = std::make_unique<ScriptRunner>(std::move(script.value()), ScriptHost{SaveRAM, LoadRAM, SAVfilename});
+  session.script = std::make_unique<ScriptRunner>(
+      std::move(script.value()), ScriptHost{SaveRAM, LoadRAM, SAVfilename, ScriptTransfer, ScriptTransferEnd});
   return std::nullopt;
 }
 
@@ -87,10 +91,15 @@ std::optional<int> StartScript() {
   return session.script->start();
 }
 
+// A run that ends while a transfer runs (one the calculator started, or one of the command
+// line) ends once it has finished, so that what was being received is not lost.
 std::optional<int> ScriptedService() {
   DrawScreen();
   if (host_quit_requested()) return session.script->stop("stopped by SIGINT or SIGTERM; the RAM image is not saved");
-  return session.script->period();
+  TransferService();
+  if (!script_ended) script_ended = session.script->period();
+  if (script_ended && TransferRunning()) return std::nullopt;
+  return script_ended;
 }
 
 void RecordingService() {

@@ -9,6 +9,7 @@
 //   Caps Lock  start or stop recording the keys as a script (scripted.cpp); the monitor, a
 //              reload and the way out end a recording too
 //   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
+// File transfers (transfers.cpp) are started and followed at the end of each service.
 // The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is
 // reported and the calculator runs on, so its state is never lost on the way out.
 #include <cerrno>
@@ -195,6 +196,7 @@ std::optional<int> PeriodicService() {
   DrawScreen();
   RecordingService();
   ShowPicture();
+  TransferService();
   pace();
   return std::nullopt;
 }

@@ -4,12 +4,14 @@
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
 //         first "." is one of them (work.86)
 //   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number,
-//            -speed percent, -scale n, -frame, -nokeypad
+//            -speed percent, -scale n, -frame, -nokeypad, -send file (repeatable),
+//            -receive dir, -get name (repeatable; all: every variable)
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/z80.h"
 #include "display/display.h"
@@ -22,6 +24,7 @@
 #include "machine/keypad.h"
 #include "script/recorder.h"
 #include "script/runner.h"
+#include "shell/transfers.h"
 #include "shell/zelkora.h"
 
 char ROMfilename[NAME_BYTES];
@@ -59,6 +62,9 @@ int Help() {
   std::printf("-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n");
   std::printf("-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n");
   std::printf("-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n");
+  std::printf("-send [filename]\t: send a calculator file once it runs (repeatable)\n");
+  std::printf("-receive [directory]\t: where received variables go (default: here)\n");
+  std::printf("-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n");
   return 0;
 }
 
@@ -196,6 +202,7 @@ std::optional<int> StartUp(int argc, char** argv) {
   // in a window would never end on a build machine. -frame and -nokeypad take none.
   session.cable = std::make_unique<SpeakerCable>();
   const char* script_name = nullptr;
+  std::vector<std::string> sends, gets;
   std::optional<uint32_t> seed;
   WindowOptions window;
   for (int i = 2; i < argc; ++i) {
@@ -224,10 +231,20 @@ std::optional<int> StartUp(int argc, char** argv) {
     } else if (std::strcmp(arg, "-seed") == 0) {
       seed.emplace();
       if (!parse_number(value, 0, UINT32_MAX, &*seed)) return invalid_parameters();
+    } else if (std::strcmp(arg, "-send") == 0) {
+      sends.emplace_back(value);
+    } else if (std::strcmp(arg, "-get") == 0) {
+      gets.emplace_back(value);
+    } else if (std::strcmp(arg, "-receive") == 0) {
+      if (!SetReceiveDir(value)) {
+        std::fprintf(stderr, "zelkora: -receive %s: %s\n", value, FileFailure.c_str());
+        return invalid_parameters();
+      }
     }
   }
-  // A scripted run clicks no speaker: it runs far faster than the sound could follow.
-  if (script_name && LINK == 'K') session.cable.reset();
+  // In mode K the speaker clicks, and what the calculator sends is received. A scripted run
+  // clicks no speaker: it runs far faster than the sound could follow.
+  if (LINK == 'K') session.cable = ReceivingCable(script_name ? nullptr : std::make_unique<SpeakerCable>());
   link_attach(session.cable.get());
   // The refresh register's start, which a real Z80 leaves to chance; a RAM image brings its own.
   if (seed || script_name) R.Refresh = seed.value_or(0);
@@ -238,6 +255,9 @@ std::optional<int> StartUp(int argc, char** argv) {
   if (script_name) {
     if (std::optional<int> failed = LoadScript(script_name)) return failed;
   }
+
+  for (const std::string& file : sends) SendFile(file);
+  for (const std::string& name : gets) GetVariable(name);
 
   host_install_signals();
   const char* video = std::getenv("ZELKORA_VIDEO");

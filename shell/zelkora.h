@@ -8,17 +8,20 @@
 // which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
 // ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help; for scripts LoadScript,
 // StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
-// the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle).
+// the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle); and the file transfers
+// (SetReceiveDir, SendFile, GetVariable, ReceivingCable, TransferService and the script's
+// ScriptTransfer, ScriptTransferEnd, TransferRunning).
 // Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
 // script front end (script/), the window's parts (window/: PNG and GIF files) and the
 // platform (host/).
 //
 //   main: StartUp -> RunCalculator: StartScript, then
 //                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
-//         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
-//                      -> Print Screen, Scroll Lock -> DrawScreen -> Caps Lock: recording
-//                      -> present -> pace
-//         a scripted run's service: DrawScreen -> the script's commands that are due
+//         the service: window events, dropped files -> End: monitor -> F11/F12/close
+//                      -> Page Up/Down, Home -> Print Screen, Scroll Lock -> DrawScreen
+//                      -> Caps Lock: recording -> present -> transfers -> pace
+//         a scripted run's service: DrawScreen -> transfers -> the script's commands that
+//                      are due
 //
 // A RAM image is written between a period and its interrupt step (in the service), so a run
 // from an image starts with that step: the loop goes on exactly where the image was taken.
@@ -32,8 +35,9 @@
 #include "host/window.h"
 #include "machine/link.h"
 
-class ScriptRunner;  // script/runner.h
-class Recorder;      // script/recorder.h
+class ScriptRunner;     // script/runner.h
+class Recorder;         // script/recorder.h
+class TransferManager;  // shell/transfers.h
 
 constexpr int NAME_BYTES = 256;  // file name buffers: 255 characters and the terminator
 
@@ -50,6 +54,7 @@ extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = u
 struct Session {
   std::unique_ptr<Window> window;
   std::unique_ptr<LinkCable> cable;
+  std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;
   std::unique_ptr<Recorder> recording;
 };
@@ -133,3 +138,24 @@ void PictureHotkeys();
 void ShowPicture();
 // The title ShowTitle sets: the model, <what> or the help key, and a recording while one runs.
 std::string WindowTitle(const char* what);
+
+// --- file transfers (transfers.cpp) ------------------------------------------------------------
+// -receive: where variables go that the calculator sends on its own and that -get fetches; false
+// (and why, in FileFailure) when it is not a directory.
+bool SetReceiveDir(const char* dir);
+// -send and a file dropped on the window: sent once the calculator answers, after those before.
+void SendFile(const std::string& path);
+// -get NAME, or -get all: fetched into the -receive folder. On the TI-82 and TI-85, which
+// cannot be asked, says so once.
+void GetVariable(const std::string& name);
+// The cable of mode K: the speaker (or none) and, when the calculator starts to send, a
+// receive that takes the link over.
+std::unique_ptr<LinkCable> ReceivingCable(std::unique_ptr<LinkCable> speaker);
+// Between two periods, in both services: starts, follows and ends the transfers.
+void TransferService();
+// A script's send (no name) or get of NAME into FILE ("all": every variable, as one group
+// file); then, between periods, nothing while it runs and its end ("" or why it failed).
+void ScriptTransfer(const std::string& name, const std::string& file);
+std::optional<std::string> ScriptTransferEnd();
+// A transfer runs or waits: a scripted run finishes it before it ends.
+bool TransferRunning();

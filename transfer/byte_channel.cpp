@@ -17,8 +17,11 @@ std::optional<uint8_t> ByteQueue::try_pop() {
   return byte;
 }
 
+// The calculator takes bytes one by one; only the last one wakes a sender waiting in drain(),
+// which looks at the count taken when its wait times out.
 size_t ByteQueue::try_pop(uint8_t* out, size_t max) {
   size_t n = 0;
+  bool emptied = false;
   {
     std::lock_guard lock(mutex_);
     while (n < max && !bytes_.empty()) {
@@ -26,8 +29,9 @@ size_t ByteQueue::try_pop(uint8_t* out, size_t max) {
       bytes_.pop_front();
     }
     taken_ += n;
+    emptied = n && bytes_.empty();
   }
-  if (n) changed_.notify_all();
+  if (emptied) changed_.notify_all();
   return n;
 }
 
@@ -39,8 +43,9 @@ std::optional<uint8_t> ByteQueue::pop(std::chrono::milliseconds timeout) {
   const uint8_t byte = bytes_.front();
   bytes_.pop_front();
   ++taken_;
+  const bool emptied = bytes_.empty();
   lock.unlock();
-  changed_.notify_all();
+  if (emptied) changed_.notify_all();
   return byte;
 }
 
@@ -48,7 +53,8 @@ bool ByteQueue::drain(std::chrono::milliseconds stall) {
   std::unique_lock lock(mutex_);
   while (!bytes_.empty() && !cancelled_) {
     const uint64_t before = taken_;
-    if (!changed_.wait_for(lock, stall, [&] { return cancelled_ || taken_ != before; }))
+    if (!changed_.wait_for(lock, stall, [&] { return cancelled_ || bytes_.empty(); }) &&
+        taken_ == before)
       return false;
   }
   return !cancelled_;

@@ -3,7 +3,8 @@
 // Offers ChannelCable, the LinkCable that carries the link port of mode G (the emulated link
 // adapter: whole bytes each way) to a ByteChannel, at whose other end the link library runs on
 // a thread of its own. The calculator's thread asks it on every read of its link port; each
-// question is one look at a queue.
+// question is one look at a queue. moved() counts the bytes the calculator took and sent, so
+// the thread that runs it can tell a link at work from one that waits.
 #pragma once
 
 #include "machine/link.h"
@@ -18,12 +19,20 @@ class ChannelCable final : public LinkCable {
   bool byte_waiting() override { return channel_.to_calc.size() != 0; }
   int take_byte() override {
     const std::optional<uint8_t> b = channel_.to_calc.try_pop();
-    return b ? *b : -1;
+    if (!b) return -1;
+    ++moved_;
+    return *b;
   }
-  void send_byte(uint8_t byte) override { channel_.from_calc.push(byte); }
+  void send_byte(uint8_t byte) override {
+    ++moved_;
+    channel_.from_calc.push(byte);
+  }
+
+  uint64_t moved() const { return moved_; }
 
  private:
   ByteChannel& channel_;
+  uint64_t moved_ = 0;  // on the calculator's thread only
 };
 
 }  // namespace transfer

@@ -460,6 +460,17 @@ std::string unused_name(const std::string& dir, const std::string& stem, const s
   return candidate.string();
 }
 
+std::optional<std::string> write_group(const std::vector<std::string>& files,
+                                       const std::string& path) {
+  init_libraries();
+  std::vector<char*> names;
+  for (const std::string& f : files) names.push_back(const_cast<char*>(f.c_str()));
+  names.push_back(nullptr);
+  const int err = tifiles_group_files(names.data(), path.c_str());
+  if (err) return path + ": " + library_message(err);
+  return std::nullopt;
+}
+
 // --- Link ------------------------------------------------------------------------------------
 Link::Link(int model, ByteChannel& channel)
     : model_(model), channel_(channel), impl_(std::make_unique<Impl>()) {}
@@ -560,6 +571,8 @@ Outcome Link::ping() {
   }
   std::vector<uint8_t> pixels;
   Outcome o = screenshot(pixels);
+  const std::string asked = "screenshot failed: ";
+  if (o.message.rfind(asked, 0) == 0) o.message.erase(0, asked.size());
   if (!o.ok) return failed("the calculator is not ready: " + o.message);
   return {true, "the calculator is ready", {}};
 }

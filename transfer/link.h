@@ -51,6 +51,11 @@ std::optional<std::string> check_file(const std::string& path, int model);
 // dir/stem + ext, or dir/stem-1 + ext, dir/stem-2 + ext, ... whichever does not exist yet.
 std::string unused_name(const std::string& dir, const std::string& stem, const std::string& ext);
 
+// The variables of the files (of one model) as one group file at path; the reason when it
+// cannot be written.
+std::optional<std::string> write_group(const std::vector<std::string>& files,
+                                       const std::string& path);
+
 class Link {
  public:
   // A link to a calculator of this model (82, 83, 85, 86) over the channel, which must

@@ -219,7 +219,6 @@ struct Stop {
 const std::string kKeys83 =
     "DOWN LEFT RIGHT UP ENTER ADD SUB MUL DIV POWER CLEAR NEG 3 6 9 RPAREN TAN VARS DOT 2 5 8 LPAREN COS PRGM STAT 0 1 "
     "4 7 COMMA SIN MATRX XTTHETA STO LN LOG SQUARE RECIP MATH ALPHA GRAPH TRACE ZOOM WINDOW YEQU 2ND MODE DEL ON";
-const std::string kNotYet = " are not available yet in this version of Zelkora; ";
 
 const Stop kStops[] = {
     {"the end of the script", "wait 1s # a comment\n\n  # only a comment\npress enter\n", 0, ""},
@@ -261,8 +260,9 @@ const Stop kStops[] = {
     {"a file to send that is missing", "send prog.8xp\n", 2,
      "s.txt:1: send: cannot read prog.8xp: No such file or directory\n"},
     {"a file to send that is a directory", "send no\n", 2, "s.txt:1: send: cannot read no: Is a directory\n"},
-    {"sending", "send there.8xp\n", 2, "s.txt:1: send: file transfers" + kNotYet + "there.8xp was not sent\n"},
-    {"receiving", "get A a.8xn\n", 2, "s.txt:1: get: file transfers" + kNotYet + "A was not received\n"},
+    {"sending another model's file", "send there.8xp\n", 2,
+     "s.txt:1: send there.8xp refused: a TI83+ file, but the calculator is a TI-83\n"},
+    {"getting what the calculator has not", "get A a.8xn\n", 2, "s.txt:1: get A: the calculator has no variable of that name\n"},
 };
 
 TEST(ScriptStops, EachWayWithItsLineMessageAndStatus) {

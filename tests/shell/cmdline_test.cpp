@@ -48,7 +48,10 @@ const std::string kUsage =
     "-speed [percent]\t: emulation speed, 0 = as fast as possible\n"
     "-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n"
     "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n"
-    "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n";
+    "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n"
+    "-send [filename]\t: send a calculator file once it runs (repeatable)\n"
+    "-receive [directory]\t: where received variables go (default: here)\n"
+    "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n";
 const std::string kInvalid = "\aInvalid paramaters!\n";
 std::string load_error(const std::string& name) { return "\aError loading " + name + "!\n"; }
 

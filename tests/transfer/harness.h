@@ -242,16 +242,16 @@ inline bool var_file(int model, const std::vector<Var>& vars, const std::string&
   return err == 0;
 }
 
-// The variables of a file, as libtifiles2 reads them.
+// The variables of a file, as libtifiles2 reads them; none when it cannot be read.
 inline std::vector<Var> var_data(int model, const std::string& path) {
   tifiles_library_init();
   std::vector<Var> vars;
   FileContent* c = tifiles_content_create_regular(calc_model(model));
-  if (tifiles_file_read_regular(path.c_str(), c) == 0)
-    for (unsigned i = 0; i < c->num_entries; ++i) {
-      const VarEntry* ve = c->entries[i];
-      vars.push_back({ve->name, ve->type, std::vector<uint8_t>(ve->data, ve->data + ve->size)});
-    }
+  if (tifiles_file_read_regular(path.c_str(), c) != 0) return vars;  // the library freed c
+  for (unsigned i = 0; i < c->num_entries; ++i) {
+    const VarEntry* ve = c->entries[i];
+    vars.push_back({ve->name, ve->type, std::vector<uint8_t>(ve->data, ve->data + ve->size)});
+  }
   tifiles_content_delete_regular(c);
   return vars;
 }

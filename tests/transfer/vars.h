@@ -27,6 +27,9 @@ struct Kind {
   char ext;           // the last letter of the file suffix
 };
 
+// The name of a received file, as the calculator spells the variable (L1 with its subscript).
+inline std::string file_stem(const Kind& k) { return k.plain == "L1" ? "L\u2081" : k.plain; }
+
 // A program, a real number, a list and (where the model has them) a string.
 inline std::vector<Kind> kinds(int model) {
   const bool small = model == 82 || model == 83;  // TI-82/83 reals are 9 bytes, TI-85/86 10

@@ -1,0 +1,100 @@
+// transfers.h: the file transfers of the running program.
+//
+// Owns the link that libticalcs2 drives (a transfer::LinkThread over a ByteChannel, made at
+// the first transfer), the in-process cable that carries the channel to the link port
+// (transfer::ChannelCable), the transfers waiting their turn and the one that runs.
+// Offers TransferManager: queue (a send or get from the command line, a dropped file or a
+// script), take_over (the calculator starts to send in mode K: a receive into the -receive
+// folder), period (the work between two periods) and script_end (how a script's transfer
+// ended).
+// Calls transfer/, the link port's mode and cable (machine/link.h), the title and the
+// terminal.
+//
+//   queued -> between two periods: LINK and the cable saved, LINK = G, the adapter reset,
+//             the ChannelCable attached -> on the link thread: the file checked, the
+//             calculator asked until it answers, the transfer; meanwhile each period shows the
+//             progress and keeps emulated time from running ahead of the PC side -> the
+//             outcome -> the adapter idle (or a second gone) -> mode and cable back -> one line
+//
+// The CPU thread never waits for the link thread: it looks at the channel's queues and at
+// the transfer's future between periods.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "transfer/channel_cable.h"
+#include "transfer/link_thread.h"
+
+struct TransferOrder {
+  enum Kind { Send, Get, GetAll, Receive } kind;
+  std::string what;     // the file to send, or the variable's name
+  std::string file;     // a script's get: the file the variable goes to ("": the -receive folder)
+  bool script = false;  // a script's: it hears the outcome, and nothing is printed
+};
+
+class TransferManager {
+ public:
+  explicit TransferManager(std::string receive_dir) : receive_dir_(std::move(receive_dir)) {}
+  ~TransferManager();
+  TransferManager(const TransferManager&) = delete;
+  TransferManager& operator=(const TransferManager&) = delete;
+
+  void queue(TransferOrder order);
+  // In mode K, the calculator pulls a line to send: true when a receive takes the link over
+  // (the channel's cable is then attached); false while another transfer runs.
+  bool take_over();
+  // Between two periods: starts the next transfer, follows the one that runs, ends it.
+  void period();
+  // A transfer runs or waits its turn.
+  bool busy() const { return state_ != State::Idle || !queue_.empty(); }
+  // Once the script's transfer has ended: "" when it went well, else why it failed.
+  std::optional<std::string> script_end();
+
+ private:
+  enum class State { Idle, Running, Draining };
+
+  bool open_link();
+  void start(TransferOrder order);
+  void attach();
+  void restore();
+  void finish(const transfer::Outcome& outcome);
+  void show_progress();
+  void hold_time();
+  std::string doing() const;
+
+  std::string receive_dir_;
+  std::deque<TransferOrder> queue_;
+  transfer::ByteChannel channel_;
+  transfer::ChannelCable cable_{channel_};
+  std::unique_ptr<transfer::LinkThread> thread_;
+  std::string link_error_;
+
+  State state_ = State::Idle;
+  TransferOrder order_{};
+  std::future<transfer::Outcome> future_;
+  transfer::Outcome outcome_;
+  uint8_t saved_link_ = 'K';
+  uint64_t moved_at_start_ = 0;
+  int drain_periods_ = 0;
+  std::optional<std::string> script_end_;
+
+  // Shared with the link thread.
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> answered_{false};  // the calculator answered since the last failure
+  std::mutex progress_mutex_;
+  transfer::Progress progress_;
+
+  // Emulated time against host time since the channel last moved a byte.
+  uint64_t periods_ = 0;
+  uint64_t anchor_moved_ = 0, anchor_period_ = 0, anchor_ns_ = 0;
+
+  // Reports.
+  uint64_t started_ns_ = 0, last_title_ns_ = 0, last_line_ns_ = 0, title_until_ns_ = 0;
+};

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Files dropped on the real program's window on a virtual X server, as a file manager drops
+# them (xdnd_drop speaks XDND to the window): each is sent to the calculator in the order
+# dropped, the title and the terminal say so, a file that is not a calculator file is refused
+# with its reason and the calculator runs on; the RAM image saved on the way out holds what
+# came. Exit 77 (skipped) when Xvfb or xdotool is missing.
+#
+#   drop_window_test.sh ZELKORA TI83.ROM XDND_DROP FILES_DIR
+set -uo pipefail
+
+ZELKORA=$1
+ROM=$2
+DROP=$3
+FILES=$4
+. "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+skip_without Xvfb xdotool
+
+ZELKORA_PID=
+kill_at_exit ZELKORA_PID
+suppress_x_leaks
+make_work_dir
+start_xvfb
+
+cp "$ROM" ti83.rom
+cp "$FILES/prog.83p" "$FILES/real.83n" .
+echo "PRINT 1" > notes.83p
+
+# Waits up to 10 seconds for a line in err.txt.
+said() {  # fixed-string line
+  for _ in $(seq 100); do
+    grep -qxF "$1" err.txt && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 5 seconds for the window's title to be the text.
+title_is() {  # title
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowname "$WID")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$ZELKORA" 83 > out.txt 2> err.txt &
+ZELKORA_PID=$!
+focus_window "$(title_of 83)"
+sleep 1
+
+"$DROP" "$WID" "$WORK/prog.83p" "$WORK/real.83n" \
+  && pass "the window takes the drop of two files" || fail "the drop was not taken"
+said "sent $WORK/prog.83p (PROG)" && said "sent $WORK/real.83n (A)" \
+  && [ "$(grep -n 'sent ' err.txt | cut -d: -f1 | tr '\n' ' ')" = "1 2 " ] \
+  && pass "both files are sent, in the order dropped" || fail "stderr: $(cat err.txt)"
+title_is "Zelkora TI-83 - sent $WORK/real.83n (A)" \
+  && pass "the title says the last one was sent" || fail "title: $(xdotool getwindowname "$WID")"
+
+"$DROP" "$WID" "$WORK/notes.83p"
+said "send $WORK/notes.83p refused: not a calculator file" \
+  && title_is "Zelkora TI-83 - send $WORK/notes.83p FAILED (see the terminal)" \
+  && kill -0 "$ZELKORA_PID" \
+  && pass "a file that is not a calculator file is refused; the calculator runs on" \
+  || fail "stderr: $(cat err.txt); title: $(xdotool getwindowname "$WID")"
+
+kill -TERM "$ZELKORA_PID"
+wait_exit
+[ "$status" = 0 ] || fail "the program ended with $status"
+
+printf 'wait 1s\nget PROG back.83p\nget A back.83n\n' > get.txt
+"$ZELKORA" 83 -script get.txt 2> script-err.txt \
+  && [ -s back.83p ] && [ -s back.83n ] \
+  && pass "the RAM image holds both variables" || fail "get from the image: $(cat script-err.txt)"
+
+finish

@@ -1,0 +1,199 @@
+// options_test.cpp: the real zelkora program, headless on Zelkora's own firmware, with
+// -send, -get and -receive and no -link option: the transfers go through the in-process link
+// while the calculator runs, each ends in one line on the terminal, the files that come back
+// hold the variables that went in, and every error a user can cause gives its reason and leaves
+// the calculator running.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/lib/tempdir.h"
+#include "tests/shell/program.h"
+#include "tests/transfer/harness.h"
+#include "tests/transfer/vars.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string rom(int model, const std::string& name = "") {
+  return std::string(ZELKORA_FIRMWARE_DIR) + "/" +
+         (name.empty() ? "ti" + std::to_string(model) : name) + ".rom";
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Waits until standard error holds `text` (or 30 s have passed); the program runs on.
+std::string wait_for(Program& p, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (p.err().find(text) == std::string::npos && p.running() &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  return p.err();
+}
+
+// Whether standard error stays as it is for a while: nothing more to come.
+bool quiet_for(Program& p, std::chrono::milliseconds time) {
+  const size_t before = p.err().size();
+  std::this_thread::sleep_for(time);
+  return p.err().size() == before;
+}
+
+void expect_same(const harness::Var& want, const std::string& file) {
+  const std::vector<harness::Var> got = harness::var_data(83, file);
+  ASSERT_EQ(1u, got.size()) << file;
+  EXPECT_EQ(want.type, got[0].type) << file;
+  EXPECT_EQ(want.data, got[0].data) << file;
+}
+
+// Sends in order, then gets by name and all at once into -receive, never over a file there.
+TEST(Options, SendThenGetIntoTheReceiveFolder) {
+  const TempDir dir;
+  const auto kinds = vars::kinds(83);
+  std::filesystem::create_directory(dir.path / "out");
+  write_text(dir / "out/PROG.83p", "a file of the user's");
+  std::vector<std::string> args = {"83", "-rom", rom(83), "-speed", "0", "-receive", "out"};
+  for (const auto& k : kinds) {
+    ASSERT_TRUE(harness::var_file(83, {k.var}, dir / (k.plain + vars::suffix(83, k.ext))));
+    args.insert(args.end(), {"-send", k.plain + vars::suffix(83, k.ext)});
+  }
+  args.insert(args.end(), {"-get", "PROG", "-get", "Str1", "-get", "all"});
+  Program p(dir.path, args);
+  const std::string err = wait_for(p, "received out/PROG-2.83p");
+  EXPECT_TRUE(p.running()) << err;
+  for (const auto& k : kinds)
+    EXPECT_NE(std::string::npos, err.find("sent " + k.plain + vars::suffix(83, k.ext))) << err;
+  EXPECT_NE(std::string::npos, err.find("received out/PROG-1.83p\n")) << err;
+  EXPECT_EQ("a file of the user's", read_text(dir / "out/PROG.83p"));
+  expect_same(kinds[0].var, dir / "out/PROG-1.83p");
+  expect_same(kinds[3].var, dir / "out/Str1.83s");
+  // all: each variable once more, beside the first ones
+  expect_same(kinds[0].var, dir / "out/PROG-2.83p");
+  expect_same(kinds[1].var, dir / "out/A.83n");
+  expect_same(kinds[2].var, dir / "out/L\u2081.83l");  // L1 as the calculator writes it
+  expect_same(kinds[3].var, dir / "out/Str1-1.83s");
+  EXPECT_EQ(0, p.stop());
+}
+
+// A group sends every entry; the RAM image saved on the way out brings them back.
+TEST(Options, GroupSendsEveryEntryAndTheImageKeepsThem) {
+  const TempDir dir;
+  const auto kinds = vars::kinds(86);
+  std::vector<harness::Var> group;
+  for (const auto& k : kinds) group.push_back(k.var);
+  ASSERT_TRUE(harness::var_file(86, group, dir / "group.86g"));
+  {
+    Program p(dir.path, {"86", "-rom", rom(86), "-send", "group.86g"});
+    const std::string err = wait_for(p, "sent group.86g");
+    EXPECT_NE(std::string::npos, err.find("sent group.86g (4 variables)")) << err;
+    EXPECT_EQ(0, p.stop());
+  }
+  Program again(dir.path, {"86", "-rom", rom(86), "-speed", "0", "-get", "all"});
+  const std::string err = wait_for(again, "received");
+  EXPECT_NE(std::string::npos, err.find("received PROG.86p X.86n LST.86l STR.86s")) << err;
+  for (const auto& k : kinds) {
+    const auto back = harness::var_data(86, dir / (k.plain + vars::suffix(86, k.ext)));
+    ASSERT_EQ(1u, back.size()) << k.plain;
+    EXPECT_EQ(k.var.data, back[0].data) << k.plain;
+  }
+}
+
+// Each bad file is refused with its reason before anything is sent; the good one after them
+// goes through, so the calculator ran on.
+TEST(OptionErrors, BadFilesAreRefusedAndTheCalculatorRunsOn) {
+  const TempDir dir;
+  const std::string good = dir / "good.83p";
+  ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, good));
+  const std::vector<uint8_t> bytes = read_file(good);
+  std::vector<uint8_t> corrupt = bytes;
+  corrupt[corrupt.size() - 10] ^= 0x55;
+  write_file(dir / "corrupt.83p", corrupt);
+  write_file(dir / "cut.83p", {bytes.begin(), bytes.begin() + 70});
+  write_text(dir / "text.83p", "PRINT 1\n");
+  ASSERT_TRUE(harness::var_file(85, {vars::kinds(85)[0].var}, dir / "other.85p"));
+  Program p(dir.path,
+            {"83", "-rom", rom(83), "-send", "missing.83p", "-send", "corrupt.83p", "-send",
+             "cut.83p", "-send", "text.83p", "-send", "other.85p", "-send", "good.83p"});
+  const std::string err = wait_for(p, "good.83p");
+  EXPECT_EQ(
+      "send missing.83p refused: no such file\n"
+      "send corrupt.83p refused: corrupt file: its checksum does not match its data\n",
+      err.substr(0, err.find("send cut")));
+  EXPECT_NE(std::string::npos, err.find("send cut.83p refused: corrupt file")) << err;
+  EXPECT_NE(std::string::npos, err.find("send text.83p refused: not a calculator file\n")) << err;
+  EXPECT_NE(std::string::npos,
+            err.find("send other.85p refused: a TI-85 file, but the calculator is a TI-83\n"))
+      << err;
+  EXPECT_NE(std::string::npos, err.find("sent good.83p (PROG)\n")) << err;
+  EXPECT_EQ(0, p.stop());
+}
+
+// A firmware without link support never answers: the send ends with the reason after a few
+// seconds, and the calculator runs on.
+TEST(OptionErrors, CalculatorThatDoesNotAnswer) {
+  const TempDir dir;
+  ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, dir / "p.83p"));
+  const auto start = std::chrono::steady_clock::now();
+  Program p(dir.path, {"83", "-rom", rom(83, "ti83_nolink"), "-send", "p.83p"});
+  const std::string err = wait_for(p, "failed");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  EXPECT_NE(std::string::npos, err.find("sending p.83p: waiting for the calculator\n")) << err;
+  EXPECT_NE(std::string::npos, err.find("\nsend p.83p failed: the calculator does not answer"))
+      << err;
+  EXPECT_TRUE(p.running());
+  EXPECT_EQ(0, p.stop());
+}
+
+// A real cable owns the link port: a transfer is refused, and says why.
+TEST(OptionErrors, RealCableRefusesTransfers) {
+  const TempDir dir;
+  ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, dir / "p.83p"));
+  for (const char* mode : {"P1", "S1"}) {
+    SCOPED_TRACE(mode);
+    Program p(dir.path, {"83", "-rom", rom(83), "-link", mode, "-send", "p.83p"},
+              {{"ZELKORA_LPT1", dir / "none"}, {"ZELKORA_COM1", dir / "none"}});
+    const std::string err = wait_for(p, "refused");
+    EXPECT_NE(std::string::npos, err.find("send p.83p refused: the link port is on a real "))
+        << err;
+    EXPECT_NE(std::string::npos, err.find(std::string("(-link ") + mode[0] + ")")) << err;
+    EXPECT_TRUE(p.running());
+    p.stop();
+  }
+}
+
+// The TI-82 and TI-85 cannot be asked: -get says so once, whatever was asked, and the
+// calculator runs on.
+TEST(OptionErrors, GetWithoutSilentLinkSaysSoOnce) {
+  for (int model : {82, 85}) {
+    SCOPED_TRACE(model);
+    const TempDir dir;
+    Program p(dir.path, {std::to_string(model), "-rom", rom(model), "-get", "PROG", "-get", "all"});
+    const std::string err = wait_for(p, "no silent link");
+    EXPECT_EQ(1u, count(err, "no silent link")) << err;
+    EXPECT_NE(std::string::npos, err.find("Y=, choose it, ENTER")) << err;
+    EXPECT_TRUE(quiet_for(p, 500ms)) << p.err();
+    EXPECT_TRUE(p.running());
+    p.stop();
+  }
+}
+
+TEST(OptionErrors, ReceiveFolderMustBeADirectory) {
+  const TempDir dir;
+  write_text(dir / "file", "");
+  for (const char* where : {"missing", "file"}) {
+    Program p(dir.path, {"83", "-rom", rom(83), "-receive", where});
+    ASSERT_TRUE(p.wait_for(10s));
+    EXPECT_EQ(255, p.status());
+    EXPECT_EQ(0u, p.err().find(std::string("zelkora: -receive ") + where + ": ")) << p.err();
+  }
+}
+
+}  // namespace
