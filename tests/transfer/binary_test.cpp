@@ -286,8 +286,10 @@ std::vector<uint8_t> packet(uint8_t command, std::vector<uint8_t> data, bool has
                             static_cast<uint8_t>(data.size() >> 8)};
   if (!has_data) return p;
   unsigned sum = static_cast<unsigned>(checksum_error);
-  for (uint8_t d : data) sum += d;
-  p.insert(p.end(), data.begin(), data.end());
+  for (uint8_t d : data) {
+    sum += d;
+    p.push_back(d);
+  }
   p.push_back(static_cast<uint8_t>(sum));
   p.push_back(static_cast<uint8_t>(sum >> 8));
   return p;
