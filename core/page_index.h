@@ -15,11 +15,11 @@ namespace z80core {
 
 HANDLER(no_op) {
   count_zero_cost(c);
-  --c.pc;
+  c.pc = uint16_t(c.pc - 1);
 }
 HANDLER(no_op_xx) {
   count_zero_cost(c);
-  ++c.pc;
+  c.pc = uint16_t(c.pc + 1);
 }
 
 // LD (IX+d),r: the register is read after the displacement has been fetched.
@@ -295,7 +295,7 @@ Z80_INLINE void indexed_cb(C& c) {
   uint8_t op = c.read8(uint16_t(c.pc + 1));
   c.icount -= cycles_xx_cb[op];
   execute<C, page>(c, op);
-  ++c.pc;
+  c.pc = uint16_t(c.pc + 1);
 }
 HANDLER(dd_cb) { indexed_cb<C, opcode_dd_cb<C>>(c); }
 HANDLER(fd_cb) { indexed_cb<C, opcode_fd_cb<C>>(c); }

@@ -187,7 +187,7 @@ HANDLER(nop) { count_zero_cost(c); }
 // HALT stays on itself and ends the period, so the host is called once per HALT until an
 // interrupt moves PC past it.
 HANDLER(halt) {
-  --c.pc;
+  c.pc = uint16_t(c.pc - 1);
   R.Halted = 1;
   if (c.icount > 0) c.icount = 0;
 }
@@ -270,7 +270,7 @@ Z80_INLINE void jump_if(C& c, bool taken) {
   if (taken)
     jp(c);
   else
-    c.pc += 2;
+    c.pc = uint16_t(c.pc + 2);
 }
 HANDLER(jp_nz) { jump_if(c, if_nz(c)); }
 HANDLER(jp_z) { jump_if(c, if_z(c)); }
@@ -293,7 +293,7 @@ Z80_INLINE void jr_if(C& c, bool taken) {
   if (taken)
     jr(c);
   else
-    ++c.pc;
+    c.pc = uint16_t(c.pc + 1);
 }
 HANDLER(jr_nz) { jr_if(c, if_nz(c)); }
 HANDLER(jr_z) { jr_if(c, if_z(c)); }
@@ -315,7 +315,7 @@ Z80_INLINE void call_if(C& c, bool taken) {
   if (taken)
     call(c);
   else
-    c.pc += 2;
+    c.pc = uint16_t(c.pc + 2);
 }
 HANDLER(call_nz) { call_if(c, if_nz(c)); }
 HANDLER(call_z) { call_if(c, if_z(c)); }

@@ -68,12 +68,14 @@ template <class Checks>
 struct Cpu {
   // The hot state, kept in host registers; written to R and Z80_ICount before each callback
   // and read back after it, so that a callback sees the record current and may change it.
-  uint16_t pc, sp;
+  // PC is a full host word (the compiler keeps it in a register more readily) that every
+  // handler keeps within 0..FFFF.
+  unsigned pc;
+  uint16_t sp;
   int icount;
   uint32_t refresh;
   // The period's own state, which no callback sees.
   bool ei_window;
-  int zero_cost_left;
   Checks checks;
 
   // The rest of the record stays in place.
@@ -97,12 +99,10 @@ struct Cpu {
   Z80_INLINE void load() {
     sync_in();
     ei_window = period.ei_window;
-    zero_cost_left = period.zero_cost_left;
   }
   Z80_INLINE void store() const {
     sync_out();
     period.ei_window = ei_window;
-    period.zero_cost_left = zero_cost_left;
   }
 
   // --- memory and ports ----------------------------------------------------------------------
@@ -145,7 +145,7 @@ struct Cpu {
 
   Z80_INLINE uint8_t fetch() {
     uint8_t v = read8(pc);
-    ++pc;
+    pc = uint16_t(pc + 1);
     return v;
   }
   Z80_INLINE uint16_t fetch16() {
@@ -224,7 +224,7 @@ Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
 // ends as if its budget were spent.
 template <class C>
 Z80_INLINE void count_zero_cost(C& c) {
-  if (--c.zero_cost_left < 0 && c.icount > 0) c.icount = 0;
+  if (--period.zero_cost_left < 0 && c.icount > 0) c.icount = 0;
 }
 
 // --- flag arithmetic -----------------------------------------------------------------------
