@@ -1,7 +1,7 @@
 // pages.h: what the files of the Z80 core share, and nothing a host needs.
 //
-// Owns nothing. Defines Cpu, the state of one call of the run function: the hot registers
-// (PC, SP, the budget, the refresh counter) in host registers, the rest of the record in R,
+// Owns nothing. Defines Cpu, the state of one call of the run function: the hot state (PC,
+// the budget, the refresh counter) in host registers, the rest of the record in R,
 // and the accesses through which every handler reaches memory, ports and the host. Declares
 // the five cycle tables (defined with the run function in z80.cpp) and the prefix handlers
 // that lead from one page to the next. Offers the inline helpers every page builds its
@@ -10,8 +10,9 @@
 //
 // A handler is a function template on the Cpu type, so that the fast run function and the
 // checked one (z80.h, Z80_RunChecked) are compiled from the same handlers. A page is a table
-// of 256 handlers; dispatch turns it into a switch whose cases call their handler directly,
-// so every handler inlines into the one run function.
+// of 256 handlers; dispatch turns it into a switch whose cases call their handler directly
+// (the fast run function does the same for the main page with a jump per opcode), so every
+// handler inlines into the one run function.
 //
 //   opcode_main --CB--> opcode_cb
 //               --ED--> opcode_ed
@@ -71,26 +72,24 @@ struct Cpu {
   // PC is a full host word (the compiler keeps it in a register more readily) that every
   // handler keeps within 0..FFFF.
   unsigned pc;
-  uint16_t sp;
   int icount;
   uint32_t refresh;
   // The period's own state, which no callback sees.
   bool ei_window;
   Checks checks;
-
-  // The rest of the record stays in place.
+  // The rest of the record stays in place; SP too, which measured faster there than in a
+  // host register (one register more for the others).
+  static constexpr uint16_t& sp = R.SP.W;
   static constexpr Z80_Word &AF = R.AF, &BC = R.BC, &DE = R.DE, &HL = R.HL;
   static constexpr Z80_Word &IX = R.IX, &IY = R.IY;
 
   Z80_INLINE void sync_out() const {
     R.PC.D = pc;
-    R.SP.D = sp;
     Z80_ICount = icount;
     R.Refresh = refresh;
   }
   Z80_INLINE void sync_in() {
     pc = R.PC.W;
-    sp = R.SP.W;
     icount = Z80_ICount;
     refresh = R.Refresh;
   }
