@@ -108,32 +108,25 @@ struct Cpu {
   // Every 16-bit value goes through a uint16_t, so the upper half of a pair word stays zero
   // and no address outside 0..0xFFFF ever reaches the host.
 
-  Z80_INLINE uint8_t read8(uint16_t address) {
+  // A byte from the host (Z80_RDMEM, Z80_In) and a byte to it (Z80_WRMEM, Z80_Out), with the
+  // record current during the call; the kind of access is what the checks see.
+  Z80_INLINE uint8_t ask(int (*callback)(int), int kind, unsigned where) {
     sync_out();
-    uint8_t v = uint8_t(Z80_RDMEM(address));
+    uint8_t v = uint8_t(callback(int(where)));
     sync_in();
-    checks.access(Z80_READ, address, v);
+    checks.access(kind, where, v);
     return v;
   }
-  Z80_INLINE void write8(uint16_t address, unsigned v) {
+  Z80_INLINE void tell(void (*callback)(int, int), int kind, unsigned where, unsigned v) {
     sync_out();
-    Z80_WRMEM(address, int(v & 0xFF));
+    callback(int(where), int(v & 0xFF));
     sync_in();
-    checks.access(Z80_WRITE, address, int(v & 0xFF));
+    checks.access(kind, where, int(v & 0xFF));
   }
-  Z80_INLINE uint8_t in(uint8_t port) {
-    sync_out();
-    uint8_t v = uint8_t(Z80_In(port));
-    sync_in();
-    checks.access(Z80_PORT_IN, port, v);
-    return v;
-  }
-  Z80_INLINE void out(uint8_t port, unsigned v) {
-    sync_out();
-    Z80_Out(port, int(v & 0xFF));
-    sync_in();
-    checks.access(Z80_PORT_OUT, port, int(v & 0xFF));
-  }
+  Z80_INLINE uint8_t read8(uint16_t address) { return ask(Z80_RDMEM, Z80_READ, address); }
+  Z80_INLINE void write8(uint16_t address, unsigned v) { tell(Z80_WRMEM, Z80_WRITE, address, v); }
+  Z80_INLINE uint8_t in(uint8_t port) { return ask(Z80_In, Z80_PORT_IN, port); }
+  Z80_INLINE void out(uint8_t port, unsigned v) { tell(Z80_Out, Z80_PORT_OUT, port, v); }
   // Z80_Patch, Z80_Reti, Z80_Retn.
   template <class Hook>
   Z80_INLINE void notify(Hook hook) {

@@ -1,6 +1,6 @@
 // checked_test.cpp: Z80_RunChecked, the debugger's run: breakpoints, watches, single steps,
 // and runs cut by stops that end exactly as runs without them.
-#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "tests/core/core_test.h"
@@ -185,12 +185,10 @@ struct Outcome {
 };
 
 bool load_workload() {
-  std::FILE* f = std::fopen(WORKLOAD_BIN, "rb");
-  if (!f) return false;
   memory.fill(0);
-  size_t n = std::fread(memory.data(), 1, memory.size(), f);
-  std::fclose(f);
-  return n > 0x100;
+  std::ifstream in(WORKLOAD_BIN, std::ios::binary);
+  in.read(reinterpret_cast<char*>(memory.data()), std::streamsize(memory.size()));
+  return in.gcount() > 0x100;
 }
 
 constexpr int kPeriods = 12;
