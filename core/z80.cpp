@@ -281,8 +281,11 @@ static void end_period() {
 
 // The fast run function. Each main-page opcode has a label of its own, which runs the handler
 // and then fetches and jumps on to the next opcode's label, so every opcode has its own jump
-// to predict and the compiler keeps PC in a register through the whole loop.
-void Z80_RunPeriod() {
+// to predict and the compiler keeps PC in a register through the whole loop. Marked hot: the
+// compiler would otherwise take the opcodes of the prefix pages, each 1/65536 of the loop by
+// its guess, for cold code and call the host's memory functions there instead of inlining
+// them (under link-time optimisation).
+[[gnu::hot]] void Z80_RunPeriod() {
   using C = Cpu<Unchecked>;
   begin_period();
   C c;
