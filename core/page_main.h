@@ -247,22 +247,16 @@ HANDLER(rra) {
 // --- jump group ----------------------------------------------------------------------------
 // A taken JR or DJNZ costs 5 more than the table's entry; JP cc costs 10 either way.
 
-template <class C>
-Z80_INLINE bool if_nz(C& c) { return !(c.AF.B.l & Z_FLAG); }
-template <class C>
-Z80_INLINE bool if_z(C& c) { return c.AF.B.l & Z_FLAG; }
-template <class C>
-Z80_INLINE bool if_nc(C& c) { return !(c.AF.B.l & C_FLAG); }
-template <class C>
-Z80_INLINE bool if_c(C& c) { return c.AF.B.l & C_FLAG; }
-template <class C>
-Z80_INLINE bool if_po(C& c) { return !(c.AF.B.l & V_FLAG); }
-template <class C>
-Z80_INLINE bool if_pe(C& c) { return c.AF.B.l & V_FLAG; }
-template <class C>
-Z80_INLINE bool if_p(C& c) { return !(c.AF.B.l & S_FLAG); }
-template <class C>
-Z80_INLINE bool if_m(C& c) { return c.AF.B.l & S_FLAG; }
+// clang-format off
+template <class C> Z80_INLINE bool if_nz(C& c) { return !(c.AF.B.l & Z_FLAG); }
+template <class C> Z80_INLINE bool if_z(C& c) { return c.AF.B.l & Z_FLAG; }
+template <class C> Z80_INLINE bool if_nc(C& c) { return !(c.AF.B.l & C_FLAG); }
+template <class C> Z80_INLINE bool if_c(C& c) { return c.AF.B.l & C_FLAG; }
+template <class C> Z80_INLINE bool if_po(C& c) { return !(c.AF.B.l & V_FLAG); }
+template <class C> Z80_INLINE bool if_pe(C& c) { return c.AF.B.l & V_FLAG; }
+template <class C> Z80_INLINE bool if_p(C& c) { return !(c.AF.B.l & S_FLAG); }
+template <class C> Z80_INLINE bool if_m(C& c) { return c.AF.B.l & S_FLAG; }
+// clang-format on
 
 HANDLER(jp) { c.pc = c.fetch16(); }
 template <class C>

@@ -174,11 +174,11 @@ struct Cpu {
 // --- dispatch ------------------------------------------------------------------------------
 
 // The 256 cases of a page's switch, each calling its handler by name.
-#define Z80_CASE(n)                     \
-  case n: {                             \
+#define Z80_CASE(n)                         \
+  case n: {                                 \
     constexpr Handler<C> handler = page[n]; \
-    handler(c);                         \
-    break;                              \
+    handler(c);                             \
+    break;                                  \
   }
 #define Z80_CASE4(n) Z80_CASE(n) Z80_CASE(n + 1) Z80_CASE(n + 2) Z80_CASE(n + 3)
 #define Z80_CASE16(n) Z80_CASE4(n) Z80_CASE4(n + 4) Z80_CASE4(n + 8) Z80_CASE4(n + 12)
@@ -351,14 +351,14 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
 
 // The eight ALU operations on one operand; `operand` is evaluated once in each handler, so it
 // may fetch (an immediate or a displacement).
-#define Z80_ALU_FAMILY(name, operand)              \
-  HANDLER(add_a_##name) { add8(c, operand); }      \
-  HANDLER(adc_a_##name) { adc8(c, operand); }      \
-  HANDLER(sub_##name) { sub8(c, operand); }        \
-  HANDLER(sbc_a_##name) { sbc8(c, operand); }      \
-  HANDLER(and_##name) { and8(c, operand); }        \
-  HANDLER(xor_##name) { xor8(c, operand); }        \
-  HANDLER(or_##name) { or8(c, operand); }          \
+#define Z80_ALU_FAMILY(name, operand)         \
+  HANDLER(add_a_##name) { add8(c, operand); } \
+  HANDLER(adc_a_##name) { adc8(c, operand); } \
+  HANDLER(sub_##name) { sub8(c, operand); }   \
+  HANDLER(sbc_a_##name) { sbc8(c, operand); } \
+  HANDLER(and_##name) { and8(c, operand); }   \
+  HANDLER(xor_##name) { xor8(c, operand); }   \
+  HANDLER(or_##name) { or8(c, operand); }     \
   HANDLER(cp_##name) { cp8(c, operand); }
 
 // The 32 CB operations on one operand, in page order: eight rotates and shifts, then BIT,
@@ -366,10 +366,12 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
 // handler and one bit's three handlers.
 #define Z80_CB_FAMILY(OP, BIT, name, where)                                               \
   OP(rlc, name, where)                                                                    \
-  OP(rrc, name, where) OP(rl, name, where) OP(rr, name, where) OP(sla, name, where)       \
-      OP(sra, name, where) OP(sll, name, where) OP(srl, name, where) BIT(0, name, where)  \
-          BIT(1, name, where) BIT(2, name, where) BIT(3, name, where) BIT(4, name, where) \
-              BIT(5, name, where) BIT(6, name, where) BIT(7, name, where)
+  OP(rrc, name, where)                                                                    \
+  OP(rl, name, where)                                                                     \
+  OP(rr, name, where) OP(sla, name, where) OP(sra, name, where) OP(sll, name, where)      \
+      OP(srl, name, where) BIT(0, name, where) BIT(1, name, where) BIT(2, name, where)    \
+          BIT(3, name, where) BIT(4, name, where) BIT(5, name, where) BIT(6, name, where) \
+              BIT(7, name, where)
 
 // The CB operations on one byte in memory at `address` (evaluated once, before the read):
 // one read, then one write of the result, even when it equals the byte read; BIT only reads.
@@ -378,15 +380,15 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
     uint16_t at = address;                  \
     c.write8(at, op(c, c.read8(at)));       \
   }
-#define Z80_CB_MEMORY_BIT(n, name, address)                    \
-  HANDLER(bit_##n##_##name) { bit<n>(c, c.read8(address)); }   \
-  HANDLER(res_##n##_##name) {                                  \
-    uint16_t at = address;                                     \
-    c.write8(at, res<n>(c, c.read8(at)));                      \
-  }                                                            \
-  HANDLER(set_##n##_##name) {                                  \
-    uint16_t at = address;                                     \
-    c.write8(at, set<n>(c, c.read8(at)));                      \
+#define Z80_CB_MEMORY_BIT(n, name, address)                  \
+  HANDLER(bit_##n##_##name) { bit<n>(c, c.read8(address)); } \
+  HANDLER(res_##n##_##name) {                                \
+    uint16_t at = address;                                   \
+    c.write8(at, res<n>(c, c.read8(at)));                    \
+  }                                                          \
+  HANDLER(set_##n##_##name) {                                \
+    uint16_t at = address;                                   \
+    c.write8(at, set<n>(c, c.read8(at)));                    \
   }
 #define Z80_CB_MEMORY_FAMILY(name, address) \
   Z80_CB_FAMILY(Z80_CB_MEMORY_OP, Z80_CB_MEMORY_BIT, name, address)

@@ -30,8 +30,11 @@ TEST_F(CheckedRun, StepsCountPassesOfTheRunLoop) {
   const struct {
     uint16_t pc;
     int tstates;
-  } expected[] = {{kCodeAt + 3, 10}, {kCodeAt + 4, 0},  {kCodeAt + 5, 4},
-                  {kCodeAt + 5, 5}, {kCodeAt + 7, 0}};  // LDIR: 5 to repeat, 0 at the end
+  } expected[] = {{kCodeAt + 3, 10},
+                  {kCodeAt + 4, 0},
+                  {kCodeAt + 5, 4},
+                  {kCodeAt + 5, 5},
+                  {kCodeAt + 7, 0}};  // LDIR: 5 to repeat, 0 at the end
   for (const auto& e : expected) {
     int before = Z80_ICount;
     Z80_Stop stop = Z80_RunChecked(nullptr, 1);

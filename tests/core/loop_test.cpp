@@ -391,24 +391,52 @@ TEST_F(RunLoop, CallbackChangesTakeEffect) {
     int icount_after;  // Z80_ICount after the period, refilled
   };
   const Case cases[] = {
-      {"OUT (n),A jumps to the HALT", {0xD3, 0x10, 0x00}, 'o',
-       [](const Access&) { R.PC.W = 0x0200; }, kCodeAt + 2, 1000 - 11, 0x0200, Z80_IPeriod},
-      {"IN A,(n) spends the budget", {0xDB, 0x10, 0x00, 0x00}, 'i',
-       [](const Access&) { Z80_ICount = -3; }, kCodeAt + 2, 1000 - 11, kCodeAt + 2,
+      {"OUT (n),A jumps to the HALT",
+       {0xD3, 0x10, 0x00},
+       'o',
+       [](const Access&) { R.PC.W = 0x0200; },
+       kCodeAt + 2,
+       1000 - 11,
+       0x0200,
+       Z80_IPeriod},
+      {"IN A,(n) spends the budget",
+       {0xDB, 0x10, 0x00, 0x00},
+       'i',
+       [](const Access&) { Z80_ICount = -3; },
+       kCodeAt + 2,
+       1000 - 11,
+       kCodeAt + 2,
        Z80_IPeriod - 3},
-      {"LD (HL),A jumps to the HALT", {0x77, 0x00}, 'w',
-       [](const Access&) { R.PC.W = 0x0200; }, kCodeAt + 1, 1000 - 7, 0x0200, Z80_IPeriod},
-      {"ED FE jumps to the HALT", {0xED, 0xFE, 0x00}, 'p',
-       [](const Access&) { R.PC.W = 0x0200; }, kCodeAt + 2, 1000, 0x0200, Z80_IPeriod},
+      {"LD (HL),A jumps to the HALT",
+       {0x77, 0x00},
+       'w',
+       [](const Access&) { R.PC.W = 0x0200; },
+       kCodeAt + 1,
+       1000 - 7,
+       0x0200,
+       Z80_IPeriod},
+      {"ED FE jumps to the HALT",
+       {0xED, 0xFE, 0x00},
+       'p',
+       [](const Access&) { R.PC.W = 0x0200; },
+       kCodeAt + 2,
+       1000,
+       0x0200,
+       Z80_IPeriod},
       // JR $ three times: the third one's displacement read ends the period, and the JR
       // still charges its taken 5 T-states.
-      {"a fetch spends the budget", {0x18, 0xFE}, 'r',
+      {"a fetch spends the budget",
+       {0x18, 0xFE},
+       'r',
        [](const Access& a) {
          static int jrs = 0;
          if (a.address != kCodeAt + 1) return;
          if (++jrs % 3 == 0) Z80_ICount = 0;
        },
-       kCodeAt + 1, 1000 - 24 - 7, kCodeAt, Z80_IPeriod - 5},
+       kCodeAt + 1,
+       1000 - 24 - 7,
+       kCodeAt,
+       Z80_IPeriod - 5},
   };
   static const Case* current;
   static uint16_t seen_pc;
