@@ -5,8 +5,6 @@
 // CPU control of EI, DI and HALT. The prefixes CB, DD, ED and FD lead into the other pages.
 #pragma once
 
-#include <utility>
-
 #include "core/pages.h"
 
 namespace z80core {
@@ -127,12 +125,12 @@ HANDLER(pop_af) { c.AF.W = c.pop(); }
 
 // --- exchange group ------------------------------------------------------------------------
 
-HANDLER(ex_de_hl) { std::swap(c.DE, c.HL); }
-HANDLER(ex_af_af) { std::swap(c.AF, R.AltAF); }
+HANDLER(ex_de_hl) { exchange(c.DE, c.HL); }
+HANDLER(ex_af_af) { exchange(c.AF, R.AltAF); }
 HANDLER(exx) {
-  std::swap(c.BC, R.AltBC);
-  std::swap(c.DE, R.AltDE);
-  std::swap(c.HL, R.AltHL);
+  exchange(c.BC, R.AltBC);
+  exchange(c.DE, R.AltDE);
+  exchange(c.HL, R.AltHL);
 }
 HANDLER(ex_xsp_hl) {
   uint16_t v = c.read16(c.sp);

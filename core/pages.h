@@ -48,6 +48,21 @@ HANDLER(dd);
 HANDLER(ed);
 HANDLER(fd);
 
+// --- register pairs ------------------------------------------------------------------------
+
+// EX DE,HL, EX AF,AF' and EXX exchange pairs whose halves are often just written one at a
+// time (LD L,n, INC H, the flags), and a 16-bit load of bytes just stored cannot take them
+// from the store buffer: it waits until they reach the cache. Byte loads always can; the
+// empty asm keeps the compiler from merging each pair of them back into one 16-bit load. The
+// upper halves of the words stay zero.
+Z80_INLINE void exchange(Z80_Word& x, Z80_Word& y) {
+  unsigned xl = x.B.l, yl = y.B.l;
+  asm("" : "+r"(xl), "+r"(yl));
+  uint16_t xw = uint16_t(xl | unsigned(x.B.h) << 8), yw = uint16_t(yl | unsigned(y.B.h) << 8);
+  x.W = yw;
+  y.W = xw;
+}
+
 // --- the state of a run --------------------------------------------------------------------
 
 // What a period keeps from one call of a run function to the next: a checked run may return
@@ -364,14 +379,13 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
 // The 32 CB operations on one operand, in page order: eight rotates and shifts, then BIT,
 // RES and SET for each bit. `OP(op, name, where)` and `BIT(n, name, where)` build one
 // handler and one bit's three handlers.
-#define Z80_CB_FAMILY(OP, BIT, name, where)                                               \
-  OP(rlc, name, where)                                                                    \
-  OP(rrc, name, where)                                                                    \
-  OP(rl, name, where)                                                                     \
-  OP(rr, name, where) OP(sla, name, where) OP(sra, name, where) OP(sll, name, where)      \
-      OP(srl, name, where) BIT(0, name, where) BIT(1, name, where) BIT(2, name, where)    \
-          BIT(3, name, where) BIT(4, name, where) BIT(5, name, where) BIT(6, name, where) \
-              BIT(7, name, where)
+// clang-format off
+#define Z80_CB_FAMILY(OP, BIT, name, where)                                                   \
+  OP(rlc, name, where) OP(rrc, name, where) OP(rl, name, where) OP(rr, name, where)           \
+  OP(sla, name, where) OP(sra, name, where) OP(sll, name, where) OP(srl, name, where)         \
+  BIT(0, name, where) BIT(1, name, where) BIT(2, name, where) BIT(3, name, where)             \
+  BIT(4, name, where) BIT(5, name, where) BIT(6, name, where) BIT(7, name, where)
+// clang-format on
 
 // The CB operations on one byte in memory at `address` (evaluated once, before the read):
 // one read, then one write of the result, even when it equals the byte read; BIT only reads.
