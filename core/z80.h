@@ -92,7 +92,8 @@ unsigned Z80();  // periods until Z80_Running is 0 after an interrupt step; retu
 // stops gives the same registers, memory, T-states and callbacks as a run without them. When
 // the budget is spent (or a HALT ends the period) the budget is refilled as Z80_RunPeriod
 // refills it and the stop says period_ended: the host then does its periodic work and
-// Z80_AcceptInterrupt(Z80_Interrupt()), as Z80_Execute does.
+// Z80_AcceptInterrupt(Z80_Interrupt()), as Z80_Execute does. A debugger with nothing marked
+// and no step to take calls Z80_Execute as before; Z80_Reset closes an open period.
 //
 // What counts as one instruction is one pass of the run loop, the unit of Z80_RunPeriod:
 //   - a prefix that is ignored (DD or FD before a byte without an index form) is one, and the
@@ -108,7 +109,8 @@ unsigned Z80();  // periods until Z80_Running is 0 after an interrupt step; retu
 // Kinds of access, for watches and stops.
 enum : int { Z80_READ = 1, Z80_WRITE = 2, Z80_PORT_IN = 3, Z80_PORT_OUT = 4 };
 
-// What to stop at: maps of one bit per address or port (bit a & 63 of word a >> 6).
+// What to stop at: maps of one bit per address or port (bit a & 63 of word a >> 6); 24 KB,
+// made once by the debugger and changed in place.
 struct Z80_Checks {
   uint64_t exec[1024];   // stop before the instruction at a marked address
   uint64_t read[1024];   // stop after an instruction that read a marked address
