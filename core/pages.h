@@ -211,8 +211,8 @@ Z80_INLINE void execute(C& c, uint8_t op) {
 }
 
 // One opcode fetch of a page: count the refresh, read the byte at PC, step past it, charge
-// the page's cost and run its handler. The run loop and the prefixes CB, DD, ED and FD all go
-// through it.
+// the page's cost and run its handler. The prefixes CB, DD, ED and FD go through it; the run
+// functions fetch the main page's opcodes the same way in their own loops (z80.cpp).
 template <class C, const OpcodeTable<C>& page>
 Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
   ++c.refresh;

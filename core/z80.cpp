@@ -243,13 +243,6 @@ void Z80_RegisterDump() {
 
 PeriodState z80core::period;
 
-// One pass of the run loop: the opcode at PC and everything it leads to.
-template <class C>
-Z80_INLINE void instruction(C& c) {
-  c.ei_window = false;
-  dispatch<C, opcode_main<C>>(c, cycles_main);
-}
-
 // The budget is spent, and no EI holds the period open for one more instruction.
 template <class C>
 Z80_INLINE bool period_spent(const C& c) {
