@@ -55,18 +55,29 @@ repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 store=${PAIRED_DIR:-/tmp/zelkora-paired}
 mkdir -p "$store"
 
-# Builds revision $1 and prints the folder of its build tree.
+# The commit of revision $1 ("." stays ".").
+resolve() {
+  if [ "$1" = . ]; then
+    echo .
+  else
+    git -C "$repo" rev-parse --verify --quiet "$1^{commit}" ||
+      { echo "paired.sh: '$1' is not a revision of $repo" >&2; return 2; }
+  fi
+}
+old_hash=$(resolve "$old") || exit 2
+new_hash=$(resolve "$new") || exit 2
+
+# Builds commit $1 (or "." for the working tree) and prints the folder of its build tree.
 build() {
-  local rev=$1 src dir
-  if [ "$rev" = . ]; then
+  local hash=$1 rev=$2 src dir
+  if [ "$hash" = . ]; then
     src=$repo dir=$store/worktree
   else
-    local hash
-    hash=$(git -C "$repo" rev-parse --verify --quiet "$rev^{commit}") ||
-      { echo "paired.sh: '$rev' is not a revision of $repo" >&2; exit 2; }
     dir=$store/$hash src=$dir/src
-    if [ ! -d "$src" ]; then
-      git -C "$repo" worktree add --detach --quiet "$src" "$hash" >&2
+    if [ ! -f "$src/CMakeLists.txt" ]; then
+      # The revision's files alone (no worktree, so the repository keeps no trace of them).
+      mkdir -p "$src"
+      git -C "$repo" archive --format=tar "$hash" | tar -x -C "$src"
     fi
   fi
   mkdir -p "$dir/build"
@@ -86,8 +97,10 @@ binary() {
   echo "$found"
 }
 
-old_bin=$(binary "$(build "$old")")
-new_bin=$(binary "$(build "$new")")
+old_build=$(build "$old_hash" "$old") || exit 1
+new_build=$(build "$new_hash" "$new") || exit 1
+old_bin=$(binary "$old_build") || exit 1
+new_bin=$(binary "$new_build") || exit 1
 
 # Runs binary $1 once and prints its figure.
 figure() {
