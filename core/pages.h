@@ -1,10 +1,17 @@
 // pages.h: what the files of the Z80 core share, and nothing a host needs.
 //
-// Owns nothing. Declares the seven dispatch tables and the five cycle tables (each defined
-// in the file of its page, the cycle tables with the run loop in z80.cpp), the prefix
-// handlers that lead from one page to the next, and the few main-page handlers that the
-// ED page reuses. Offers the inline helpers every page builds its handlers from: operand
-// fetch, the 16-bit memory and stack accesses, and the flag arithmetic of the ALU.
+// Owns nothing. Defines Cpu, the state of one call of the run function: the hot registers
+// (PC, SP, the budget, the refresh counter) in host registers, the rest of the record in R,
+// and the accesses through which every handler reaches memory, ports and the host. Declares
+// the five cycle tables (defined with the run function in z80.cpp) and the prefix handlers
+// that lead from one page to the next. Offers the inline helpers every page builds its
+// handlers from: the dispatch of one opcode, the flag arithmetic of the ALU, the rotates and
+// the handler families shared by several pages.
+//
+// A handler is a function template on the Cpu type, so that the fast run function and the
+// checked one (z80.h, Z80_RunChecked) are compiled from the same handlers. A page is a table
+// of 256 handlers; dispatch turns it into a switch whose cases call their handler directly,
+// so every handler inlines into the one run function.
 //
 //   opcode_main --CB--> opcode_cb
 //               --ED--> opcode_ed
@@ -17,87 +24,194 @@
 
 #include "core/z80.h"
 
+#define Z80_INLINE [[gnu::always_inline]] inline
+
 namespace z80core {
 
-using Handler = void (*)();
-using OpcodeTable = std::array<Handler, 256>;
+template <class C>
+using Handler = void (*)(C&);
+template <class C>
+using OpcodeTable = std::array<Handler<C>, 256>;
 using CycleTable = std::array<int, 256>;
-
-extern const OpcodeTable opcode_main, opcode_cb, opcode_ed, opcode_dd, opcode_fd;
-extern const OpcodeTable opcode_dd_cb, opcode_fd_cb;
 
 // T-states per opcode byte; Z80_SetWaitStates adds to the first four at run time.
 extern CycleTable cycles_main, cycles_cb, cycles_ed, cycles_xx, cycles_xx_cb;
 
-// Prefix handlers (main page slots CB, DD, ED, FD).
-void cb();
-void dd();
-void ed();
-void fd();
+#define HANDLER(name) \
+  template <class C>  \
+  Z80_INLINE void name([[maybe_unused]] C& c)
 
-// Main-page handlers that the ED page holds as well.
-void nop();
-void ld_xword_hl();
-void ld_hl_xword();
+// Prefix handlers (main page slots CB, DD, ED, FD), each defined after its page.
+HANDLER(cb);
+HANDLER(dd);
+HANDLER(ed);
+HANDLER(fd);
 
-// --- memory and stack ----------------------------------------------------------------------
-// Every 16-bit value goes through a uint16_t, so the upper half of a pair word stays zero
-// and no address outside 0..0xFFFF ever reaches the host.
+// --- the state of a run --------------------------------------------------------------------
 
-inline uint8_t read8(uint16_t address) { return uint8_t(Z80_RDMEM(address)); }
-inline void write8(uint16_t address, unsigned v) { Z80_WRMEM(address, v & 0xFF); }
+// What a period keeps from one call of a run function to the next: a checked run may return
+// in the middle of a period, and the next call, checked or not, goes on with it.
+struct PeriodState {
+  bool open;           // a period has started and its budget is not yet spent
+  bool ei_window;      // the last instruction was an EI that enabled interrupts
+  int zero_cost_left;  // see count_zero_cost
+};
+extern PeriodState period;
 
-inline uint8_t fetch() {
-  uint8_t v = read8(R.PC.W);
-  ++R.PC.W;
-  return v;
-}
+// The checks of the fast run: none, compiled to nothing.
+struct Unchecked {
+  static constexpr bool checked = false;
+  void access(int, unsigned, int) {}
+};
 
-inline uint16_t fetch16() {
-  unsigned lo = fetch();
-  unsigned hi = fetch();
-  return uint16_t(lo | hi << 8);
-}
+template <class Checks>
+struct Cpu {
+  // The hot state, kept in host registers; written to R and Z80_ICount before each callback
+  // and read back after it, so that a callback sees the record current and may change it.
+  uint16_t pc, sp;
+  int icount;
+  uint32_t refresh;
+  // The period's own state, which no callback sees.
+  bool ei_window;
+  int zero_cost_left;
+  Checks checks;
 
-// The address IX+d or IY+d: the displacement is the next byte, taken as signed.
-inline uint16_t index_address(const Z80_Word& x) {
-  int8_t d = int8_t(fetch());
-  return uint16_t(x.W + d);
-}
+  // The rest of the record stays in place.
+  static constexpr Z80_Word &AF = R.AF, &BC = R.BC, &DE = R.DE, &HL = R.HL;
+  static constexpr Z80_Word &IX = R.IX, &IY = R.IY;
 
-inline uint16_t read16(uint16_t address) {
-  unsigned lo = read8(address);
-  unsigned hi = read8(uint16_t(address + 1));
-  return uint16_t(lo | hi << 8);
-}
+  Z80_INLINE void sync_out() const {
+    R.PC.D = pc;
+    R.SP.D = sp;
+    Z80_ICount = icount;
+    R.Refresh = refresh;
+  }
+  Z80_INLINE void sync_in() {
+    pc = R.PC.W;
+    sp = R.SP.W;
+    icount = Z80_ICount;
+    refresh = R.Refresh;
+  }
 
-// Low byte first, then the high byte at the next address.
-inline void write16(uint16_t address, unsigned v) {
-  write8(address, v);
-  write8(uint16_t(address + 1), v >> 8);
-}
+  // From the record and the period at the start of a run, back at its end.
+  Z80_INLINE void load() {
+    sync_in();
+    ei_window = period.ei_window;
+    zero_cost_left = period.zero_cost_left;
+  }
+  Z80_INLINE void store() const {
+    sync_out();
+    period.ei_window = ei_window;
+    period.zero_cost_left = zero_cost_left;
+  }
 
-inline void push(unsigned v) {
-  R.SP.W -= 2;
-  write16(R.SP.W, v);
-}
+  // --- memory and ports ----------------------------------------------------------------------
+  // Every 16-bit value goes through a uint16_t, so the upper half of a pair word stays zero
+  // and no address outside 0..0xFFFF ever reaches the host.
 
-inline uint16_t pop() {
-  uint16_t v = read16(R.SP.W);
-  R.SP.W += 2;
-  return v;
-}
+  Z80_INLINE uint8_t read8(uint16_t address) {
+    sync_out();
+    uint8_t v = uint8_t(Z80_RDMEM(address));
+    sync_in();
+    checks.access(Z80_READ, address, v);
+    return v;
+  }
+  Z80_INLINE void write8(uint16_t address, unsigned v) {
+    sync_out();
+    Z80_WRMEM(address, int(v & 0xFF));
+    sync_in();
+    checks.access(Z80_WRITE, address, int(v & 0xFF));
+  }
+  Z80_INLINE uint8_t in(uint8_t port) {
+    sync_out();
+    uint8_t v = uint8_t(Z80_In(port));
+    sync_in();
+    checks.access(Z80_PORT_IN, port, v);
+    return v;
+  }
+  Z80_INLINE void out(uint8_t port, unsigned v) {
+    sync_out();
+    Z80_Out(port, int(v & 0xFF));
+    sync_in();
+    checks.access(Z80_PORT_OUT, port, int(v & 0xFF));
+  }
+  // Z80_Patch, Z80_Reti, Z80_Retn.
+  template <class Hook>
+  Z80_INLINE void notify(Hook hook) {
+    sync_out();
+    hook();
+    sync_in();
+  }
+
+  Z80_INLINE uint8_t fetch() {
+    uint8_t v = read8(pc);
+    ++pc;
+    return v;
+  }
+  Z80_INLINE uint16_t fetch16() {
+    unsigned lo = fetch();
+    unsigned hi = fetch();
+    return uint16_t(lo | hi << 8);
+  }
+  // The address IX+d or IY+d: the displacement is the next byte, taken as signed.
+  Z80_INLINE uint16_t index_address(const Z80_Word& x) {
+    int8_t d = int8_t(fetch());
+    return uint16_t(x.W + d);
+  }
+  Z80_INLINE uint16_t read16(uint16_t address) {
+    unsigned lo = read8(address);
+    unsigned hi = read8(uint16_t(address + 1));
+    return uint16_t(lo | hi << 8);
+  }
+  // Low byte first, then the high byte at the next address.
+  Z80_INLINE void write16(uint16_t address, unsigned v) {
+    write8(address, v);
+    write8(uint16_t(address + 1), v >> 8);
+  }
+  Z80_INLINE void push(unsigned v) {
+    sp -= 2;
+    write16(sp, v);
+  }
+  Z80_INLINE uint16_t pop() {
+    uint16_t v = read16(sp);
+    sp += 2;
+    return v;
+  }
+};
 
 // --- dispatch ------------------------------------------------------------------------------
 
+// The 256 cases of a page's switch, each calling its handler by name.
+#define Z80_CASE(n)                     \
+  case n: {                             \
+    constexpr Handler<C> handler = page[n]; \
+    handler(c);                         \
+    break;                              \
+  }
+#define Z80_CASE4(n) Z80_CASE(n) Z80_CASE(n + 1) Z80_CASE(n + 2) Z80_CASE(n + 3)
+#define Z80_CASE16(n) Z80_CASE4(n) Z80_CASE4(n + 4) Z80_CASE4(n + 8) Z80_CASE4(n + 12)
+#define Z80_CASE64(n) Z80_CASE16(n) Z80_CASE16(n + 16) Z80_CASE16(n + 32) Z80_CASE16(n + 48)
+
+// Runs the handler of opcode op of a page.
+template <class C, const OpcodeTable<C>& page>
+Z80_INLINE void execute(C& c, uint8_t op) {
+  switch (op) {
+    Z80_CASE64(0x00)
+    Z80_CASE64(0x40)
+    Z80_CASE64(0x80)
+    Z80_CASE64(0xC0)
+  }
+}
+
 // One opcode fetch of a page: count the refresh, read the byte at PC, step past it, charge
-// the page's cost and call its handler. The run loop, EI and the prefixes CB, DD, ED and FD
-// all go through it.
-inline void dispatch(const OpcodeTable& page, const CycleTable& cycles) {
-  ++R.Refresh;
-  uint8_t op = fetch();
-  Z80_ICount -= cycles[op];
-  page[op]();
+// the page's cost and run its handler. The run loop and the prefixes CB, DD, ED and FD all go
+// through it.
+template <class C, const OpcodeTable<C>& page>
+Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
+  ++c.refresh;
+  uint8_t op = c.fetch();
+  c.icount -= cycles[op];
+  execute<C, page>(c, op);
 }
 
 // The prefixes cost nothing by themselves, and neither do the ED page's empty slots, an
@@ -108,10 +222,9 @@ inline void dispatch(const OpcodeTable& page, const CycleTable& cycles) {
 // twice the period's length; an instruction that costs T-states passes at most a few of them
 // (DD DD 00: three for 4 T-states), so only such garbage reaches zero, and then the period
 // ends as if its budget were spent.
-extern int zero_cost_left;
-
-inline void count_zero_cost() {
-  if (--zero_cost_left < 0 && Z80_ICount > 0) Z80_ICount = 0;
+template <class C>
+Z80_INLINE void count_zero_cost(C& c) {
+  if (--c.zero_cost_left < 0 && c.icount > 0) c.icount = 0;
 }
 
 // --- flag arithmetic -----------------------------------------------------------------------
@@ -120,106 +233,125 @@ inline void count_zero_cost() {
 
 inline uint8_t half_carry(unsigned a, unsigned v, unsigned r) { return (a ^ v ^ r) & H_FLAG; }
 
-inline void add8(unsigned v) {
-  unsigned a = R.AF.B.h, r = a + v;
-  R.AF.B.h = uint8_t(r);
-  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+template <class C>
+Z80_INLINE void add8(C& c, unsigned v) {
+  unsigned a = c.AF.B.h, r = a + v;
+  c.AF.B.h = uint8_t(r);
+  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
                      (r >> 8));
 }
 
-inline void adc8(unsigned v) {
-  unsigned a = R.AF.B.h, r = a + v + (R.AF.B.l & C_FLAG);
-  R.AF.B.h = uint8_t(r);
-  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+template <class C>
+Z80_INLINE void adc8(C& c, unsigned v) {
+  unsigned a = c.AF.B.h, r = a + v + (c.AF.B.l & C_FLAG);
+  c.AF.B.h = uint8_t(r);
+  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
                      (r >> 8));
 }
 
 // Flags of A - v - borrow; the result, modulo 256, is returned for SUB, SBC and NEG to keep.
-inline uint8_t compare8(unsigned v, unsigned borrow) {
-  unsigned a = R.AF.B.h, r = a - v - borrow;
-  R.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
+template <class C>
+Z80_INLINE uint8_t compare8(C& c, unsigned v, unsigned borrow) {
+  unsigned a = c.AF.B.h, r = a - v - borrow;
+  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
                      N_FLAG | ((r >> 8) & C_FLAG));
   return uint8_t(r);
 }
 
-inline void sub8(unsigned v) { R.AF.B.h = compare8(v, 0); }
-inline void sbc8(unsigned v) { R.AF.B.h = compare8(v, R.AF.B.l & C_FLAG); }
-inline void cp8(unsigned v) { compare8(v, 0); }
-
-inline void and8(unsigned v) {
-  R.AF.B.h &= v;
-  R.AF.B.l = ZSPTable[R.AF.B.h] | H_FLAG;
+template <class C>
+Z80_INLINE void sub8(C& c, unsigned v) {
+  c.AF.B.h = compare8(c, v, 0);
+}
+template <class C>
+Z80_INLINE void sbc8(C& c, unsigned v) {
+  c.AF.B.h = compare8(c, v, c.AF.B.l & C_FLAG);
+}
+template <class C>
+Z80_INLINE void cp8(C& c, unsigned v) {
+  compare8(c, v, 0);
 }
 
-inline void xor8(unsigned v) {
-  R.AF.B.h ^= v;
-  R.AF.B.l = ZSPTable[R.AF.B.h];
+template <class C>
+Z80_INLINE void and8(C& c, unsigned v) {
+  c.AF.B.h &= v;
+  c.AF.B.l = ZSPTable[c.AF.B.h] | H_FLAG;
 }
-
-inline void or8(unsigned v) {
-  R.AF.B.h |= v;
-  R.AF.B.l = ZSPTable[R.AF.B.h];
+template <class C>
+Z80_INLINE void xor8(C& c, unsigned v) {
+  c.AF.B.h ^= v;
+  c.AF.B.l = ZSPTable[c.AF.B.h];
+}
+template <class C>
+Z80_INLINE void or8(C& c, unsigned v) {
+  c.AF.B.h |= v;
+  c.AF.B.l = ZSPTable[c.AF.B.h];
 }
 
 // INC and DEC keep C; overflow only from 0x7F up and from 0x80 down.
-inline uint8_t inc8(unsigned v) {
+template <class C>
+Z80_INLINE uint8_t inc8(C& c, unsigned v) {
   uint8_t r = uint8_t(v + 1);
-  R.AF.B.l =
-      uint8_t((R.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x80 ? V_FLAG : 0));
+  c.AF.B.l =
+      uint8_t((c.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x80 ? V_FLAG : 0));
   return r;
 }
-
-inline uint8_t dec8(unsigned v) {
+template <class C>
+Z80_INLINE uint8_t dec8(C& c, unsigned v) {
   uint8_t r = uint8_t(v - 1);
-  R.AF.B.l = uint8_t((R.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) |
+  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) |
                      (r == 0x7F ? V_FLAG : 0) | N_FLAG);
   return r;
 }
 
 // ADD HL,rr and its index forms: H from bit 11, C from bit 15; S, Z and P/V are kept.
-inline void add16(Z80_Word& x, unsigned v) {
+template <class C>
+Z80_INLINE void add16(C& c, Z80_Word& x, unsigned v) {
   unsigned a = x.W, r = a + v;
   x.W = uint16_t(r);
-  R.AF.B.l =
-      uint8_t((R.AF.B.l & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) | (r >> 16));
+  c.AF.B.l =
+      uint8_t((c.AF.B.l & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) | (r >> 16));
 }
 
 // --- rotates, shifts and bit operations of the CB pages ------------------------------------
 // Each sets F from its result (H = N = 0) and returns the result for the caller to store.
 
-inline uint8_t shifted(unsigned r, unsigned carry) {
-  R.AF.B.l = uint8_t(ZSPTable[r & 0xFF] | carry);
+template <class C>
+Z80_INLINE uint8_t shifted(C& c, unsigned r, unsigned carry) {
+  c.AF.B.l = uint8_t(ZSPTable[r & 0xFF] | carry);
   return uint8_t(r);
 }
 
-inline uint8_t rlc(unsigned v) { return shifted(v << 1 | v >> 7, v >> 7); }
-inline uint8_t rrc(unsigned v) { return shifted(v >> 1 | v << 7, v & 1); }
-inline uint8_t rl(unsigned v) { return shifted(v << 1 | (R.AF.B.l & C_FLAG), v >> 7); }
-inline uint8_t rr(unsigned v) { return shifted(v >> 1 | (R.AF.B.l & C_FLAG) << 7, v & 1); }
-inline uint8_t sla(unsigned v) { return shifted(v << 1, v >> 7); }
-inline uint8_t sra(unsigned v) { return shifted(v >> 1 | (v & 0x80), v & 1); }
-inline uint8_t srl(unsigned v) { return shifted(v >> 1, v & 1); }
+// clang-format off
+template <class C> Z80_INLINE uint8_t rlc(C& c, unsigned v) { return shifted(c, v << 1 | v >> 7, v >> 7); }
+template <class C> Z80_INLINE uint8_t rrc(C& c, unsigned v) { return shifted(c, v >> 1 | v << 7, v & 1); }
+template <class C> Z80_INLINE uint8_t rl(C& c, unsigned v) { return shifted(c, v << 1 | (c.AF.B.l & C_FLAG), v >> 7); }
+template <class C> Z80_INLINE uint8_t rr(C& c, unsigned v) { return shifted(c, v >> 1 | (c.AF.B.l & C_FLAG) << 7, v & 1); }
+template <class C> Z80_INLINE uint8_t sla(C& c, unsigned v) { return shifted(c, v << 1, v >> 7); }
+template <class C> Z80_INLINE uint8_t sra(C& c, unsigned v) { return shifted(c, v >> 1 | (v & 0x80), v & 1); }
+template <class C> Z80_INLINE uint8_t srl(C& c, unsigned v) { return shifted(c, v >> 1, v & 1); }
+// clang-format on
 
 // SLL shifts a 1 into bit 0; S and P/V are those of the value before that 1 goes in, and the
 // result is never zero.
-inline uint8_t sll(unsigned v) {
-  R.AF.B.l = uint8_t((ZSPTable[(v << 1) & 0xFF] & (S_FLAG | V_FLAG)) | (v >> 7));
+template <class C>
+Z80_INLINE uint8_t sll(C& c, unsigned v) {
+  c.AF.B.l = uint8_t((ZSPTable[(v << 1) & 0xFF] & (S_FLAG | V_FLAG)) | (v >> 7));
   return uint8_t(v << 1 | 1);
 }
 
 // BIT n: Z when the bit is clear, S only for a set bit 7, H set, C kept, P/V cleared.
-template <int n>
-inline void bit(unsigned v) {
-  R.AF.B.l = uint8_t((R.AF.B.l & C_FLAG) | H_FLAG | ZSTable[v & (1u << n)]);
+template <int n, class C>
+Z80_INLINE void bit(C& c, unsigned v) {
+  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | H_FLAG | ZSTable[v & (1u << n)]);
 }
 
-template <int n>
-inline uint8_t res(unsigned v) {
+template <int n, class C>
+Z80_INLINE uint8_t res(C&, unsigned v) {
   return uint8_t(v & ~(1u << n));
 }
 
-template <int n>
-inline uint8_t set(unsigned v) {
+template <int n, class C>
+Z80_INLINE uint8_t set(C&, unsigned v) {
   return uint8_t(v | 1u << n);
 }
 
@@ -227,15 +359,15 @@ inline uint8_t set(unsigned v) {
 
 // The eight ALU operations on one operand; `operand` is evaluated once in each handler, so it
 // may fetch (an immediate or a displacement).
-#define Z80_ALU_FAMILY(name, operand)           \
-  static void add_a_##name() { add8(operand); } \
-  static void adc_a_##name() { adc8(operand); } \
-  static void sub_##name() { sub8(operand); }   \
-  static void sbc_a_##name() { sbc8(operand); } \
-  static void and_##name() { and8(operand); }   \
-  static void xor_##name() { xor8(operand); }   \
-  static void or_##name() { or8(operand); }     \
-  static void cp_##name() { cp8(operand); }
+#define Z80_ALU_FAMILY(name, operand)              \
+  HANDLER(add_a_##name) { add8(c, operand); }      \
+  HANDLER(adc_a_##name) { adc8(c, operand); }      \
+  HANDLER(sub_##name) { sub8(c, operand); }        \
+  HANDLER(sbc_a_##name) { sbc8(c, operand); }      \
+  HANDLER(and_##name) { and8(c, operand); }        \
+  HANDLER(xor_##name) { xor8(c, operand); }        \
+  HANDLER(or_##name) { or8(c, operand); }          \
+  HANDLER(cp_##name) { cp8(c, operand); }
 
 // The 32 CB operations on one operand, in page order: eight rotates and shifts, then BIT,
 // RES and SET for each bit. `OP(op, name, where)` and `BIT(n, name, where)` build one
@@ -250,19 +382,19 @@ inline uint8_t set(unsigned v) {
 // The CB operations on one byte in memory at `address` (evaluated once, before the read):
 // one read, then one write of the result, even when it equals the byte read; BIT only reads.
 #define Z80_CB_MEMORY_OP(op, name, address) \
-  static void op##_##name() {               \
+  HANDLER(op##_##name) {                    \
     uint16_t at = address;                  \
-    write8(at, op(read8(at)));              \
+    c.write8(at, op(c, c.read8(at)));       \
   }
-#define Z80_CB_MEMORY_BIT(n, name, address)                  \
-  static void bit_##n##_##name() { bit<n>(read8(address)); } \
-  static void res_##n##_##name() {                           \
-    uint16_t at = address;                                   \
-    write8(at, res<n>(read8(at)));                           \
-  }                                                          \
-  static void set_##n##_##name() {                           \
-    uint16_t at = address;                                   \
-    write8(at, set<n>(read8(at)));                           \
+#define Z80_CB_MEMORY_BIT(n, name, address)                    \
+  HANDLER(bit_##n##_##name) { bit<n>(c, c.read8(address)); }   \
+  HANDLER(res_##n##_##name) {                                  \
+    uint16_t at = address;                                     \
+    c.write8(at, res<n>(c, c.read8(at)));                      \
+  }                                                            \
+  HANDLER(set_##n##_##name) {                                  \
+    uint16_t at = address;                                     \
+    c.write8(at, set<n>(c, c.read8(at)));                      \
   }
 #define Z80_CB_MEMORY_FAMILY(name, address) \
   Z80_CB_FAMILY(Z80_CB_MEMORY_OP, Z80_CB_MEMORY_BIT, name, address)
@@ -270,7 +402,7 @@ inline uint8_t set(unsigned v) {
 // The seven registers of the operand slots B, C, D, E, H, L and A: `M(name, register)` for
 // each.
 #define Z80_EACH_REGISTER(M) \
-  M(b, R.BC.B.h)             \
-  M(c, R.BC.B.l) M(d, R.DE.B.h) M(e, R.DE.B.l) M(h, R.HL.B.h) M(l, R.HL.B.l) M(a, R.AF.B.h)
+  M(b, c.BC.B.h)             \
+  M(c, c.BC.B.l) M(d, c.DE.B.h) M(e, c.DE.B.l) M(h, c.HL.B.h) M(l, c.HL.B.l) M(a, c.AF.B.h)
 
 }  // namespace z80core

@@ -2,11 +2,14 @@
 //
 // Owns the register record R, the flag tables, the seven dispatch tables and the five cycle
 // tables, and the run loop that charges T-states against a budget of one interrupt period.
-// Offers reset, the run loop (Z80, Z80_Execute), register access and the register dump.
+// Offers reset, the run loop (Z80, Z80_Execute), register access and the register dump, and
+// a checked run for a debugger (breakpoints, watches, single steps; Z80_RunChecked).
 // Calls nothing but the eight host callbacks declared at the end of this header: every
-// memory access, port access and interrupt request goes through them.
+// memory access, port access and interrupt request goes through them. Each callback sees R
+// and Z80_ICount current and may change any register, Z80_ICount or Z80_Running; the core
+// reads them afresh when it returns.
 //
-//   run loop:  [fetch opcode at PC] -> ICount -= cycles[op] -> opcode[op]() -> ICount > 0 ?
+//   run loop:  [fetch opcode at PC] -> ICount -= cycles[op] -> opcode[op] -> ICount > 0 ?
 //              period spent: ICount += IPeriod, v = Z80_Interrupt(), accept v (NMI, IM 0/1/2)
 #pragma once
 
@@ -79,6 +82,74 @@ int Z80_Execute();  // one period; returns Z80_Running
 void Z80_RunPeriod();
 void Z80_AcceptInterrupt(int request);
 unsigned Z80();     // periods until Z80_Running is 0 after an interrupt step; returns PC
+
+// --- the checked run, for a debugger --------------------------------------------------------
+// Z80_RunChecked runs what Z80_RunPeriod runs, from the same handlers compiled a second time
+// with checks (Z80_RunPeriod pays nothing for them), and may return before the period ends:
+// before an instruction at a marked address, after an instruction that touched a marked
+// address or port, or after a number of instructions. The period is then still open, and the
+// next call of Z80_RunChecked or Z80_RunPeriod goes on with it, so a run cut by any number of
+// stops gives the same registers, memory, T-states and callbacks as a run without them. When
+// the budget is spent (or a HALT ends the period) the budget is refilled as Z80_RunPeriod
+// refills it and the stop says period_ended: the host then does its periodic work and
+// Z80_AcceptInterrupt(Z80_Interrupt()), as Z80_Execute does.
+//
+// What counts as one instruction is one pass of the run loop, the unit of Z80_RunPeriod:
+//   - a prefix that is ignored (DD or FD before a byte without an index form) is one, and the
+//     byte after it another;
+//   - each step of a repeating block instruction (LDIR, CPIR, OTIR, ...) is one;
+//   - EI and the instruction after it are two, and a stop may fall between them; the period
+//     cannot end there, and the instruction after the EI runs even when the budget is spent;
+//   - accepting an interrupt is not one: it is Z80_AcceptInterrupt's work (the RST 38h of
+//     IM 1, the opcode of IM 0, the push of NMI and IM 2 run inside it, unchecked).
+// Marked addresses are CPU addresses (0..FFFF) as the instruction puts them on the bus; every
+// read counts, opcode and operand fetches included.
+
+// Kinds of access, for watches and stops.
+enum : int { Z80_READ = 1, Z80_WRITE = 2, Z80_PORT_IN = 3, Z80_PORT_OUT = 4 };
+
+// What to stop at: maps of one bit per address or port (bit a & 63 of word a >> 6).
+struct Z80_Checks {
+  uint64_t exec[1024];   // stop before the instruction at a marked address
+  uint64_t read[1024];   // stop after an instruction that read a marked address
+  uint64_t write[1024];  // ... or wrote one
+  uint64_t in[4];        // ... or read a marked port
+  uint64_t out[4];       // ... or wrote one
+  // Null, or asked before stopping at a marked exec address, with R current (PC on it):
+  // non-zero stops. Only the host knows its paging (which ROM or RAM page the address is in).
+  int (*confirm)(unsigned pc);
+};
+
+inline void Z80_Mark(uint64_t* map, unsigned a, bool on) {
+  if (on)
+    map[a >> 6] |= uint64_t(1) << (a & 63);
+  else
+    map[a >> 6] &= ~(uint64_t(1) << (a & 63));
+}
+inline bool Z80_Marked(const uint64_t* map, unsigned a) { return map[a >> 6] >> (a & 63) & 1; }
+
+enum : int {
+  Z80_STOP_PERIOD = 0,  // the period ended, nothing else
+  Z80_STOP_STEPS,       // the number of instructions asked for ran
+  Z80_STOP_BREAK,       // before the instruction at a marked exec address (address)
+  Z80_STOP_WATCH,       // after an instruction with a marked access (access, address, value)
+};
+
+struct Z80_Stop {
+  int reason;         // Z80_STOP_...
+  int period_ended;   // the budget was refilled: do the periodic work, then accept
+  long instructions;  // instructions run by this call
+  int access;         // Z80_STOP_WATCH: Z80_READ ... of the instruction's first marked access
+  unsigned address;   // its address or port; Z80_STOP_BREAK: the instruction's address
+  int value;          // the byte read or written
+};
+
+// Runs instructions of the current period (starting one if none is open) until a stop or the
+// period's end. `checks` may be null (no marks); `steps` > 0 stops after that many
+// instructions. The first instruction of a call never stops at its exec mark, so a call made
+// after a break runs the instruction it stopped before. A stop and the period's end may come
+// with the same instruction: the stop's reason, with period_ended set.
+Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps);
 
 // --- host callbacks: the host defines these -------------------------------------------------
 int Z80_RDMEM(int address);             // 0..0xFFFF -> byte 0..255

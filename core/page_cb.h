@@ -1,33 +1,31 @@
-// page_cb.cpp: the CB page, opcode_cb.
+// page_cb.h: the CB page, opcode_cb.
 //
 // Rotates and shifts (RLC, RRC, RL, RR, SLA, SRA, the undocumented SLL, SRL) in 00-3F, BIT in
 // 40-7F, RES in 80-BF and SET in C0-FF, each on B, C, D, E, H, L, (HL) and A in that order.
+#pragma once
+
 #include "core/pages.h"
 
-using namespace z80core;
-
-// CB: the second byte picks the operation; its whole cost comes from cycles_cb.
-void z80core::cb() { dispatch(opcode_cb, cycles_cb); }
+namespace z80core {
 
 // --- rotate and shift, bit set, reset and test groups -------------------------------------
 
 #define CB_REGISTER_OP(op, name, reg) \
-  static void op##_##name() { reg = op(reg); }
-#define CB_REGISTER_BIT(n, name, reg)                   \
-  static void bit_##n##_##name() { bit<n>(reg); }       \
-  static void res_##n##_##name() { reg = res<n>(reg); } \
-  static void set_##n##_##name() { reg = set<n>(reg); }
+  HANDLER(op##_##name) { reg = op(c, reg); }
+#define CB_REGISTER_BIT(n, name, reg)                 \
+  HANDLER(bit_##n##_##name) { bit<n>(c, reg); }       \
+  HANDLER(res_##n##_##name) { reg = res<n>(c, reg); } \
+  HANDLER(set_##n##_##name) { reg = set<n>(c, reg); }
 #define CB_REGISTER_FAMILY(name, reg) Z80_CB_FAMILY(CB_REGISTER_OP, CB_REGISTER_BIT, name, reg)
 
 Z80_EACH_REGISTER(CB_REGISTER_FAMILY)
-Z80_CB_MEMORY_FAMILY(xhl, R.HL.W)
+Z80_CB_MEMORY_FAMILY(xhl, c.HL.W)
 
 // --- the page ------------------------------------------------------------------------------
 
-namespace z80core {
-
 // clang-format off
-constexpr OpcodeTable opcode_cb = {
+template <class C>
+constexpr OpcodeTable<C> opcode_cb = {
     /* 00 */ rlc_b,   rlc_c,   rlc_d,   rlc_e,   rlc_h,   rlc_l,   rlc_xhl,   rlc_a,
     /* 08 */ rrc_b,   rrc_c,   rrc_d,   rrc_e,   rrc_h,   rrc_l,   rrc_xhl,   rrc_a,
     /* 10 */ rl_b,    rl_c,    rl_d,    rl_e,    rl_h,    rl_l,    rl_xhl,    rl_a,
@@ -62,5 +60,8 @@ constexpr OpcodeTable opcode_cb = {
     /* F8 */ set_7_b, set_7_c, set_7_d, set_7_e, set_7_h, set_7_l, set_7_xhl, set_7_a,
 };
 // clang-format on
+
+// CB: the second byte picks the operation; its whole cost comes from cycles_cb.
+HANDLER(cb) { dispatch<C, opcode_cb<C>>(c, cycles_cb); }
 
 }  // namespace z80core

@@ -1,4 +1,4 @@
-// page_index.cpp: the DD and FD pages (IX and IY forms) and the DD CB and FD CB pages.
+// page_index.h: the DD and FD pages (IX and IY forms) and the DD CB and FD CB pages.
 //
 // Owns opcode_dd, opcode_fd, opcode_dd_cb and opcode_fd_cb. Each index form computes what its
 // main-page twin computes, with IX (IXH, IXL, the byte at IX+d) in place of HL (H, L, the byte
@@ -7,144 +7,140 @@
 //
 //   DD CB d op: dd_cb reads op first (at PC+1), the handler reads d and steps over it, and
 //   dd_cb then steps over op; nothing but op and d is fetched.
+#pragma once
+
 #include "core/pages.h"
-
-using namespace z80core;
-
-static void no_op() {
-  count_zero_cost();
-  --R.PC.W;
-}
-static void no_op_xx() {
-  count_zero_cost();
-  ++R.PC.W;
-}
-
-// LD (IX+d),r: the register is read after the displacement has been fetched.
-static void store_indexed(const Z80_Word& x, const uint8_t& r) {
-  uint16_t at = index_address(x);
-  write8(at, r);
-}
-
-// Every handler of one index page; xx names the register (ix, iy), XX is its word in R and
-// prefix the page's opcode (dd, fd).
-#define INDEX_PAGE(xx, XX, prefix)                                                      \
-  /* DD, FD: the byte after the prefix picks the index form, charged from cycles_xx. */ \
-  void z80core::prefix() { dispatch(opcode_##prefix, cycles_xx); }                      \
-                                                                                        \
-  /* 8-bit load group */                                                                \
-  static void ld_b_##xx##h() { R.BC.B.h = R.XX.B.h; }                                   \
-  static void ld_b_##xx##l() { R.BC.B.h = R.XX.B.l; }                                   \
-  static void ld_c_##xx##h() { R.BC.B.l = R.XX.B.h; }                                   \
-  static void ld_c_##xx##l() { R.BC.B.l = R.XX.B.l; }                                   \
-  static void ld_d_##xx##h() { R.DE.B.h = R.XX.B.h; }                                   \
-  static void ld_d_##xx##l() { R.DE.B.h = R.XX.B.l; }                                   \
-  static void ld_e_##xx##h() { R.DE.B.l = R.XX.B.h; }                                   \
-  static void ld_e_##xx##l() { R.DE.B.l = R.XX.B.l; }                                   \
-  static void ld_a_##xx##h() { R.AF.B.h = R.XX.B.h; }                                   \
-  static void ld_a_##xx##l() { R.AF.B.h = R.XX.B.l; }                                   \
-  static void ld_##xx##h_b() { R.XX.B.h = R.BC.B.h; }                                   \
-  static void ld_##xx##h_c() { R.XX.B.h = R.BC.B.l; }                                   \
-  static void ld_##xx##h_d() { R.XX.B.h = R.DE.B.h; }                                   \
-  static void ld_##xx##h_e() { R.XX.B.h = R.DE.B.l; }                                   \
-  static void ld_##xx##h_##xx##h() {}                                                   \
-  static void ld_##xx##h_##xx##l() { R.XX.B.h = R.XX.B.l; }                             \
-  static void ld_##xx##h_a() { R.XX.B.h = R.AF.B.h; }                                   \
-  static void ld_##xx##l_b() { R.XX.B.l = R.BC.B.h; }                                   \
-  static void ld_##xx##l_c() { R.XX.B.l = R.BC.B.l; }                                   \
-  static void ld_##xx##l_d() { R.XX.B.l = R.DE.B.h; }                                   \
-  static void ld_##xx##l_e() { R.XX.B.l = R.DE.B.l; }                                   \
-  static void ld_##xx##l_##xx##h() { R.XX.B.l = R.XX.B.h; }                             \
-  static void ld_##xx##l_##xx##l() {}                                                   \
-  static void ld_##xx##l_a() { R.XX.B.l = R.AF.B.h; }                                   \
-  static void ld_##xx##h_byte() { R.XX.B.h = fetch(); }                                 \
-  static void ld_##xx##l_byte() { R.XX.B.l = fetch(); }                                 \
-  /* H and L next to (IX+d) are the registers H and L. */                               \
-  static void ld_b_x##xx() { R.BC.B.h = read8(index_address(R.XX)); }                   \
-  static void ld_c_x##xx() { R.BC.B.l = read8(index_address(R.XX)); }                   \
-  static void ld_d_x##xx() { R.DE.B.h = read8(index_address(R.XX)); }                   \
-  static void ld_e_x##xx() { R.DE.B.l = read8(index_address(R.XX)); }                   \
-  static void ld_h_x##xx() { R.HL.B.h = read8(index_address(R.XX)); }                   \
-  static void ld_l_x##xx() { R.HL.B.l = read8(index_address(R.XX)); }                   \
-  static void ld_a_x##xx() { R.AF.B.h = read8(index_address(R.XX)); }                   \
-  static void ld_x##xx##_b() { store_indexed(R.XX, R.BC.B.h); }                         \
-  static void ld_x##xx##_c() { store_indexed(R.XX, R.BC.B.l); }                         \
-  static void ld_x##xx##_d() { store_indexed(R.XX, R.DE.B.h); }                         \
-  static void ld_x##xx##_e() { store_indexed(R.XX, R.DE.B.l); }                         \
-  static void ld_x##xx##_h() { store_indexed(R.XX, R.HL.B.h); }                         \
-  static void ld_x##xx##_l() { store_indexed(R.XX, R.HL.B.l); }                         \
-  static void ld_x##xx##_a() { store_indexed(R.XX, R.AF.B.h); }                         \
-  /* The displacement comes before the immediate byte. */                               \
-  static void ld_x##xx##_byte() {                                                       \
-    uint16_t at = index_address(R.XX);                                                  \
-    uint8_t n = fetch();                                                                \
-    write8(at, n);                                                                      \
-  }                                                                                     \
-                                                                                        \
-  /* 16-bit load group */                                                               \
-  static void ld_##xx##_word() { R.XX.W = fetch16(); }                                  \
-  static void ld_##xx##_xword() { R.XX.W = read16(fetch16()); }                         \
-  static void ld_xword_##xx() {                                                         \
-    uint16_t nn = fetch16();                                                            \
-    write16(nn, R.XX.W);                                                                \
-  }                                                                                     \
-  static void ld_sp_##xx() { R.SP.W = R.XX.W; }                                         \
-  static void push_##xx() { push(R.XX.W); }                                             \
-  static void pop_##xx() { R.XX.W = pop(); }                                            \
-                                                                                        \
-  /* exchange group */                                                                  \
-  static void ex_xsp_##xx() {                                                           \
-    uint16_t v = read16(R.SP.W);                                                        \
-    write16(R.SP.W, R.XX.W);                                                            \
-    R.XX.W = v;                                                                         \
-  }                                                                                     \
-                                                                                        \
-  /* 8-bit arithmetic group */                                                          \
-  Z80_ALU_FAMILY(xx##h, R.XX.B.h)                                                       \
-  Z80_ALU_FAMILY(xx##l, R.XX.B.l)                                                       \
-  Z80_ALU_FAMILY(x##xx, read8(index_address(R.XX)))                                     \
-  static void inc_##xx##h() { R.XX.B.h = inc8(R.XX.B.h); }                              \
-  static void inc_##xx##l() { R.XX.B.l = inc8(R.XX.B.l); }                              \
-  static void dec_##xx##h() { R.XX.B.h = dec8(R.XX.B.h); }                              \
-  static void dec_##xx##l() { R.XX.B.l = dec8(R.XX.B.l); }                              \
-  static void inc_x##xx() {                                                             \
-    uint16_t at = index_address(R.XX);                                                  \
-    write8(at, inc8(read8(at)));                                                        \
-  }                                                                                     \
-  static void dec_x##xx() {                                                             \
-    uint16_t at = index_address(R.XX);                                                  \
-    write8(at, dec8(read8(at)));                                                        \
-  }                                                                                     \
-                                                                                        \
-  /* 16-bit arithmetic group */                                                         \
-  static void add_##xx##_bc() { add16(R.XX, R.BC.W); }                                  \
-  static void add_##xx##_de() { add16(R.XX, R.DE.W); }                                  \
-  static void add_##xx##_##xx() { add16(R.XX, R.XX.W); }                                \
-  static void add_##xx##_sp() { add16(R.XX, R.SP.W); }                                  \
-  static void inc_##xx() { ++R.XX.W; }                                                  \
-  static void dec_##xx() { --R.XX.W; }                                                  \
-                                                                                        \
-  /* jump group */                                                                      \
-  static void jp_##xx() { R.PC.W = R.XX.W; }                                            \
-                                                                                        \
-  /* rotate and shift, bit set, reset and test groups on (IX+d) */                      \
-  Z80_CB_MEMORY_FAMILY(x##xx, index_address(R.XX))                                      \
-  static void prefix##_cb() {                                                           \
-    uint8_t op = read8(uint16_t(R.PC.W + 1));                                           \
-    Z80_ICount -= cycles_xx_cb[op];                                                     \
-    opcode_##prefix##_cb[op]();                                                         \
-    ++R.PC.W;                                                                           \
-  }
-
-INDEX_PAGE(ix, IX, dd)
-INDEX_PAGE(iy, IY, fd)
-
-// --- the pages -----------------------------------------------------------------------------
 
 namespace z80core {
 
+HANDLER(no_op) {
+  count_zero_cost(c);
+  --c.pc;
+}
+HANDLER(no_op_xx) {
+  count_zero_cost(c);
+  ++c.pc;
+}
+
+// LD (IX+d),r: the register is read after the displacement has been fetched.
+template <class C>
+Z80_INLINE void store_indexed(C& c, const Z80_Word& x, const uint8_t& r) {
+  uint16_t at = c.index_address(x);
+  c.write8(at, r);
+}
+
+// Every handler of one index page; xx names the register (ix, iy), XX is its word in R.
+#define INDEX_PAGE(xx, XX)                                                      \
+                                                                                        \
+  /* 8-bit load group */                                                                \
+  HANDLER(ld_b_##xx##h) { c.BC.B.h = c.XX.B.h; }                                   \
+  HANDLER(ld_b_##xx##l) { c.BC.B.h = c.XX.B.l; }                                   \
+  HANDLER(ld_c_##xx##h) { c.BC.B.l = c.XX.B.h; }                                   \
+  HANDLER(ld_c_##xx##l) { c.BC.B.l = c.XX.B.l; }                                   \
+  HANDLER(ld_d_##xx##h) { c.DE.B.h = c.XX.B.h; }                                   \
+  HANDLER(ld_d_##xx##l) { c.DE.B.h = c.XX.B.l; }                                   \
+  HANDLER(ld_e_##xx##h) { c.DE.B.l = c.XX.B.h; }                                   \
+  HANDLER(ld_e_##xx##l) { c.DE.B.l = c.XX.B.l; }                                   \
+  HANDLER(ld_a_##xx##h) { c.AF.B.h = c.XX.B.h; }                                   \
+  HANDLER(ld_a_##xx##l) { c.AF.B.h = c.XX.B.l; }                                   \
+  HANDLER(ld_##xx##h_b) { c.XX.B.h = c.BC.B.h; }                                   \
+  HANDLER(ld_##xx##h_c) { c.XX.B.h = c.BC.B.l; }                                   \
+  HANDLER(ld_##xx##h_d) { c.XX.B.h = c.DE.B.h; }                                   \
+  HANDLER(ld_##xx##h_e) { c.XX.B.h = c.DE.B.l; }                                   \
+  HANDLER(ld_##xx##h_##xx##h) {}                                                   \
+  HANDLER(ld_##xx##h_##xx##l) { c.XX.B.h = c.XX.B.l; }                             \
+  HANDLER(ld_##xx##h_a) { c.XX.B.h = c.AF.B.h; }                                   \
+  HANDLER(ld_##xx##l_b) { c.XX.B.l = c.BC.B.h; }                                   \
+  HANDLER(ld_##xx##l_c) { c.XX.B.l = c.BC.B.l; }                                   \
+  HANDLER(ld_##xx##l_d) { c.XX.B.l = c.DE.B.h; }                                   \
+  HANDLER(ld_##xx##l_e) { c.XX.B.l = c.DE.B.l; }                                   \
+  HANDLER(ld_##xx##l_##xx##h) { c.XX.B.l = c.XX.B.h; }                             \
+  HANDLER(ld_##xx##l_##xx##l) {}                                                   \
+  HANDLER(ld_##xx##l_a) { c.XX.B.l = c.AF.B.h; }                                   \
+  HANDLER(ld_##xx##h_byte) { c.XX.B.h = c.fetch(); }                                 \
+  HANDLER(ld_##xx##l_byte) { c.XX.B.l = c.fetch(); }                                 \
+  /* H and L next to (IX+d) are the registers H and L. */                               \
+  HANDLER(ld_b_x##xx) { c.BC.B.h = c.read8(c.index_address(c.XX)); }                   \
+  HANDLER(ld_c_x##xx) { c.BC.B.l = c.read8(c.index_address(c.XX)); }                   \
+  HANDLER(ld_d_x##xx) { c.DE.B.h = c.read8(c.index_address(c.XX)); }                   \
+  HANDLER(ld_e_x##xx) { c.DE.B.l = c.read8(c.index_address(c.XX)); }                   \
+  HANDLER(ld_h_x##xx) { c.HL.B.h = c.read8(c.index_address(c.XX)); }                   \
+  HANDLER(ld_l_x##xx) { c.HL.B.l = c.read8(c.index_address(c.XX)); }                   \
+  HANDLER(ld_a_x##xx) { c.AF.B.h = c.read8(c.index_address(c.XX)); }                   \
+  HANDLER(ld_x##xx##_b) { store_indexed(c, c.XX, c.BC.B.h); }                         \
+  HANDLER(ld_x##xx##_c) { store_indexed(c, c.XX, c.BC.B.l); }                         \
+  HANDLER(ld_x##xx##_d) { store_indexed(c, c.XX, c.DE.B.h); }                         \
+  HANDLER(ld_x##xx##_e) { store_indexed(c, c.XX, c.DE.B.l); }                         \
+  HANDLER(ld_x##xx##_h) { store_indexed(c, c.XX, c.HL.B.h); }                         \
+  HANDLER(ld_x##xx##_l) { store_indexed(c, c.XX, c.HL.B.l); }                         \
+  HANDLER(ld_x##xx##_a) { store_indexed(c, c.XX, c.AF.B.h); }                         \
+  /* The displacement comes before the immediate byte. */                               \
+  HANDLER(ld_x##xx##_byte) {                                                       \
+    uint16_t at = c.index_address(c.XX);                                                  \
+    uint8_t n = c.fetch();                                                                \
+    c.write8(at, n);                                                                      \
+  }                                                                                     \
+                                                                                        \
+  /* 16-bit load group */                                                               \
+  HANDLER(ld_##xx##_word) { c.XX.W = c.fetch16(); }                                  \
+  HANDLER(ld_##xx##_xword) { c.XX.W = c.read16(c.fetch16()); }                         \
+  HANDLER(ld_xword_##xx) {                                                         \
+    uint16_t nn = c.fetch16();                                                            \
+    c.write16(nn, c.XX.W);                                                                \
+  }                                                                                     \
+  HANDLER(ld_sp_##xx) { c.sp = c.XX.W; }                                         \
+  HANDLER(push_##xx) { c.push(c.XX.W); }                                             \
+  HANDLER(pop_##xx) { c.XX.W = c.pop(); }                                            \
+                                                                                        \
+  /* exchange group */                                                                  \
+  HANDLER(ex_xsp_##xx) {                                                           \
+    uint16_t v = c.read16(c.sp);                                                        \
+    c.write16(c.sp, c.XX.W);                                                            \
+    c.XX.W = v;                                                                         \
+  }                                                                                     \
+                                                                                        \
+  /* 8-bit arithmetic group */                                                          \
+  Z80_ALU_FAMILY(xx##h, c.XX.B.h)                                                       \
+  Z80_ALU_FAMILY(xx##l, c.XX.B.l)                                                       \
+  Z80_ALU_FAMILY(x##xx, c.read8(c.index_address(c.XX)))                                     \
+  HANDLER(inc_##xx##h) { c.XX.B.h = inc8(c, c.XX.B.h); }                              \
+  HANDLER(inc_##xx##l) { c.XX.B.l = inc8(c, c.XX.B.l); }                              \
+  HANDLER(dec_##xx##h) { c.XX.B.h = dec8(c, c.XX.B.h); }                              \
+  HANDLER(dec_##xx##l) { c.XX.B.l = dec8(c, c.XX.B.l); }                              \
+  HANDLER(inc_x##xx) {                                                             \
+    uint16_t at = c.index_address(c.XX);                                                  \
+    c.write8(at, inc8(c, c.read8(at)));                                                        \
+  }                                                                                     \
+  HANDLER(dec_x##xx) {                                                             \
+    uint16_t at = c.index_address(c.XX);                                                  \
+    c.write8(at, dec8(c, c.read8(at)));                                                        \
+  }                                                                                     \
+                                                                                        \
+  /* 16-bit arithmetic group */                                                         \
+  HANDLER(add_##xx##_bc) { add16(c, c.XX, c.BC.W); }                                  \
+  HANDLER(add_##xx##_de) { add16(c, c.XX, c.DE.W); }                                  \
+  HANDLER(add_##xx##_##xx) { add16(c, c.XX, c.XX.W); }                                \
+  HANDLER(add_##xx##_sp) { add16(c, c.XX, c.sp); }                                  \
+  HANDLER(inc_##xx) { ++c.XX.W; }                                                  \
+  HANDLER(dec_##xx) { --c.XX.W; }                                                  \
+                                                                                        \
+  /* jump group */                                                                      \
+  HANDLER(jp_##xx) { c.pc = c.XX.W; }                                            \
+                                                                                        \
+  /* rotate and shift, bit set, reset and test groups on (IX+d) */                      \
+  Z80_CB_MEMORY_FAMILY(x##xx, c.index_address(c.XX))                                      \
+
+INDEX_PAGE(ix, IX)
+INDEX_PAGE(iy, IY)
+
+HANDLER(dd_cb);
+HANDLER(fd_cb);
+
+// --- the pages -----------------------------------------------------------------------------
+
 // clang-format off
-constexpr OpcodeTable opcode_dd = {
+template <class C>
+constexpr OpcodeTable<C> opcode_dd = {
     /* 00 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
     /* 08 */ no_op,    add_ix_bc,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
     /* 10 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
@@ -179,7 +175,8 @@ constexpr OpcodeTable opcode_dd = {
     /* F8 */ no_op,    ld_sp_ix,   no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
 };
 
-constexpr OpcodeTable opcode_fd = {
+template <class C>
+constexpr OpcodeTable<C> opcode_fd = {
     /* 00 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
     /* 08 */ no_op,    add_iy_bc,  no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
     /* 10 */ no_op,    no_op,      no_op,       no_op,     no_op,      no_op,      no_op,       no_op,
@@ -215,7 +212,8 @@ constexpr OpcodeTable opcode_fd = {
 };
 
 // Every slot of 40-7F tests its bit in memory; the register-copy forms do nothing.
-constexpr OpcodeTable opcode_dd_cb = {
+template <class C>
+constexpr OpcodeTable<C> opcode_dd_cb = {
     /* 00 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rlc_xix,   no_op_xx,
     /* 08 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rrc_xix,   no_op_xx,
     /* 10 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rl_xix,    no_op_xx,
@@ -250,7 +248,8 @@ constexpr OpcodeTable opcode_dd_cb = {
     /* F8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_7_xix, no_op_xx,
 };
 
-constexpr OpcodeTable opcode_fd_cb = {
+template <class C>
+constexpr OpcodeTable<C> opcode_fd_cb = {
     /* 00 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rlc_xiy,   no_op_xx,
     /* 08 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rrc_xiy,   no_op_xx,
     /* 10 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  rl_xiy,    no_op_xx,
@@ -285,5 +284,20 @@ constexpr OpcodeTable opcode_fd_cb = {
     /* F8 */ no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  no_op_xx,  set_7_xiy, no_op_xx,
 };
 // clang-format on
+
+// DD, FD: the byte after the prefix picks the index form, charged from cycles_xx.
+HANDLER(dd) { dispatch<C, opcode_dd<C>>(c, cycles_xx); }
+HANDLER(fd) { dispatch<C, opcode_fd<C>>(c, cycles_xx); }
+
+// DD CB d op: the fourth byte is read (without a refresh) before the handler reads d.
+template <class C, const OpcodeTable<C>& page>
+Z80_INLINE void indexed_cb(C& c) {
+  uint8_t op = c.read8(uint16_t(c.pc + 1));
+  c.icount -= cycles_xx_cb[op];
+  execute<C, page>(c, op);
+  ++c.pc;
+}
+HANDLER(dd_cb) { indexed_cb<C, opcode_dd_cb<C>>(c); }
+HANDLER(fd_cb) { indexed_cb<C, opcode_fd_cb<C>>(c); }
 
 }  // namespace z80core
