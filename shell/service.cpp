@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/z80.h"
+#include "debugger/debugger.h"
 #include "debugger/monitor.h"
 #include "display/display.h"
 #include "host/system.h"
@@ -112,14 +113,27 @@ static void release_keys() {
   if (session.window) session.window->release_keys();
 }
 
-static std::optional<int> monitor() {
+static std::optional<int> monitor(std::optional<int> (*enter)(const MonitorHost&) = TICalcDebug) {
   release_keys();
   ShowTitle("monitor active (type in the terminal)");
-  const std::optional<int> ended = TICalcDebug(MonitorHost{SaveRAM, SAVfilename});
+  const std::optional<int> ended = enter(MonitorHost{SaveRAM, SAVfilename});
   if (ended) return ended;
   ShowTitle(nullptr);
   release_keys();
   return std::nullopt;
+}
+
+// At a stop of the debugger the window shows the display memory as it is now: refreshed until
+// the blur has settled, so a step's change is seen whole.
+static std::optional<int> monitor_at_stop() {
+  static uint8_t last[SCREEN_BYTES];
+  for (int i = 0; i < 64; ++i) {
+    std::memcpy(last, video_frame, sizeof last);
+    DrawScreen();
+    if (std::memcmp(last, video_frame, sizeof last) == 0) break;
+  }
+  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette);
+  return monitor(TICalcDebugAtStop);
 }
 
 // --- pacing ------------------------------------------------------------------------------------------
@@ -190,10 +204,21 @@ std::optional<int> PeriodicService() {
 // --- the main loop ---------------------------------------------------------------------------------------
 // The core runs a period; the service does the program's work between two periods; then the
 // calculator's timer interrupt is taken (or not, as the CPU decides). The program ends here only.
+// While the debugger has something to check (breakpoints, a step, the trace) the period runs
+// in its checked run, which may stop before the period ends and open the monitor there.
 int RunCalculator() {
+  debugger::Debugger& debug = debugger::the_debugger();
   for (;;) {
-    Z80_RunPeriod();
+    if (!debug.wants_checks()) {
+      Z80_RunPeriod();
+    } else {
+      const debugger::Outcome run = debug.run();
+      if (run.stopped) {
+        if (std::optional<int> ended = monitor_at_stop()) return *ended;
+      }
+      if (!run.period_ended) continue;
+    }
     if (std::optional<int> ended = PeriodicService()) return *ended;
-    Z80_AcceptInterrupt(Z80_Interrupt());
+    debug.accept_interrupt(Z80_Interrupt());
   }
 }
