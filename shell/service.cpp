@@ -124,15 +124,23 @@ static std::optional<int> monitor(std::optional<int> (*enter)(const MonitorHost&
 }
 
 // At a stop of the debugger the window shows the display memory as it is now: refreshed until
-// the blur has settled, so a step's change is seen whole.
+// the blur has settled, so a step's change is seen whole. The window shows at most 60
+// pictures a second, so the stop waits until one is due (a stop may come right after the
+// period's picture).
+constexpr int SETTLE_REFRESHES = 64;                           // the blur settles within 41
+constexpr uint64_t PICTURE_NS = 1'000'000'000 / 60 + 1'000'000;  // the window's rate, and a margin
+
 static std::optional<int> monitor_at_stop() {
   static uint8_t last[SCREEN_BYTES];
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < SETTLE_REFRESHES; ++i) {
     std::memcpy(last, video_frame, sizeof last);
     DrawScreen();
     if (std::memcmp(last, video_frame, sizeof last) == 0) break;
   }
-  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette);
+  if (session.window && video_mode == MODE_GRAPHICS) {
+    host_sleep_until(host_now_ns() + PICTURE_NS);
+    session.window->present(video_frame, video_palette);
+  }
   return monitor(TICalcDebugAtStop);
 }
 
