@@ -150,7 +150,7 @@ HANDLER(rrd) {
 // --- exchange, block transfer and search group ---------------------------------------------
 
 HANDLER(repeat) {
-  c.pc -= 2;
+  c.pc = uint16_t(c.pc - 2);
   c.icount -= 5;
 }
 

@@ -15,11 +15,11 @@ namespace z80core {
 
 HANDLER(no_op) {
   count_zero_cost(c);
-  --c.pc;
+  c.pc = uint16_t(c.pc - 1);
 }
 HANDLER(no_op_xx) {
   count_zero_cost(c);
-  ++c.pc;
+  c.pc = uint16_t(c.pc + 1);
 }
 
 // LD (IX+d),r: the register is read after the displacement has been fetched.
@@ -30,105 +30,105 @@ Z80_INLINE void store_indexed(C& c, const Z80_Word& x, const uint8_t& r) {
 }
 
 // Every handler of one index page; xx names the register (ix, iy), XX is its word in R.
-#define INDEX_PAGE(xx, XX)                                                      \
-                                                                                        \
-  /* 8-bit load group */                                                                \
-  HANDLER(ld_b_##xx##h) { c.BC.B.h = c.XX.B.h; }                                   \
-  HANDLER(ld_b_##xx##l) { c.BC.B.h = c.XX.B.l; }                                   \
-  HANDLER(ld_c_##xx##h) { c.BC.B.l = c.XX.B.h; }                                   \
-  HANDLER(ld_c_##xx##l) { c.BC.B.l = c.XX.B.l; }                                   \
-  HANDLER(ld_d_##xx##h) { c.DE.B.h = c.XX.B.h; }                                   \
-  HANDLER(ld_d_##xx##l) { c.DE.B.h = c.XX.B.l; }                                   \
-  HANDLER(ld_e_##xx##h) { c.DE.B.l = c.XX.B.h; }                                   \
-  HANDLER(ld_e_##xx##l) { c.DE.B.l = c.XX.B.l; }                                   \
-  HANDLER(ld_a_##xx##h) { c.AF.B.h = c.XX.B.h; }                                   \
-  HANDLER(ld_a_##xx##l) { c.AF.B.h = c.XX.B.l; }                                   \
-  HANDLER(ld_##xx##h_b) { c.XX.B.h = c.BC.B.h; }                                   \
-  HANDLER(ld_##xx##h_c) { c.XX.B.h = c.BC.B.l; }                                   \
-  HANDLER(ld_##xx##h_d) { c.XX.B.h = c.DE.B.h; }                                   \
-  HANDLER(ld_##xx##h_e) { c.XX.B.h = c.DE.B.l; }                                   \
-  HANDLER(ld_##xx##h_##xx##h) {}                                                   \
-  HANDLER(ld_##xx##h_##xx##l) { c.XX.B.h = c.XX.B.l; }                             \
-  HANDLER(ld_##xx##h_a) { c.XX.B.h = c.AF.B.h; }                                   \
-  HANDLER(ld_##xx##l_b) { c.XX.B.l = c.BC.B.h; }                                   \
-  HANDLER(ld_##xx##l_c) { c.XX.B.l = c.BC.B.l; }                                   \
-  HANDLER(ld_##xx##l_d) { c.XX.B.l = c.DE.B.h; }                                   \
-  HANDLER(ld_##xx##l_e) { c.XX.B.l = c.DE.B.l; }                                   \
-  HANDLER(ld_##xx##l_##xx##h) { c.XX.B.l = c.XX.B.h; }                             \
-  HANDLER(ld_##xx##l_##xx##l) {}                                                   \
-  HANDLER(ld_##xx##l_a) { c.XX.B.l = c.AF.B.h; }                                   \
-  HANDLER(ld_##xx##h_byte) { c.XX.B.h = c.fetch(); }                                 \
-  HANDLER(ld_##xx##l_byte) { c.XX.B.l = c.fetch(); }                                 \
-  /* H and L next to (IX+d) are the registers H and L. */                               \
-  HANDLER(ld_b_x##xx) { c.BC.B.h = c.read8(c.index_address(c.XX)); }                   \
-  HANDLER(ld_c_x##xx) { c.BC.B.l = c.read8(c.index_address(c.XX)); }                   \
-  HANDLER(ld_d_x##xx) { c.DE.B.h = c.read8(c.index_address(c.XX)); }                   \
-  HANDLER(ld_e_x##xx) { c.DE.B.l = c.read8(c.index_address(c.XX)); }                   \
-  HANDLER(ld_h_x##xx) { c.HL.B.h = c.read8(c.index_address(c.XX)); }                   \
-  HANDLER(ld_l_x##xx) { c.HL.B.l = c.read8(c.index_address(c.XX)); }                   \
-  HANDLER(ld_a_x##xx) { c.AF.B.h = c.read8(c.index_address(c.XX)); }                   \
-  HANDLER(ld_x##xx##_b) { store_indexed(c, c.XX, c.BC.B.h); }                         \
-  HANDLER(ld_x##xx##_c) { store_indexed(c, c.XX, c.BC.B.l); }                         \
-  HANDLER(ld_x##xx##_d) { store_indexed(c, c.XX, c.DE.B.h); }                         \
-  HANDLER(ld_x##xx##_e) { store_indexed(c, c.XX, c.DE.B.l); }                         \
-  HANDLER(ld_x##xx##_h) { store_indexed(c, c.XX, c.HL.B.h); }                         \
-  HANDLER(ld_x##xx##_l) { store_indexed(c, c.XX, c.HL.B.l); }                         \
-  HANDLER(ld_x##xx##_a) { store_indexed(c, c.XX, c.AF.B.h); }                         \
-  /* The displacement comes before the immediate byte. */                               \
-  HANDLER(ld_x##xx##_byte) {                                                       \
-    uint16_t at = c.index_address(c.XX);                                                  \
-    uint8_t n = c.fetch();                                                                \
-    c.write8(at, n);                                                                      \
-  }                                                                                     \
-                                                                                        \
-  /* 16-bit load group */                                                               \
-  HANDLER(ld_##xx##_word) { c.XX.W = c.fetch16(); }                                  \
-  HANDLER(ld_##xx##_xword) { c.XX.W = c.read16(c.fetch16()); }                         \
-  HANDLER(ld_xword_##xx) {                                                         \
-    uint16_t nn = c.fetch16();                                                            \
-    c.write16(nn, c.XX.W);                                                                \
-  }                                                                                     \
-  HANDLER(ld_sp_##xx) { c.sp = c.XX.W; }                                         \
-  HANDLER(push_##xx) { c.push(c.XX.W); }                                             \
-  HANDLER(pop_##xx) { c.XX.W = c.pop(); }                                            \
-                                                                                        \
-  /* exchange group */                                                                  \
-  HANDLER(ex_xsp_##xx) {                                                           \
-    uint16_t v = c.read16(c.sp);                                                        \
-    c.write16(c.sp, c.XX.W);                                                            \
-    c.XX.W = v;                                                                         \
-  }                                                                                     \
-                                                                                        \
-  /* 8-bit arithmetic group */                                                          \
-  Z80_ALU_FAMILY(xx##h, c.XX.B.h)                                                       \
-  Z80_ALU_FAMILY(xx##l, c.XX.B.l)                                                       \
-  Z80_ALU_FAMILY(x##xx, c.read8(c.index_address(c.XX)))                                     \
-  HANDLER(inc_##xx##h) { c.XX.B.h = inc8(c, c.XX.B.h); }                              \
-  HANDLER(inc_##xx##l) { c.XX.B.l = inc8(c, c.XX.B.l); }                              \
-  HANDLER(dec_##xx##h) { c.XX.B.h = dec8(c, c.XX.B.h); }                              \
-  HANDLER(dec_##xx##l) { c.XX.B.l = dec8(c, c.XX.B.l); }                              \
-  HANDLER(inc_x##xx) {                                                             \
-    uint16_t at = c.index_address(c.XX);                                                  \
-    c.write8(at, inc8(c, c.read8(at)));                                                        \
-  }                                                                                     \
-  HANDLER(dec_x##xx) {                                                             \
-    uint16_t at = c.index_address(c.XX);                                                  \
-    c.write8(at, dec8(c, c.read8(at)));                                                        \
-  }                                                                                     \
-                                                                                        \
-  /* 16-bit arithmetic group */                                                         \
-  HANDLER(add_##xx##_bc) { add16(c, c.XX, c.BC.W); }                                  \
-  HANDLER(add_##xx##_de) { add16(c, c.XX, c.DE.W); }                                  \
-  HANDLER(add_##xx##_##xx) { add16(c, c.XX, c.XX.W); }                                \
-  HANDLER(add_##xx##_sp) { add16(c, c.XX, c.sp); }                                  \
-  HANDLER(inc_##xx) { ++c.XX.W; }                                                  \
-  HANDLER(dec_##xx) { --c.XX.W; }                                                  \
-                                                                                        \
-  /* jump group */                                                                      \
-  HANDLER(jp_##xx) { c.pc = c.XX.W; }                                            \
-                                                                                        \
-  /* rotate and shift, bit set, reset and test groups on (IX+d) */                      \
-  Z80_CB_MEMORY_FAMILY(x##xx, c.index_address(c.XX))                                      \
+#define INDEX_PAGE(xx, XX)                                           \
+                                                                     \
+  /* 8-bit load group */                                             \
+  HANDLER(ld_b_##xx##h) { c.BC.B.h = c.XX.B.h; }                     \
+  HANDLER(ld_b_##xx##l) { c.BC.B.h = c.XX.B.l; }                     \
+  HANDLER(ld_c_##xx##h) { c.BC.B.l = c.XX.B.h; }                     \
+  HANDLER(ld_c_##xx##l) { c.BC.B.l = c.XX.B.l; }                     \
+  HANDLER(ld_d_##xx##h) { c.DE.B.h = c.XX.B.h; }                     \
+  HANDLER(ld_d_##xx##l) { c.DE.B.h = c.XX.B.l; }                     \
+  HANDLER(ld_e_##xx##h) { c.DE.B.l = c.XX.B.h; }                     \
+  HANDLER(ld_e_##xx##l) { c.DE.B.l = c.XX.B.l; }                     \
+  HANDLER(ld_a_##xx##h) { c.AF.B.h = c.XX.B.h; }                     \
+  HANDLER(ld_a_##xx##l) { c.AF.B.h = c.XX.B.l; }                     \
+  HANDLER(ld_##xx##h_b) { c.XX.B.h = c.BC.B.h; }                     \
+  HANDLER(ld_##xx##h_c) { c.XX.B.h = c.BC.B.l; }                     \
+  HANDLER(ld_##xx##h_d) { c.XX.B.h = c.DE.B.h; }                     \
+  HANDLER(ld_##xx##h_e) { c.XX.B.h = c.DE.B.l; }                     \
+  HANDLER(ld_##xx##h_##xx##h) {}                                     \
+  HANDLER(ld_##xx##h_##xx##l) { c.XX.B.h = c.XX.B.l; }               \
+  HANDLER(ld_##xx##h_a) { c.XX.B.h = c.AF.B.h; }                     \
+  HANDLER(ld_##xx##l_b) { c.XX.B.l = c.BC.B.h; }                     \
+  HANDLER(ld_##xx##l_c) { c.XX.B.l = c.BC.B.l; }                     \
+  HANDLER(ld_##xx##l_d) { c.XX.B.l = c.DE.B.h; }                     \
+  HANDLER(ld_##xx##l_e) { c.XX.B.l = c.DE.B.l; }                     \
+  HANDLER(ld_##xx##l_##xx##h) { c.XX.B.l = c.XX.B.h; }               \
+  HANDLER(ld_##xx##l_##xx##l) {}                                     \
+  HANDLER(ld_##xx##l_a) { c.XX.B.l = c.AF.B.h; }                     \
+  HANDLER(ld_##xx##h_byte) { c.XX.B.h = c.fetch(); }                 \
+  HANDLER(ld_##xx##l_byte) { c.XX.B.l = c.fetch(); }                 \
+  /* H and L next to (IX+d) are the registers H and L. */            \
+  HANDLER(ld_b_x##xx) { c.BC.B.h = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_c_x##xx) { c.BC.B.l = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_d_x##xx) { c.DE.B.h = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_e_x##xx) { c.DE.B.l = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_h_x##xx) { c.HL.B.h = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_l_x##xx) { c.HL.B.l = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_a_x##xx) { c.AF.B.h = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_x##xx##_b) { store_indexed(c, c.XX, c.BC.B.h); }        \
+  HANDLER(ld_x##xx##_c) { store_indexed(c, c.XX, c.BC.B.l); }        \
+  HANDLER(ld_x##xx##_d) { store_indexed(c, c.XX, c.DE.B.h); }        \
+  HANDLER(ld_x##xx##_e) { store_indexed(c, c.XX, c.DE.B.l); }        \
+  HANDLER(ld_x##xx##_h) { store_indexed(c, c.XX, c.HL.B.h); }        \
+  HANDLER(ld_x##xx##_l) { store_indexed(c, c.XX, c.HL.B.l); }        \
+  HANDLER(ld_x##xx##_a) { store_indexed(c, c.XX, c.AF.B.h); }        \
+  /* The displacement comes before the immediate byte. */            \
+  HANDLER(ld_x##xx##_byte) {                                         \
+    uint16_t at = c.index_address(c.XX);                             \
+    uint8_t n = c.fetch();                                           \
+    c.write8(at, n);                                                 \
+  }                                                                  \
+                                                                     \
+  /* 16-bit load group */                                            \
+  HANDLER(ld_##xx##_word) { c.XX.W = c.fetch16(); }                  \
+  HANDLER(ld_##xx##_xword) { c.XX.W = c.read16(c.fetch16()); }       \
+  HANDLER(ld_xword_##xx) {                                           \
+    uint16_t nn = c.fetch16();                                       \
+    c.write16(nn, c.XX.W);                                           \
+  }                                                                  \
+  HANDLER(ld_sp_##xx) { c.sp = c.XX.W; }                             \
+  HANDLER(push_##xx) { c.push(c.XX.W); }                             \
+  HANDLER(pop_##xx) { c.XX.W = c.pop(); }                            \
+                                                                     \
+  /* exchange group */                                               \
+  HANDLER(ex_xsp_##xx) {                                             \
+    uint16_t v = c.read16(c.sp);                                     \
+    c.write16(c.sp, c.XX.W);                                         \
+    c.XX.W = v;                                                      \
+  }                                                                  \
+                                                                     \
+  /* 8-bit arithmetic group */                                       \
+  Z80_ALU_FAMILY(xx##h, c.XX.B.h)                                    \
+  Z80_ALU_FAMILY(xx##l, c.XX.B.l)                                    \
+  Z80_ALU_FAMILY(x##xx, c.read8(c.index_address(c.XX)))              \
+  HANDLER(inc_##xx##h) { c.XX.B.h = inc8(c, c.XX.B.h); }             \
+  HANDLER(inc_##xx##l) { c.XX.B.l = inc8(c, c.XX.B.l); }             \
+  HANDLER(dec_##xx##h) { c.XX.B.h = dec8(c, c.XX.B.h); }             \
+  HANDLER(dec_##xx##l) { c.XX.B.l = dec8(c, c.XX.B.l); }             \
+  HANDLER(inc_x##xx) {                                               \
+    uint16_t at = c.index_address(c.XX);                             \
+    c.write8(at, inc8(c, c.read8(at)));                              \
+  }                                                                  \
+  HANDLER(dec_x##xx) {                                               \
+    uint16_t at = c.index_address(c.XX);                             \
+    c.write8(at, dec8(c, c.read8(at)));                              \
+  }                                                                  \
+                                                                     \
+  /* 16-bit arithmetic group */                                      \
+  HANDLER(add_##xx##_bc) { add16(c, c.XX, c.BC.W); }                 \
+  HANDLER(add_##xx##_de) { add16(c, c.XX, c.DE.W); }                 \
+  HANDLER(add_##xx##_##xx) { add16(c, c.XX, c.XX.W); }               \
+  HANDLER(add_##xx##_sp) { add16(c, c.XX, c.sp); }                   \
+  HANDLER(inc_##xx) { ++c.XX.W; }                                    \
+  HANDLER(dec_##xx) { --c.XX.W; }                                    \
+                                                                     \
+  /* jump group */                                                   \
+  HANDLER(jp_##xx) { c.pc = c.XX.W; }                                \
+                                                                     \
+  /* rotate and shift, bit set, reset and test groups on (IX+d) */   \
+  Z80_CB_MEMORY_FAMILY(x##xx, c.index_address(c.XX))
 
 INDEX_PAGE(ix, IX)
 INDEX_PAGE(iy, IY)
@@ -295,7 +295,7 @@ Z80_INLINE void indexed_cb(C& c) {
   uint8_t op = c.read8(uint16_t(c.pc + 1));
   c.icount -= cycles_xx_cb[op];
   execute<C, page>(c, op);
-  ++c.pc;
+  c.pc = uint16_t(c.pc + 1);
 }
 HANDLER(dd_cb) { indexed_cb<C, opcode_dd_cb<C>>(c); }
 HANDLER(fd_cb) { indexed_cb<C, opcode_fd_cb<C>>(c); }

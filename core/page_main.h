@@ -5,8 +5,6 @@
 // CPU control of EI, DI and HALT. The prefixes CB, DD, ED and FD lead into the other pages.
 #pragma once
 
-#include <utility>
-
 #include "core/pages.h"
 
 namespace z80core {
@@ -127,12 +125,12 @@ HANDLER(pop_af) { c.AF.W = c.pop(); }
 
 // --- exchange group ------------------------------------------------------------------------
 
-HANDLER(ex_de_hl) { std::swap(c.DE, c.HL); }
-HANDLER(ex_af_af) { std::swap(c.AF, R.AltAF); }
+HANDLER(ex_de_hl) { exchange(c.DE, c.HL); }
+HANDLER(ex_af_af) { exchange(c.AF, R.AltAF); }
 HANDLER(exx) {
-  std::swap(c.BC, R.AltBC);
-  std::swap(c.DE, R.AltDE);
-  std::swap(c.HL, R.AltHL);
+  exchange(c.BC, R.AltBC);
+  exchange(c.DE, R.AltDE);
+  exchange(c.HL, R.AltHL);
 }
 HANDLER(ex_xsp_hl) {
   uint16_t v = c.read16(c.sp);
@@ -187,7 +185,7 @@ HANDLER(nop) { count_zero_cost(c); }
 // HALT stays on itself and ends the period, so the host is called once per HALT until an
 // interrupt moves PC past it.
 HANDLER(halt) {
-  --c.pc;
+  c.pc = uint16_t(c.pc - 1);
   R.Halted = 1;
   if (c.icount > 0) c.icount = 0;
 }
@@ -247,22 +245,16 @@ HANDLER(rra) {
 // --- jump group ----------------------------------------------------------------------------
 // A taken JR or DJNZ costs 5 more than the table's entry; JP cc costs 10 either way.
 
-template <class C>
-Z80_INLINE bool if_nz(C& c) { return !(c.AF.B.l & Z_FLAG); }
-template <class C>
-Z80_INLINE bool if_z(C& c) { return c.AF.B.l & Z_FLAG; }
-template <class C>
-Z80_INLINE bool if_nc(C& c) { return !(c.AF.B.l & C_FLAG); }
-template <class C>
-Z80_INLINE bool if_c(C& c) { return c.AF.B.l & C_FLAG; }
-template <class C>
-Z80_INLINE bool if_po(C& c) { return !(c.AF.B.l & V_FLAG); }
-template <class C>
-Z80_INLINE bool if_pe(C& c) { return c.AF.B.l & V_FLAG; }
-template <class C>
-Z80_INLINE bool if_p(C& c) { return !(c.AF.B.l & S_FLAG); }
-template <class C>
-Z80_INLINE bool if_m(C& c) { return c.AF.B.l & S_FLAG; }
+// clang-format off
+template <class C> Z80_INLINE bool if_nz(C& c) { return !(c.AF.B.l & Z_FLAG); }
+template <class C> Z80_INLINE bool if_z(C& c) { return c.AF.B.l & Z_FLAG; }
+template <class C> Z80_INLINE bool if_nc(C& c) { return !(c.AF.B.l & C_FLAG); }
+template <class C> Z80_INLINE bool if_c(C& c) { return c.AF.B.l & C_FLAG; }
+template <class C> Z80_INLINE bool if_po(C& c) { return !(c.AF.B.l & V_FLAG); }
+template <class C> Z80_INLINE bool if_pe(C& c) { return c.AF.B.l & V_FLAG; }
+template <class C> Z80_INLINE bool if_p(C& c) { return !(c.AF.B.l & S_FLAG); }
+template <class C> Z80_INLINE bool if_m(C& c) { return c.AF.B.l & S_FLAG; }
+// clang-format on
 
 HANDLER(jp) { c.pc = c.fetch16(); }
 template <class C>
@@ -270,7 +262,7 @@ Z80_INLINE void jump_if(C& c, bool taken) {
   if (taken)
     jp(c);
   else
-    c.pc += 2;
+    c.pc = uint16_t(c.pc + 2);
 }
 HANDLER(jp_nz) { jump_if(c, if_nz(c)); }
 HANDLER(jp_z) { jump_if(c, if_z(c)); }
@@ -293,7 +285,7 @@ Z80_INLINE void jr_if(C& c, bool taken) {
   if (taken)
     jr(c);
   else
-    ++c.pc;
+    c.pc = uint16_t(c.pc + 1);
 }
 HANDLER(jr_nz) { jr_if(c, if_nz(c)); }
 HANDLER(jr_z) { jr_if(c, if_z(c)); }
@@ -315,7 +307,7 @@ Z80_INLINE void call_if(C& c, bool taken) {
   if (taken)
     call(c);
   else
-    c.pc += 2;
+    c.pc = uint16_t(c.pc + 2);
 }
 HANDLER(call_nz) { call_if(c, if_nz(c)); }
 HANDLER(call_z) { call_if(c, if_z(c)); }

@@ -1,7 +1,7 @@
 // pages.h: what the files of the Z80 core share, and nothing a host needs.
 //
-// Owns nothing. Defines Cpu, the state of one call of the run function: the hot registers
-// (PC, SP, the budget, the refresh counter) in host registers, the rest of the record in R,
+// Owns nothing. Defines Cpu, the state of one call of the run function: the hot state (PC,
+// the budget, the refresh counter) in host registers, the rest of the record in R,
 // and the accesses through which every handler reaches memory, ports and the host. Declares
 // the five cycle tables (defined with the run function in z80.cpp) and the prefix handlers
 // that lead from one page to the next. Offers the inline helpers every page builds its
@@ -10,8 +10,9 @@
 //
 // A handler is a function template on the Cpu type, so that the fast run function and the
 // checked one (z80.h, Z80_RunChecked) are compiled from the same handlers. A page is a table
-// of 256 handlers; dispatch turns it into a switch whose cases call their handler directly,
-// so every handler inlines into the one run function.
+// of 256 handlers; dispatch turns it into a switch whose cases call their handler directly
+// (the fast run function does the same for the main page with a jump per opcode), so every
+// handler inlines into the one run function.
 //
 //   opcode_main --CB--> opcode_cb
 //               --ED--> opcode_ed
@@ -47,6 +48,21 @@ HANDLER(dd);
 HANDLER(ed);
 HANDLER(fd);
 
+// --- register pairs ------------------------------------------------------------------------
+
+// EX DE,HL, EX AF,AF' and EXX exchange pairs whose halves are often just written one at a
+// time (LD L,n, INC H, the flags), and a 16-bit load of bytes just stored cannot take them
+// from the store buffer: it waits until they reach the cache. Byte loads always can; the
+// empty asm keeps the compiler from merging each pair of them back into one 16-bit load. The
+// upper halves of the words stay zero.
+Z80_INLINE void exchange(Z80_Word& x, Z80_Word& y) {
+  unsigned xl = x.B.l, yl = y.B.l;
+  asm("" : "+r"(xl), "+r"(yl));
+  uint16_t xw = uint16_t(xl | unsigned(x.B.h) << 8), yw = uint16_t(yl | unsigned(y.B.h) << 8);
+  x.W = yw;
+  y.W = xw;
+}
+
 // --- the state of a run --------------------------------------------------------------------
 
 // What a period keeps from one call of a run function to the next: a checked run may return
@@ -68,27 +84,27 @@ template <class Checks>
 struct Cpu {
   // The hot state, kept in host registers; written to R and Z80_ICount before each callback
   // and read back after it, so that a callback sees the record current and may change it.
-  uint16_t pc, sp;
+  // PC is a full host word (the compiler keeps it in a register more readily) that every
+  // handler keeps within 0..FFFF.
+  unsigned pc;
   int icount;
   uint32_t refresh;
   // The period's own state, which no callback sees.
   bool ei_window;
-  int zero_cost_left;
   Checks checks;
-
-  // The rest of the record stays in place.
+  // The rest of the record stays in place; SP too, which measured faster there than in a
+  // host register (one register more for the others).
+  static constexpr uint16_t& sp = R.SP.W;
   static constexpr Z80_Word &AF = R.AF, &BC = R.BC, &DE = R.DE, &HL = R.HL;
   static constexpr Z80_Word &IX = R.IX, &IY = R.IY;
 
   Z80_INLINE void sync_out() const {
     R.PC.D = pc;
-    R.SP.D = sp;
     Z80_ICount = icount;
     R.Refresh = refresh;
   }
   Z80_INLINE void sync_in() {
     pc = R.PC.W;
-    sp = R.SP.W;
     icount = Z80_ICount;
     refresh = R.Refresh;
   }
@@ -97,44 +113,35 @@ struct Cpu {
   Z80_INLINE void load() {
     sync_in();
     ei_window = period.ei_window;
-    zero_cost_left = period.zero_cost_left;
   }
   Z80_INLINE void store() const {
     sync_out();
     period.ei_window = ei_window;
-    period.zero_cost_left = zero_cost_left;
   }
 
   // --- memory and ports ----------------------------------------------------------------------
   // Every 16-bit value goes through a uint16_t, so the upper half of a pair word stays zero
   // and no address outside 0..0xFFFF ever reaches the host.
 
-  Z80_INLINE uint8_t read8(uint16_t address) {
+  // A byte from the host (Z80_RDMEM, Z80_In) and a byte to it (Z80_WRMEM, Z80_Out), with the
+  // record current during the call; the kind of access is what the checks see.
+  Z80_INLINE uint8_t ask(int (*callback)(int), int kind, unsigned where) {
     sync_out();
-    uint8_t v = uint8_t(Z80_RDMEM(address));
+    uint8_t v = uint8_t(callback(int(where)));
     sync_in();
-    checks.access(Z80_READ, address, v);
+    checks.access(kind, where, v);
     return v;
   }
-  Z80_INLINE void write8(uint16_t address, unsigned v) {
+  Z80_INLINE void tell(void (*callback)(int, int), int kind, unsigned where, unsigned v) {
     sync_out();
-    Z80_WRMEM(address, int(v & 0xFF));
+    callback(int(where), int(v & 0xFF));
     sync_in();
-    checks.access(Z80_WRITE, address, int(v & 0xFF));
+    checks.access(kind, where, int(v & 0xFF));
   }
-  Z80_INLINE uint8_t in(uint8_t port) {
-    sync_out();
-    uint8_t v = uint8_t(Z80_In(port));
-    sync_in();
-    checks.access(Z80_PORT_IN, port, v);
-    return v;
-  }
-  Z80_INLINE void out(uint8_t port, unsigned v) {
-    sync_out();
-    Z80_Out(port, int(v & 0xFF));
-    sync_in();
-    checks.access(Z80_PORT_OUT, port, int(v & 0xFF));
-  }
+  Z80_INLINE uint8_t read8(uint16_t address) { return ask(Z80_RDMEM, Z80_READ, address); }
+  Z80_INLINE void write8(uint16_t address, unsigned v) { tell(Z80_WRMEM, Z80_WRITE, address, v); }
+  Z80_INLINE uint8_t in(uint8_t port) { return ask(Z80_In, Z80_PORT_IN, port); }
+  Z80_INLINE void out(uint8_t port, unsigned v) { tell(Z80_Out, Z80_PORT_OUT, port, v); }
   // Z80_Patch, Z80_Reti, Z80_Retn.
   template <class Hook>
   Z80_INLINE void notify(Hook hook) {
@@ -145,7 +152,7 @@ struct Cpu {
 
   Z80_INLINE uint8_t fetch() {
     uint8_t v = read8(pc);
-    ++pc;
+    pc = uint16_t(pc + 1);
     return v;
   }
   Z80_INLINE uint16_t fetch16() {
@@ -182,11 +189,11 @@ struct Cpu {
 // --- dispatch ------------------------------------------------------------------------------
 
 // The 256 cases of a page's switch, each calling its handler by name.
-#define Z80_CASE(n)                     \
-  case n: {                             \
+#define Z80_CASE(n)                         \
+  case n: {                                 \
     constexpr Handler<C> handler = page[n]; \
-    handler(c);                         \
-    break;                              \
+    handler(c);                             \
+    break;                                  \
   }
 #define Z80_CASE4(n) Z80_CASE(n) Z80_CASE(n + 1) Z80_CASE(n + 2) Z80_CASE(n + 3)
 #define Z80_CASE16(n) Z80_CASE4(n) Z80_CASE4(n + 4) Z80_CASE4(n + 8) Z80_CASE4(n + 12)
@@ -224,7 +231,7 @@ Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
 // ends as if its budget were spent.
 template <class C>
 Z80_INLINE void count_zero_cost(C& c) {
-  if (--c.zero_cost_left < 0 && c.icount > 0) c.icount = 0;
+  if (--period.zero_cost_left < 0 && c.icount > 0) c.icount = 0;
 }
 
 // --- flag arithmetic -----------------------------------------------------------------------
@@ -359,25 +366,26 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
 
 // The eight ALU operations on one operand; `operand` is evaluated once in each handler, so it
 // may fetch (an immediate or a displacement).
-#define Z80_ALU_FAMILY(name, operand)              \
-  HANDLER(add_a_##name) { add8(c, operand); }      \
-  HANDLER(adc_a_##name) { adc8(c, operand); }      \
-  HANDLER(sub_##name) { sub8(c, operand); }        \
-  HANDLER(sbc_a_##name) { sbc8(c, operand); }      \
-  HANDLER(and_##name) { and8(c, operand); }        \
-  HANDLER(xor_##name) { xor8(c, operand); }        \
-  HANDLER(or_##name) { or8(c, operand); }          \
+#define Z80_ALU_FAMILY(name, operand)         \
+  HANDLER(add_a_##name) { add8(c, operand); } \
+  HANDLER(adc_a_##name) { adc8(c, operand); } \
+  HANDLER(sub_##name) { sub8(c, operand); }   \
+  HANDLER(sbc_a_##name) { sbc8(c, operand); } \
+  HANDLER(and_##name) { and8(c, operand); }   \
+  HANDLER(xor_##name) { xor8(c, operand); }   \
+  HANDLER(or_##name) { or8(c, operand); }     \
   HANDLER(cp_##name) { cp8(c, operand); }
 
 // The 32 CB operations on one operand, in page order: eight rotates and shifts, then BIT,
 // RES and SET for each bit. `OP(op, name, where)` and `BIT(n, name, where)` build one
 // handler and one bit's three handlers.
-#define Z80_CB_FAMILY(OP, BIT, name, where)                                               \
-  OP(rlc, name, where)                                                                    \
-  OP(rrc, name, where) OP(rl, name, where) OP(rr, name, where) OP(sla, name, where)       \
-      OP(sra, name, where) OP(sll, name, where) OP(srl, name, where) BIT(0, name, where)  \
-          BIT(1, name, where) BIT(2, name, where) BIT(3, name, where) BIT(4, name, where) \
-              BIT(5, name, where) BIT(6, name, where) BIT(7, name, where)
+// clang-format off
+#define Z80_CB_FAMILY(OP, BIT, name, where)                                                   \
+  OP(rlc, name, where) OP(rrc, name, where) OP(rl, name, where) OP(rr, name, where)           \
+  OP(sla, name, where) OP(sra, name, where) OP(sll, name, where) OP(srl, name, where)         \
+  BIT(0, name, where) BIT(1, name, where) BIT(2, name, where) BIT(3, name, where)             \
+  BIT(4, name, where) BIT(5, name, where) BIT(6, name, where) BIT(7, name, where)
+// clang-format on
 
 // The CB operations on one byte in memory at `address` (evaluated once, before the read):
 // one read, then one write of the result, even when it equals the byte read; BIT only reads.
@@ -386,15 +394,15 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
     uint16_t at = address;                  \
     c.write8(at, op(c, c.read8(at)));       \
   }
-#define Z80_CB_MEMORY_BIT(n, name, address)                    \
-  HANDLER(bit_##n##_##name) { bit<n>(c, c.read8(address)); }   \
-  HANDLER(res_##n##_##name) {                                  \
-    uint16_t at = address;                                     \
-    c.write8(at, res<n>(c, c.read8(at)));                      \
-  }                                                            \
-  HANDLER(set_##n##_##name) {                                  \
-    uint16_t at = address;                                     \
-    c.write8(at, set<n>(c, c.read8(at)));                      \
+#define Z80_CB_MEMORY_BIT(n, name, address)                  \
+  HANDLER(bit_##n##_##name) { bit<n>(c, c.read8(address)); } \
+  HANDLER(res_##n##_##name) {                                \
+    uint16_t at = address;                                   \
+    c.write8(at, res<n>(c, c.read8(at)));                    \
+  }                                                          \
+  HANDLER(set_##n##_##name) {                                \
+    uint16_t at = address;                                   \
+    c.write8(at, set<n>(c, c.read8(at)));                    \
   }
 #define Z80_CB_MEMORY_FAMILY(name, address) \
   Z80_CB_FAMILY(Z80_CB_MEMORY_OP, Z80_CB_MEMORY_BIT, name, address)

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/page_main.h"  // first: the ED page holds some of its handlers
 #include "core/page_cb.h"
 #include "core/page_ed.h"
 #include "core/page_index.h"
+#include "core/page_main.h"
 
 using namespace z80core;
 
@@ -270,13 +270,48 @@ static void end_period() {
   Z80_ICount += Z80_IPeriod;
 }
 
-void Z80_RunPeriod() {
+// The 256 cells of a page, M(h, l) for opcode 0xhl.
+// clang-format off
+#define Z80_CELLS(M, h) \
+  M(h, 0) M(h, 1) M(h, 2) M(h, 3) M(h, 4) M(h, 5) M(h, 6) M(h, 7) \
+  M(h, 8) M(h, 9) M(h, A) M(h, B) M(h, C) M(h, D) M(h, E) M(h, F)
+#define Z80_GRID(M) \
+  Z80_CELLS(M, 0) Z80_CELLS(M, 1) Z80_CELLS(M, 2) Z80_CELLS(M, 3) \
+  Z80_CELLS(M, 4) Z80_CELLS(M, 5) Z80_CELLS(M, 6) Z80_CELLS(M, 7) \
+  Z80_CELLS(M, 8) Z80_CELLS(M, 9) Z80_CELLS(M, A) Z80_CELLS(M, B) \
+  Z80_CELLS(M, C) Z80_CELLS(M, D) Z80_CELLS(M, E) Z80_CELLS(M, F)
+// clang-format on
+
+// The fast run function. Each main-page opcode has a label of its own, which runs the handler
+// and then fetches and jumps on to the next opcode's label, so every opcode has its own jump
+// to predict and the compiler keeps PC in a register through the whole loop. Marked hot: the
+// compiler would otherwise take the opcodes of the prefix pages, each 1/65536 of the loop by
+// its guess, for cold code and call the host's memory functions there instead of inlining
+// them (under link-time optimisation).
+[[gnu::hot]] void Z80_RunPeriod() {
+  using C = Cpu<Unchecked>;
   begin_period();
-  Cpu<Unchecked> c;
+  C c;
   c.load();
-  do {
-    instruction(c);
-  } while (!period_spent(c));
+#define Z80_ADDRESS(h, l) &&op_##h##l,
+  static const void* const labels[256] = {Z80_GRID(Z80_ADDRESS)};
+  uint8_t op;
+#define Z80_FETCH()            \
+  c.ei_window = false;         \
+  ++c.refresh;                 \
+  op = c.fetch();              \
+  c.icount -= cycles_main[op]; \
+  goto* labels[op];
+#define Z80_LABEL(h, l)                                      \
+  op_##h##l : {                                              \
+    constexpr Handler<C> handler = opcode_main<C>[0x##h##l]; \
+    handler(c);                                              \
+    if (period_spent(c)) goto done;                          \
+    Z80_FETCH()                                              \
+  }
+  Z80_FETCH()
+  Z80_GRID(Z80_LABEL)
+done:
   c.store();
   end_period();
 }

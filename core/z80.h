@@ -81,7 +81,7 @@ int Z80_Execute();  // one period; returns Z80_Running
 // Z80_Execute is Z80_RunPeriod, then Z80_AcceptInterrupt(Z80_Interrupt()).
 void Z80_RunPeriod();
 void Z80_AcceptInterrupt(int request);
-unsigned Z80();     // periods until Z80_Running is 0 after an interrupt step; returns PC
+unsigned Z80();  // periods until Z80_Running is 0 after an interrupt step; returns PC
 
 // --- the checked run, for a debugger --------------------------------------------------------
 // Z80_RunChecked runs what Z80_RunPeriod runs, from the same handlers compiled a second time
@@ -152,7 +152,7 @@ struct Z80_Stop {
 Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps);
 
 // --- host callbacks: the host defines these -------------------------------------------------
-int Z80_RDMEM(int address);             // 0..0xFFFF -> byte 0..255
+int Z80_RDMEM(int address);              // 0..0xFFFF -> byte 0..255
 void Z80_WRMEM(int address, int value);  // value 0..255
 int Z80_In(int port);                    // port 0..255; low 8 bits of the result are used
 void Z80_Out(int port, int value);

@@ -7,7 +7,11 @@
 // given number of periods. Each step of a repeating block instruction counts as one
 // instruction, as the core runs it as one.
 //
-//   bench_core [periods]     (default 36000, about two seconds on a current PC)
+//   bench_core [periods] [checked]     (default 36000, about two seconds on a current PC)
+//
+// With `checked` the same run goes through Z80_RunChecked, the debugger's run, with four
+// breakpoints and four watched addresses set where the workload never goes, so that no stop
+// comes: the cost of the checks alone.
 //
 // Prints emulated T-states and Z80 instructions per second, and the exact number of T-states
 // emulated by run_periods, so that a callgrind count of that function gives host instructions
@@ -21,6 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "core/z80.h"
 
@@ -68,11 +74,19 @@ void count_pass(long* instructions, long* tstates) {
 }
 
 // The measured run; returns the T-states it emulated.
-[[gnu::noinline]] long run_periods(long periods) {
+[[gnu::noinline]] long run_periods(long periods, const Z80_Checks* checks) {
   Z80_Reset();
   periods_left = periods;
   long start = Z80_ICount;
-  Z80();
+  if (checks) {
+    do {
+      while (!Z80_RunChecked(checks, 0).period_ended) {
+      }
+      Z80_AcceptInterrupt(Z80_Interrupt());
+    } while (Z80_Running);
+  } else {
+    Z80();
+  }
   return start - Z80_ICount + periods * Z80_IPeriod;
 }
 
@@ -92,9 +106,16 @@ void Z80_Retn() {}
 
 int main(int argc, char** argv) {
   long periods = argc > 1 ? std::atol(argv[1]) : 36000;
-  if (periods < 1) {
-    std::fprintf(stderr, "usage: bench_core [periods]\n");
+  bool checked = argc > 2 && std::strcmp(argv[2], "checked") == 0;
+  if (periods < 1 || (argc > 2 && !checked) || argc > 3) {
+    std::fprintf(stderr, "usage: bench_core [periods] [checked]\n");
     return 2;
+  }
+  // The workload's code and data end below 0A000h and its stack is at 0F000h.
+  auto checks = std::make_unique<Z80_Checks>();
+  for (unsigned a : {0xA000u, 0xB000u, 0xC000u, 0xD000u}) {
+    Z80_Mark(checks->exec, a, true);
+    Z80_Mark(checks->read, a + 0x10, true);
   }
   if (!load_workload()) {
     std::fprintf(stderr, "bench_core: cannot read %s\n", WORKLOAD_BIN);
@@ -105,13 +126,14 @@ int main(int argc, char** argv) {
 
   load_workload();
   auto t0 = std::chrono::steady_clock::now();
-  long tstates = run_periods(periods);
+  long tstates = run_periods(periods, checked ? checks.get() : nullptr);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   unsigned passes = memory[kPassCount] | memory[kPassCount + 1] << 8;
 
   double per_second = double(tstates) / seconds;
   double instructions = double(tstates) * double(pass_instructions) / double(pass_tstates);
-  std::printf("bench_core: %ld periods, %ld T-states in %.3f s\n", periods, tstates, seconds);
+  std::printf("bench_core: %ld periods%s, %ld T-states in %.3f s\n", periods,
+              checked ? " (checked run)" : "", tstates, seconds);
   std::printf("  workload passes:  %u (mod 65536)\n", passes);
   std::printf("  T-states/s:       %.0f (%.0f times a 6 MHz Z80)\n", per_second, per_second / 6e6);
   std::printf("  instructions/s:   %.0f (%ld instructions in a pass of %ld T-states)\n",

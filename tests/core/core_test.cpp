@@ -15,6 +15,12 @@ int stop_at_interrupt = 0;
 int patch_calls = 0, reti_calls = 0, retn_calls = 0;
 Z80_RegisterSet* patch_record = nullptr;
 Z80_RegisterSet at_return_hook;
+void (*on_access)(const Access&) = nullptr;
+
+static void logged(Access a) {
+  accesses.push_back(a);
+  if (on_access) on_access(a);
+}
 
 std::vector<Access> accesses_of(char kind) {
   std::vector<Access> out;
@@ -32,8 +38,9 @@ int Z80_RDMEM(int address) {
     ADD_FAILURE() << "read outside memory: " << address;
     return 0;
   }
-  accesses.push_back({'r', address, memory[address]});
-  return memory[address];
+  uint8_t v = memory[address];
+  logged({'r', address, v});
+  return v;
 }
 
 void Z80_WRMEM(int address, int value) {
@@ -41,20 +48,20 @@ void Z80_WRMEM(int address, int value) {
     ADD_FAILURE() << "write outside memory or range: " << address << " " << value;
     return;
   }
-  accesses.push_back({'w', address, value});
   memory[address] = uint8_t(value);
+  logged({'w', address, value});
 }
 
 int Z80_In(int port) {
   if (port < 0 || port > 0xFF) ADD_FAILURE() << "port out of range: " << port;
-  accesses.push_back({'i', port, port_value(port)});
+  logged({'i', port, port_value(port)});
   return port_value(port);
 }
 
 void Z80_Out(int port, int value) {
   if (port < 0 || port > 0xFF || value < 0 || value > 0xFF)
     ADD_FAILURE() << "port or value out of range: " << port << " " << value;
-  accesses.push_back({'o', port, value});
+  logged({'o', port, value});
 }
 
 int Z80_Interrupt() {
@@ -66,6 +73,7 @@ int Z80_Interrupt() {
 void Z80_Patch(Z80_RegisterSet* regs) {
   ++patch_calls;
   patch_record = regs;
+  if (on_access) on_access({'p', 0, 0});
 }
 void Z80_Reti() {
   ++reti_calls;
@@ -265,6 +273,7 @@ void CoreTest::SetUp() {
   interrupt_calls = stop_at_interrupt = 0;
   patch_calls = reti_calls = retn_calls = 0;
   patch_record = nullptr;
+  on_access = nullptr;
   Z80_Reset();
   InitTables();
   R.Refresh = 0;

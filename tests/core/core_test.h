@@ -33,6 +33,9 @@ extern int stop_at_interrupt;  // clear Z80_Running on this call (0: never)
 extern int patch_calls, reti_calls, retn_calls;
 extern Z80_RegisterSet at_return_hook;  // R as Z80_Reti or Z80_Retn last saw it
 extern Z80_RegisterSet* patch_record;
+// Called by every memory and port callback after it is logged (null: nothing); a test may
+// change R, Z80_ICount or Z80_Running from it, as a host may.
+extern void (*on_access)(const Access&);
 
 constexpr uint8_t port_value(int port) { return uint8_t(port ^ 0xA5); }
 

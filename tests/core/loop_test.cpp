@@ -374,6 +374,126 @@ TEST_F(RunLoop, WaitStatesAddToEveryFetchedByte) {
   EXPECT_EQ(cost({0x00}), 4);
 }
 
+// --- the callback contract ----------------------------------------------------------------
+
+// Every callback sees R and the budget as the instruction has left them so far, and what it
+// changes (any register, Z80_ICount) holds when the core goes on. One period of 1000
+// T-states from kCodeAt; 0200 holds a HALT.
+TEST_F(RunLoop, CallbackChangesTakeEffect) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    char kind;  // the callback that changes the state: r, w, i, o, or p for Z80_Patch
+    void (*change)(const Access&);
+    uint16_t seen_pc;
+    int seen_icount;
+    uint16_t pc_after;
+    int icount_after;  // Z80_ICount after the period, refilled
+  };
+  const Case cases[] = {
+      {"OUT (n),A jumps to the HALT",
+       {0xD3, 0x10, 0x00},
+       'o',
+       [](const Access&) { R.PC.W = 0x0200; },
+       kCodeAt + 2,
+       1000 - 11,
+       0x0200,
+       Z80_IPeriod},
+      {"IN A,(n) spends the budget",
+       {0xDB, 0x10, 0x00, 0x00},
+       'i',
+       [](const Access&) { Z80_ICount = -3; },
+       kCodeAt + 2,
+       1000 - 11,
+       kCodeAt + 2,
+       Z80_IPeriod - 3},
+      {"LD (HL),A jumps to the HALT",
+       {0x77, 0x00},
+       'w',
+       [](const Access&) { R.PC.W = 0x0200; },
+       kCodeAt + 1,
+       1000 - 7,
+       0x0200,
+       Z80_IPeriod},
+      {"ED FE jumps to the HALT",
+       {0xED, 0xFE, 0x00},
+       'p',
+       [](const Access&) { R.PC.W = 0x0200; },
+       kCodeAt + 2,
+       1000,
+       0x0200,
+       Z80_IPeriod},
+      // JR $ three times: the third one's displacement read ends the period, and the JR
+      // still charges its taken 5 T-states.
+      {"a fetch spends the budget",
+       {0x18, 0xFE},
+       'r',
+       [](const Access& a) {
+         static int jrs = 0;
+         if (a.address != kCodeAt + 1) return;
+         if (++jrs % 3 == 0) Z80_ICount = 0;
+       },
+       kCodeAt + 1,
+       1000 - 24 - 7,
+       kCodeAt,
+       Z80_IPeriod - 5},
+  };
+  static const Case* current;
+  static uint16_t seen_pc;
+  static int seen_icount;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memory.fill(0);
+    memory[0x0200] = 0x76;
+    place(c.code);
+    R.HL.W = 0x3000;
+    current = &c;
+    seen_pc = 0;
+    on_access = [](const Access& a) {
+      if (a.kind != current->kind) return;
+      seen_pc = R.PC.W;
+      seen_icount = Z80_ICount;
+      current->change(a);
+    };
+    Z80_ICount = 1000;
+    Z80_RunPeriod();
+    EXPECT_EQ(seen_pc, c.seen_pc);
+    EXPECT_EQ(seen_icount, c.seen_icount);
+    EXPECT_EQ(R.PC.W, c.pc_after);
+    EXPECT_EQ(Z80_ICount, c.icount_after);
+  }
+}
+
+// The registers kept in host registers while the core runs (SP, the refresh counter) and
+// those kept in place (BC) alike.
+TEST_F(RunLoop, ReadChangingRegistersHolds) {
+  place({0x7E, 0x00});  // LD A,(HL); NOP
+  R.HL.W = 0x3000;
+  R.SP.W = 0x4000;
+  on_access = [](const Access& a) {
+    if (a.kind != 'r' || a.address != 0x3000) return;
+    R.SP.W = 0x1234;
+    R.Refresh = 0x40;
+    R.BC.W = 0xBEEF;
+  };
+  EXPECT_EQ(step(), 7);
+  EXPECT_EQ(R.SP.W, 0x1234);
+  EXPECT_EQ(R.Refresh, 0x40u);
+  EXPECT_EQ(R.BC.W, 0xBEEF);
+  step();
+  EXPECT_EQ(R.Refresh, 0x41u);
+}
+
+// A host that clears Z80_Running from a port write stops Z80() after that period.
+TEST_F(RunLoop, ClearingRunningFromACallbackStopsZ80AfterThePeriod) {
+  place({0xD3, 0x10, 0x18, 0xFC});  // OUT (10h),A; JR back to it
+  on_access = [](const Access& a) {
+    if (a.kind == 'o' && interrupt_calls == 2) Z80_Running = 0;
+  };
+  Z80();
+  EXPECT_EQ(interrupt_calls, 3);
+}
+
 // --- robustness ----------------------------------------------------------------------------
 
 // Random memory, random interrupts: every page runs without leaving the 64 KB and the 256
