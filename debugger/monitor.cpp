@@ -285,7 +285,12 @@ bool parse_address(const Word& w, uint16_t* address) {
   }
   const debugger::SymbolTable& symbols = the_debugger().symbols();
   if (w.cut || symbols.empty()) {
-    std::fputs("\nInvalid number!\n\n", stdout);
+    const char c = upper(w.text[0]);
+    if (!w.cut && ((c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '?' || c == '@')) {
+      complain("Invalid address: " + w.text + " is no number, and no symbols are loaded (L file)");
+    } else {
+      std::fputs("\nInvalid number!\n\n", stdout);
+    }
     return false;
   }
   const debugger::SymbolLookup found = symbols.find(w.text);
@@ -299,14 +304,15 @@ bool parse_address(const Word& w, uint16_t* address) {
 
 // A count of instructions, bytes or steps: 1 to FFFF.
 bool parse_count(const Word& w, uint32_t* count) {
-  uint32_t value;
-  if (w.cut || !parse_hex(w.text.c_str(), &value)) {
+  if (w.cut || !parse_hex(w.text.c_str(), count)) {
     std::fputs("\nInvalid number!\n\n", stdout);
     return false;
   }
-  *count = value & 0xFFFF;
-  if (*count == 0) complain("Invalid count: 0");
-  return *count != 0;
+  if (*count == 0 || *count > 0xFFFF) {
+    complain("Invalid count: " + w.text + " (1 to FFFF)");
+    return false;
+  }
+  return true;
 }
 
 // The optional [addr] [count] of U and M.

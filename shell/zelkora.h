@@ -10,6 +10,8 @@
 // platform (host/).
 //
 //   main: StartUp -> RunCalculator: [ Z80_RunPeriod -> PeriodicService -> accept interrupt ]
+//         (the debugger's checked run in place of Z80_RunPeriod while it has something to
+//         check; a stop opens the monitor, then the loop goes on with the period)
 //         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
 //                      -> DrawScreen -> present -> pace
 #pragma once

@@ -153,10 +153,11 @@ const Transcript kLooking[] = {
     // Optional words only from the command's line: Y alone, then the next line's command.
     {"optional words end with the line", "y\n5.txt\n",
      ": \nNo trace is running (Y file starts one)\n\n: \nInvalid command!\n\n"},
-    {"u bad address", "u zz 3\n", ": " + kBadNumber + ": \nInvalid command!\n\n"},
+    {"u bad address", "u 1g 3\n", ": " + kBadNumber + ": \nInvalid command!\n\n"},
     {"u unknown symbol", "l " + kSymbols + " u mian\n",
      load() + ": \nInvalid address: no symbol mian!\n\n"},
-    {"u count 0", "u 0 0\n", ": \nInvalid count: 0!\n\n"},
+    {"u count 0", "u 0 0\n", ": \nInvalid count: 0 (1 to FFFF)!\n\n"},
+    {"t count too big", "t 10000\n", ": \nInvalid count: 10000 (1 to FFFF)!\n\n"},
 
     // M and F: memory through the paging; F writes as W does, nothing into ROM.
     {"m addr count", "m 79 4\nm 7d 3\n",
@@ -184,7 +185,7 @@ const Transcript kLooking[] = {
      ": \nFFFF  77" + std::string(15 * 3, ' ') + "  w\n\n"
      ": \n0000  C3" + std::string(15 * 3, ' ') + "  .\n\n"},
     {"f with a bad count changes nothing", "f 8010 0 aa\nm 8010 1\n",
-     ": \nADDR  : 0xCOUNT : 0x\nInvalid count: 0!\n\n: \nInvalid command!\n\n"
+     ": \nADDR  : 0xCOUNT : 0x\nInvalid count: 0 (1 to FFFF)!\n\n: \nInvalid command!\n\n"
          ": \n8010  00" + std::string(15 * 3, ' ') + "  .\n\n"},
 
     // B, K: the list, numbers reused, pages checked against the TI-83's memory map.
@@ -214,10 +215,12 @@ const Transcript kLooking[] = {
      ": \nInvalid page: the TI-83 has ROM pages 00-0F!\n\n"
      ": \nInvalid page: 8000-BFFF is always RAM page 00!\n\n"
      ": \nInvalid page: xyz (romN or ramN, N hexadecimal)!\n\n"},
-    {"b with a kind and nothing after it", "b w\nb zz\nk zz\n",
+    {"b with a kind and nothing after it", "b w\nb 1g\nk zz\n",
      ": \nInvalid breakpoint: B w needs an address or port on its line!\n\n"
      ": " + kBadNumber + ": \nBREAK : 0x" + kBadNumber},
-    {"names without symbols", "b main\n", ": " + kBadNumber},
+    {"names without symbols", "b main\nb +5\n",
+     ": \nInvalid address: main is no number, and no symbols are loaded (L file)!\n\n: " +
+         kBadNumber},
 
     // L: a file whole or not at all.
     {"l a missing file", "l /no/such/file.sym\n",
