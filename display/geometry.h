@@ -1,4 +1,5 @@
-// geometry.h: where the calculator's display sits on the 320 by 200 screen (display/ only).
+// geometry.h: where the calculator's display sits on the 320 by 200 screen (display/, and the
+// front ends that read the LCD's area of the frame).
 //
 // The display is 64 rows of 96 pixels (TI-82/83) or 128 pixels (TI-85/86), one screen pixel
 // per calculator pixel, two columns right of and three rows above the screen's centre, inside

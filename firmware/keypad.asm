@@ -42,7 +42,7 @@ sc_found:
 ; here except DEL: group 6 bit 7 on the TI-82/83, group 3 bit 7 on the TI-85/86.
 keymap:
         ; group 0: down, left, right, up
-        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB K_DOWN, 0, 0, K_UP, 0, 0, 0, 0
         ; group 1: ENTER, +, -, x, /, ^, CLEAR
         DB K_ENTER, '+', '-', '*', '/', 0, K_CLEAR, 0
         ; group 2: (-), 3, 6, 9, ), TAN
@@ -57,11 +57,11 @@ keymap:
         DB '0', '1', '4', '7', 0, 0, 0, 0
         ; group 5: STO (taken as ENTER, it is the PC's = key)
         DB 0, K_ENTER, 0, 0, 0, 0, 0, 0
-        ; group 6: GRAPH .. Y=, 2nd, MODE/EXIT; TI-82/83: DEL
+        ; group 6: GRAPH .. Y= (TI-85/86: F5 .. F1), 2nd, MODE/EXIT; TI-82/83: DEL
         IF LCDPORTS
-        DB 0, 0, 0, 0, 0, 0, 0, K_DEL
+        DB 0, 0, 0, 0, K_VARS, 0, K_EXIT, K_DEL
         ELSE
-        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB 0, 0, 0, 0, K_VARS, 0, K_EXIT, 0
         ENDIF
         ; group 7: no keys
         DB 0, 0, 0, 0, 0, 0, 0, 0

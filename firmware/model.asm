@@ -17,6 +17,7 @@ P_PAGE85 EQU 05h   ; TI-85/86: ROM page at 4000h (TI-86: bit 6 set = a RAM page)
 P_PAGE86 EQU 06h   ; TI-86: page at 8000h, bit 6 set = a RAM page
 P_LCDCMD EQU 10h   ; TI-82/83 LCD controller: command write, status read (bit 7 = busy)
 P_LCDDAT EQU 11h   ; TI-82/83 LCD controller: display data
+P_LINK85 EQU 07h   ; TI-85/86 link port
 
 ; Interrupt enables written to port 3: bit 0 ON key, bit 1 timer (LCD), bit 3 LCD on.
 INT_ON   EQU 0Bh
@@ -59,6 +60,75 @@ CODEPAGE EQU 5
 PAGE83HI EQU (CODEPAGE AND 8) SHL 1   ; TI-83: port 0 byte for page bit 3
 RAMPAGE  EQU 41h   ; TI-86: RAM page 1 at 8000h, where the entry line is kept
 
+; --- link port -----------------------------------------------------------------------------
+; Two lines that either end pulls low. The calculator pulls them with two bits it writes and
+; sees them in two bits it reads (1 = high). A byte goes least significant bit first: the
+; sender pulls line 1 for a 1 bit or line 0 for a 0 bit, the receiver pulls the other line,
+; the sender lets go, the receiver lets go.
+        IF LCDPORTS
+P_LINKIO EQU P_LINK
+        ELSE
+P_LINKIO EQU P_LINK85
+        ENDIF
+        IF MODEL = 83
+LK_REL   EQU PAGE83HI           ; both lines let go; bit 4 keeps the arithmetic page at 4000h
+LK_PULL0 EQU PAGE83HI OR 01h    ; pulls line 0: a 0 bit, or the answer to a 1 bit
+LK_PULL1 EQU PAGE83HI OR 02h    ; pulls line 1: a 1 bit, or the answer to a 0 bit
+LK_IN0   EQU 04h                ; read: line 0 is high
+LK_IN1   EQU 08h                ; read: line 1 is high
+LK_OWN   EQU 03h                ; read: the lines the calculator pulls
+        ELSE
+LK_REL   EQU 00h
+LK_PULL0 EQU 04h
+LK_PULL1 EQU 08h
+LK_IN0   EQU 01h
+LK_IN1   EQU 02h
+LK_OWN   EQU 0Ch
+        ENDIF
+LK_INS   EQU LK_IN0 OR LK_IN1
+
+; A wait on the link gives up after this many timer ticks (three seconds at 120 a second).
+TIMEOUT  EQU 360
+
+; Packets: machine ID, command ID, 2-byte length, then for some commands the data and the
+; low 16 bits of its sum.
+MID      EQU 80h + MODEL - 80   ; 82h, 83h, 85h or 86h: this calculator sending
+C_VAR    EQU 06h   ; variable header (data)
+C_CTS    EQU 09h   ; clear to send
+C_DATA   EQU 15h   ; variable or screen data (data)
+C_SKIP   EQU 36h   ; skip/exit, 1 byte of reason (data)
+C_ACK    EQU 56h
+C_ERR    EQU 5Ah   ; checksum error: send it again
+C_RDY    EQU 68h   ; are you ready
+C_SCR    EQU 6Dh   ; screenshot request
+C_EOT    EQU 92h   ; end of transmission
+C_REQ    EQU 0A2h  ; request a variable (header as data)
+C_RTS    EQU 0C9h  ; request to send a variable (header as data)
+SK_EXIT  EQU 01h   ; skip/exit reasons: all cancelled, skip this variable, out of memory
+SK_SKIP  EQU 02h
+SK_MEMORY EQU 03h
+
+; Silent link (the computer asks, the calculator answers on its own): TI-83 and TI-86.
+SILENT   EQU (MODEL = 83) OR (MODEL = 86)
+        IF LCDPORTS
+HDRBYTES EQU 11    ; variable header: size (2), type, name (8, NUL-padded)
+        ELSE
+HDRBYTES EQU 12    ; size (2), type, name length, name (up to 8)
+        ENDIF
+        IF MODEL = 82
+T_BACKUP EQU 0Fh
+        ENDIF
+        IF MODEL = 83
+T_BACKUP EQU 13h
+T_DIR    EQU 19h   ; a request of this type asks for the directory
+FREEBYTES EQU 2    ; free memory in the directory's first packet
+        ENDIF
+        IF (MODEL = 85) OR (MODEL = 86)
+T_BACKUP EQU 1Dh
+T_DIR    EQU 15h
+FREEBYTES EQU 3
+        ENDIF
+
 ; --- text screen ----------------------------------------------------------------------------
 ; Text row 0 is the status line (light on dark): tick count, ON key, grey block.
 ; Text rows 1 to 7 are the home screen: entries, results right-aligned, errors.
@@ -72,6 +142,10 @@ K_ENTER  EQU 1
 K_CLEAR  EQU 2
 K_DEL    EQU 3
 K_PRGM   EQU 4     ; count the primes up to the entry's value (a long calculation)
+K_VARS   EQU 5     ; the variable table screen (Y= on the TI-82/83, F1 on the TI-85/86)
+K_UP     EQU 6
+K_DOWN   EQU 7
+K_EXIT   EQU 8     ; MODE on the TI-82/83, EXIT on the TI-85/86
 
 ; errors (the index of their message)
 E_OVERFLOW EQU 1
@@ -80,10 +154,13 @@ E_SYNTAX   EQU 3
 E_BREAK    EQU 4
 
 ; --- RAM ------------------------------------------------------------------------------------
-; After a cold start RAM reads 0FFh everywhere; the power-on code clears this block.
-; 0C000h-0FFFFh is RAM on all four models (on the TI-86 RAM page 0).
+; After a cold start RAM reads 0FFh everywhere; the power-on code clears the block at VARS.
+; 8000h-FFFFh is RAM on all four models (on the TI-86 RAM page 1, then RAM page 0):
+;   8000h ebuf   8100h-0EDFFh the variable table   0EE00h-0EFFFh stack   0F000h VARS
+;   0F400h the TI-82/83 display copy   0F700h the home screen while the table is shown
+;   0FC00h the TI-85/86 display memory
 STACK    EQU 0F000h
-VARS     EQU 0C000h
+VARS     EQU 0F000h
 ticks    EQU VARS+0    ; 2: timer interrupts since power-on
 quiet    EQU VARS+2    ; 1: scans in a row that saw no key (up to 2)
 row      EQU VARS+3    ; 1: text row of the entry line
@@ -103,6 +180,41 @@ pm       EQU VARS+34   ; 4: prime count: the candidate
 pcount   EQU VARS+38   ; 4: prime count: primes found
 pd       EQU VARS+42   ; 2: prime count: trial divisor
 strbuf   EQU VARS+48   ; 16: a number as text
-VARS_END EQU VARS+64
+; the link
+lsp      EQU VARS+64   ; 2: stack pointer to return to when a transfer breaks off
+lstart   EQU VARS+66   ; 2: tick count when the current byte began
+lptr     EQU VARS+68   ; 2: packet data pointer
+lcap     EQU VARS+70   ; 2: room left at lptr for received data
+lcnt     EQU VARS+72   ; 2: packet data bytes left
+lsum     EQU VARS+74   ; 2: packet checksum
+lbad     EQU VARS+76   ; 1: the packet had a bad checksum or more data than room
+lmanual  EQU VARS+77   ; 1: the last variable came with VAR (its EOT is acknowledged)
+lcmd     EQU VARS+78   ; 1: command of the packet being sent
+lwant    EQU VARS+79   ; 1: command expected next
+lhdr     EQU VARS+80   ; 4: received packet: machine ID, command, length
+lvar     EQU VARS+84   ; 16: received packet data (a variable header)
+LVARSZ   EQU 16
+lout     EQU VARS+100  ; 16: packet data being sent
+; the variable table
+ventry   EQU VARS+116  ; 11: type, name (8), size: the variable being moved
+lentry   EQU VARS+128  ; 2: its entry in the table
+lnew     EQU VARS+130  ; 2: end of the table with the variable being added
+vend     EQU VARS+132  ; 2: end of the table
+vcount   EQU VARS+134  ; 1: variables in the table (at most 254)
+vmode    EQU VARS+135  ; 1: 0 home screen, 1 the variable table is shown
+vsel     EQU VARS+136  ; 1: the chosen variable
+vtop     EQU VARS+137  ; 1: the first variable shown
+vrow     EQU VARS+138  ; 1: text row being drawn
+vidx     EQU VARS+139  ; 1: its variable
+VARS_END EQU VARS+140
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
+
+; The variable table: entries packed from VTAB to vend, each a type, a name of 8 bytes
+; (NUL-padded), a 2-byte size and then that many bytes of data, as the link carries them.
+VTAB     EQU 8100h
+VTAB_END EQU 0EE00h
+ENTRY    EQU 11        ; bytes in front of an entry's data
+SAVESCR  EQU 0F700h   ; the home screen under the status line while the table is shown
+SAVEBYTES EQU 8*BPR*(ROWS - FIRSTROW)
+VLINES   EQU LASTROW - FIRSTROW   ; variables on the screen, under its title row

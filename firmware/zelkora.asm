@@ -6,7 +6,11 @@
 ; The status line shows the timer ticks since power-on, the ON key while it is held, and a
 ; block that is inverted at every tick, which the LCD shows as grey.
 ;
-; ROM page 0 (0000h-3FFFh): vectors, power-on, main loop, keypad, screen, evaluation, font.
+; Over the link it takes variables into a table in RAM and sends them back (link.asm,
+; vars.asm), with a screen of its own for the table.
+;
+; ROM page 0 (0000h-3FFFh): vectors, power-on, main loop, keypad, screen, evaluation, link,
+; variable table, font.
 ; ROM page CODEPAGE, seen at 4000h-7FFFh: the 32-bit arithmetic and the prime count.
 ; The build puts the part assembled at 4000h into ROM page CODEPAGE (pad_rom).
 
@@ -73,6 +77,8 @@ boot:   ld a,BOOTVAL
         ldir
         ld a,FIRSTROW
         ld (row),a
+        ld hl,VTAB
+        ld (vend),hl
 
         IF LCDPORTS
         call lcd_init
@@ -93,6 +99,9 @@ boot:   ld a,BOOTVAL
 main:   halt
         call status
         call keys
+        IF NOT DEFINED NOLINK
+        call link_poll
+        ENDIF
         jr main
 
 ; One action per press, and none for a contact that bounces: a key acts only when the two
@@ -120,6 +129,11 @@ ky_held:
         ld a,(hl)
         or a
         ret z
+        ld c,a
+        ld a,(vmode)
+        or a
+        ld a,c
+        jp nz,vkey
         cp ' '
         jr nc,do_char
         dec a
@@ -130,6 +144,8 @@ ky_held:
         jr z,do_del
         dec a
         jr z,do_prgm
+        dec a
+        jp z,vars_open
         ret
 
 do_char:
@@ -356,6 +372,8 @@ m_break:    DB "BREAK",0
         INCLUDE "keypad.asm"
         INCLUDE "screen.asm"
         INCLUDE "evaluate.asm"
+        INCLUDE "link.asm"
+        INCLUDE "vars.asm"
         INCLUDE "font.asm"
 
         IF $ > 4000h

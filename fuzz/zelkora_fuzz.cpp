@@ -46,7 +46,8 @@ constexpr int FUZZ_PERIOD = 10000;
 
 // Keys the periodic service acts on: they would open the monitor on the console, leave the
 // program or write files.
-constexpr uint8_t kHotkeys[] = {KEY_END, KEY_F11, KEY_F12, KEY_PAGEUP, KEY_PAGEDOWN, KEY_HOME};
+constexpr uint8_t kHotkeys[] = {KEY_END,  KEY_F11,      KEY_F12,        KEY_PAGEUP,  KEY_PAGEDOWN,
+                                KEY_HOME, KEY_CAPSLOCK, KEY_SCROLLLOCK, KEY_SYSRQ};
 
 std::string scratch;
 uint8_t image[IMAGE_BYTES_MAX + 1];  // room for an image one byte too long

@@ -1,25 +1,257 @@
-// files.cpp: what saving a file in place needs of the file system: flushing a file through to
-// the disk, the real file behind a name, and that file's permissions (in a file of its own, so
-// that tests can replace the clock and signals of system.cpp without it).
+// files.cpp: whole files read and replaced safely, and the lock of a RAM image (in a file of
+// its own, so that tests can replace the clock and signals of system.cpp without it).
+#include "host/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/system.h"
+namespace {
 
-bool host_sync_file(std::FILE* f) { return std::fflush(f) == 0 && fsync(fileno(f)) == 0; }
+// A file descriptor closed when it goes out of scope.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  int take() {
+    const int f = fd;
+    fd = -1;
+    return f;
+  }
+};
 
-bool host_real_path(const char* path, char* out, size_t size) {
-  static char resolved[PATH_MAX];
-  if (!realpath(path, resolved) || std::strlen(resolved) >= size) return false;
-  std::strcpy(out, resolved);
+FileFault os_fault(int error) { return {error, std::strerror(error)}; }
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "of an unknown kind";
+}
+
+FileFault not_regular(mode_t mode) {
+  return {S_ISDIR(mode) ? EISDIR : 0, std::string("not a regular file but ") + kind_of(mode)};
+}
+
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name part of a target's temporary and lock files: short whatever the target's length,
+// and the same for every program that works on that target.
+std::string stem(const std::string& base) {
+  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : base) h = (h ^ c) * 0x100000001b3ull;
+  char s[32];
+  std::snprintf(s, sizeof s, ".zelkora-%016llx", static_cast<unsigned long long>(h));
+  return s;
+}
+
+constexpr size_t RANDOM_PART = 7;  // "-XXXXXX" after the stem of a temporary file
+
+bool read_all(int fd, uint8_t* out, size_t size) {
+  while (size > 0) {
+    const ssize_t n = read(fd, out, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<size_t>(n);
+  }
   return true;
 }
 
-void host_copy_permissions(const char* from, std::FILE* to) {
+bool write_all(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// The rename is on the disk only once the directory is.
+bool sync_directory(const std::string& dir) {
+  Fd d(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.fd < 0) return false;
+  return fsync(d.fd) == 0 || errno == EINVAL;  // a file system that cannot sync directories
+}
+
+void remove_temporaries(const std::string& dir, const std::string& stem) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const std::string prefix = stem + "-";
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() == stem.size() + RANDOM_PART && name.compare(0, prefix.size(), prefix) == 0)
+      unlink((dir + "/" + name).c_str());
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::optional<FileFault> host_read_file(const char* path, uint8_t* out, size_t size,
+                                        const char* what) {
+  // A FIFO or a device is refused by its kind before it is opened: opening a FIFO waits for a
+  // writer, and opening a serial device moves its lines.
   struct stat st;
-  if (stat(from, &st) == 0) fchmod(fileno(to), st.st_mode & 07777);
+  if (stat(path, &st) != 0) return os_fault(errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+  Fd f(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (f.fd < 0) return os_fault(errno);
+  if (fstat(f.fd, &st) != 0) return os_fault(errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);  // swapped since the look
+  if (static_cast<uint64_t>(st.st_size) != size) {
+    return FileFault{0, std::to_string(st.st_size) + " bytes long, but " + what + " is " +
+                            std::to_string(size) + " bytes"};
+  }
+  if (!read_all(f.fd, out, size)) return os_fault(errno ? errno : EIO);
+  return std::nullopt;
+}
+
+std::optional<FileFault> host_replace_file(const char* path, const uint8_t* data, size_t size) {
+  struct stat st;
+  mode_t mode;
+  if (lstat(path, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+    mode = st.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    mode = 0666 & ~current_umask();
+  } else {
+    return os_fault(errno);
+  }
+
+  const std::string dir = directory_of(path);
+  std::string temp = dir + "/" + stem(base_of(path)) + "-XXXXXX";
+  Fd f(mkostemp(temp.data(), O_CLOEXEC));
+  if (f.fd < 0) return os_fault(errno);
+  int error = 0;
+  if (fchmod(f.fd, mode) != 0 || !write_all(f.fd, data, size) || fsync(f.fd) != 0) error = errno;
+  if (close(f.take()) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temp.c_str(), path) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    return os_fault(error);
+  }
+  if (!sync_directory(dir)) return os_fault(errno);
+  return std::nullopt;
+}
+
+bool host_file_exists(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
+std::string host_real_path(const char* path) {
+  std::string name = path;
+  for (int links = 0; links < 40; ++links) {  // the kernel's own limit of links in a row
+    char resolved[PATH_MAX];
+    if (realpath(name.c_str(), resolved)) return resolved;
+    // A link to a file not yet made leads there.
+    char target[PATH_MAX];
+    const ssize_t n = readlink(name.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const std::string to(target, static_cast<size_t>(n));
+    name = to[0] == '/' ? to : directory_of(name) + "/" + to;
+  }
+  return name;
+}
+
+// --- the lock -------------------------------------------------------------------------------
+namespace {
+
+FileFault in_use(int fd) {
+  char text[32] = {};
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+  return {EWOULDBLOCK, pid > 0 ? "in use by another Zelkora (process " + std::to_string(pid) + ")"
+                              : std::string("in use by another Zelkora")};
+}
+
+FileFault lock_fault(const std::string& name, int error, const std::string& why) {
+  return {error, "cannot take its lock " + name + ": " + why};
+}
+
+bool same_file(int fd, const std::string& name) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+std::optional<FileFault> FileLock::take(const char* path) {
+  release();
+  const std::string target = host_real_path(path);
+  const std::string dir = directory_of(target), lock_stem = stem(base_of(target));
+  const std::string name = dir + "/" + lock_stem + ".lock";
+  // The holder removes the lock file on release; one who opened it just before then holds a
+  // lock on a file that no longer has the name, and opens the new one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Fd f(open(name.c_str(), flags, 0644));
+    if (f.fd < 0) {
+      if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT)
+        return std::nullopt;
+      return lock_fault(name, errno, std::strerror(errno));
+    }
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) return lock_fault(name, errno, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return lock_fault(name, 0, not_regular(st.st_mode).reason);
+    if (flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return in_use(f.fd);
+      return std::nullopt;  // a file system without locks
+    }
+    if (!same_file(f.fd, name)) continue;
+    char pid[32];
+    const int len = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(getpid()));
+    if (ftruncate(f.fd, 0) == 0)
+      write_all(f.fd, reinterpret_cast<const uint8_t*>(pid), static_cast<size_t>(len));
+    fd_ = f.take();
+    name_ = name;
+    remove_temporaries(dir, lock_stem);
+    return std::nullopt;
+  }
+  return lock_fault(name, EAGAIN, "it keeps being replaced");
+}
+
+void FileLock::release() {
+  if (fd_ < 0) return;
+  unlink(name_.c_str());
+  close(fd_);
+  fd_ = -1;
+  name_.clear();
 }

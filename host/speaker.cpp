@@ -7,6 +7,7 @@
 // the changes since the previous one evenly over its length, ending at the present level.
 // A DC-blocking filter turns the square level into the cone's clicks.
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -42,8 +43,13 @@ void close_device() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// The ALSA library prints its own lines to stderr while SDL looks for a sound device; where
+// there is none, the one line below says so instead.
+void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+
 void speaker_open() {
   opened = true;
+  snd_lib_error_set_handler(alsa_quiet);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "No sound output (%s): the speaker stays silent\n", SDL_GetError());
     return;

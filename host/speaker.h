@@ -3,7 +3,7 @@
 // Owns the sound device (opened by the first click, so a calculator that never touches its
 // link lines never asks for one) and the level of the cone.
 // Offers SpeakerCable, the LinkCable of mode K, and speaker_render, the sound callback's work.
-// Calls SDL audio.
+// Calls SDL audio (and ALSA, to keep its library quiet).
 #pragma once
 
 #include <cstdint>

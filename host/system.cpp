@@ -1,4 +1,5 @@
-// system.cpp: monotonic time, sleeping, and SIGINT/SIGTERM turned into a polled request.
+// system.cpp: monotonic time, sleeping, and SIGINT, SIGTERM and SIGHUP turned into a polled
+// request.
 #include "host/system.h"
 
 #include <csignal>
@@ -28,6 +29,7 @@ void host_install_signals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool host_quit_requested() { return quit_requested != 0; }

@@ -19,8 +19,8 @@ struct KeyPosition {
 };
 
 // Positions without a key (all of group 7, group 0 bits 4-7, bit 7 of groups 1 and 2,
-// group 5 bit 0) are left out. Tab, F11, F12, Home, End, Page Up/Down and Backslash (the ON
-// key, read by the status port) press nothing.
+// group 5 bit 0) are left out. Tab, F11, F12, Home, End, Page Up/Down, the window's hotkeys
+// and Backslash (the ON key, read by the status port) press nothing.
 constexpr KeyPosition kKeys8283[] = {
     {0, 0, {KEY_DOWN}},
     {0, 1, {KEY_LEFT}},
@@ -247,12 +247,35 @@ const CalcKey* find_calc_key(uint8_t calc, std::string_view name) {
   return nullptr;
 }
 
-int pc_key_of(uint8_t calc, const CalcKey& key) {
-  if (key.group == GROUP_ON) return KEY_BACKSLASH;
+std::span<const uint8_t> pc_keys_of(uint8_t calc, const CalcKey& key) {
+  static constexpr uint8_t ON_KEYS[] = {KEY_BACKSLASH};
+  if (key.group == GROUP_ON) return pc_keys(calc).empty() ? std::span<const uint8_t>{} : ON_KEYS;
   for (const KeyPosition& p : pc_keys(calc)) {
-    if (p.group == key.group && p.bit == key.bit) return p.keys[0];
+    if (p.group != key.group || p.bit != key.bit) continue;
+    size_t n = 0;
+    while (n < KEYS_PER_POSITION && p.keys[n] != 0) ++n;
+    return {p.keys, n};
   }
-  return 0;
+  return {};
+}
+
+int pc_key_of(uint8_t calc, const CalcKey& key) {
+  const std::span<const uint8_t> keys = pc_keys_of(calc, key);
+  return keys.empty() ? 0 : keys[0];
+}
+
+const CalcKey* calc_key_of(uint8_t calc, int code) {
+  if (code == KEY_BACKSLASH) return find_calc_key(calc, "ON");
+  if (code <= 0 || code >= KB_KEYS) return nullptr;
+  for (const KeyPosition& p : pc_keys(calc)) {
+    for (uint8_t k : p.keys) {
+      if (k != code) continue;
+      for (const CalcKey& named : calc_keys(calc)) {
+        if (named.group == p.group && named.bit == p.bit) return &named;
+      }
+    }
+  }
+  return nullptr;
 }
 
 int KeyboardRead() {

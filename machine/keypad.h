@@ -6,13 +6,16 @@
 // keyboard itself.
 // Offers keypad_press/keypad_release/keypad_release_all, KeyboardRead (the keypad port's byte
 // for the group mask in KeypadMask), and the calculator's keys by name (calc_keys,
-// find_calc_key) with the PC key that stands for each.
+// find_calc_key) with the PC keys that stand for each (pc_key_of, pc_keys_of) and back
+// (calc_key_of).
 // Calls nothing.
 //
 // Key codes are PC set-1 make codes for unprefixed keys and 96..111 for the E0-prefixed ones;
-// they equal the Linux input-event key codes of the same keys. Backslash is the ON key, which
-// the status port reads; the hotkeys (End, F11, F12, Page Up, Page Down, Home) are held here
-// like any other key and press nothing on the calculator.
+// they equal the Linux input-event key codes of the same keys, as do Print Screen (99) and
+// Pause (119), which have no make code of their own. Backslash is the ON key, which the status
+// port reads; the hotkeys (End, F11, F12, Page Up, Page Down, Home, and the window's Print
+// Screen, Scroll Lock, Num Lock and Pause) are held here like any other key and press nothing
+// on the calculator.
 //
 //   group  TI-82/83 data bits 0..7                  TI-85/86 data bits 0..7
 //   0      DOWN LEFT RIGHT UP                        DOWN LEFT RIGHT UP
@@ -43,9 +46,9 @@ enum KeyCode : uint8_t {
   KEY_NUMLOCK = 69, KEY_SCROLLLOCK = 70, KEY_KP7 = 71, KEY_KP8 = 72, KEY_KP9 = 73,
   KEY_KPMINUS = 74, KEY_KP4 = 75, KEY_KP5 = 76, KEY_KP6 = 77, KEY_KPPLUS = 78, KEY_KP1 = 79,
   KEY_KP2 = 80, KEY_KP3 = 81, KEY_KP0 = 82, KEY_KPDOT = 83, KEY_F11 = 87, KEY_F12 = 88,
-  KEY_KPENTER = 96, KEY_RIGHTCTRL = 97, KEY_KPSLASH = 98, KEY_HOME = 102, KEY_UP = 103,
-  KEY_PAGEUP = 104, KEY_LEFT = 105, KEY_RIGHT = 106, KEY_END = 107, KEY_DOWN = 108,
-  KEY_PAGEDOWN = 109, KEY_INSERT = 110, KEY_DELETE = 111,
+  KEY_KPENTER = 96, KEY_RIGHTCTRL = 97, KEY_KPSLASH = 98, KEY_SYSRQ = 99, KEY_HOME = 102,
+  KEY_UP = 103, KEY_PAGEUP = 104, KEY_LEFT = 105, KEY_RIGHT = 106, KEY_END = 107, KEY_DOWN = 108,
+  KEY_PAGEDOWN = 109, KEY_INSERT = 110, KEY_DELETE = 111, KEY_PAUSE = 119,
 };
 
 constexpr int KB_KEYS = 128;
@@ -78,5 +81,10 @@ struct CalcKey {
 std::span<const CalcKey> calc_keys(uint8_t calc);
 // The key of that name (compared without regard to case); nullptr when the model has none.
 const CalcKey* find_calc_key(uint8_t calc, std::string_view name);
-// The first PC key that presses the key: what a front end holds to press it.
+// Every PC key that presses the key, as its table lists them (Backslash for ON); none for a
+// key the model does not have.
+std::span<const uint8_t> pc_keys_of(uint8_t calc, const CalcKey& key);
+// The first of them: what a front end holds to press the key; 0 for none.
 int pc_key_of(uint8_t calc, const CalcKey& key);
+// The key a PC key presses (Backslash: ON); nullptr for a key that presses none (a hotkey).
+const CalcKey* calc_key_of(uint8_t calc, int code);

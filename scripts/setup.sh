@@ -10,11 +10,16 @@ PACKAGES=(
   libsdl2-ttf-dev libfontconfig-dev  # the keypad's labels: TrueType text, the font found by name
   fonts-dejavu-core                  # the font the labels are drawn in
   libpng-dev libgif-dev              # PNG snapshots and GIF recordings of the LCD
+  libasound2-dev                     # quiets the ALSA library when there is no sound device
   pasmo                              # assembler for the project's own calculator firmware
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
   valgrind                           # instruction counts for the benchmarks
   binutils-z80                       # Z80 objdump, the debugger tests' independent disassembler
+  libticalcs-dev libticables-dev     # file transfer: the TI link protocol and its cables
+  libtifiles-dev libticonv-dev       # file transfer: calculator files and their character set
+  libusb-1.0-0-dev                   # needed by pkg-config ticables2
+  socat                              # tests: two linked calculators on a pseudo-terminal pair
 )
 
 missing=()

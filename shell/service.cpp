@@ -6,7 +6,10 @@
 //   Page Up    save the RAM image       } once per press: only the first period that sees
 //   Page Down  reload the RAM image     } any key after a whole-keyboard release acts
 //   Home       snapshot bitmap          }
-// The window's close button, SIGINT and SIGTERM leave as F11 does. A save that fails is
+//   Caps Lock  start or stop recording the keys as a script (scripted.cpp); the monitor, a
+//              reload and the way out end a recording too
+//   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
+// The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is
 // reported and the calculator runs on, so its state is never lost on the way out.
 #include <cerrno>
 #include <cstdio>
@@ -29,9 +32,8 @@ static bool title_shows_failure;
 
 void ShowTitle(const char* what) {
   if (!session.window) return;
-  std::string title = "Zelkora TI-" + std::to_string(CALC);
-  if (what) title += std::string(" - ") + what;
-  session.window->set_title(title);
+  if (!what) what = RecordingTitle();
+  session.window->set_title(WindowTitle(what));
 }
 
 static void say_in_title(const char* what) {
@@ -39,33 +41,42 @@ static void say_in_title(const char* what) {
   title_shows_failure = what != nullptr;
 }
 
-static const char* reason(int err, const char* otherwise) { return err ? std::strerror(err) : otherwise; }
-
 // SaveRAM, and on failure a line on the console and in the title.
 static bool save_image() {
-  errno = 0;
   if (SaveRAM()) {
     if (title_shows_failure) say_in_title(nullptr);
     return true;
   }
-  const int err = errno;
-  std::fprintf(stderr, "Could not save the RAM image to %s: %s\n", SAVfilename,
-               reason(err, "write failed"));
+  std::fprintf(stderr, "Could not save the RAM image to %s: %s\n", SAVfilename, FileFailure.c_str());
   say_in_title("RAM image NOT saved (see the terminal)");
   return false;
 }
 
-// LoadRAM; a file that is unreadable or of the wrong size leaves the machine as it was.
+// ReloadRAM; an image that has gone, is unreadable or of the wrong size leaves the machine as
+// it was.
 static void load_image() {
-  errno = 0;
-  if (LoadRAM()) {
+  if (ReloadRAM()) {
     if (title_shows_failure) say_in_title(nullptr);
     return;
   }
-  const int err = errno;
+  if (errno == ENOENT) {
+    std::fprintf(stderr, "No RAM image to reload: %s does not exist; the calculator runs on unchanged\n",
+                 SAVfilename);
+    say_in_title("no RAM image to reload");
+    return;
+  }
   std::fprintf(stderr, "Could not load the RAM image %s: %s; the calculator runs on unchanged\n",
-               SAVfilename, reason(err, "not a RAM image of this model (wrong size)"));
+               SAVfilename, FileFailure.c_str());
   say_in_title("RAM image NOT loaded (see the terminal)");
+}
+
+static void snapshot() {
+  if (SnapShot()) {
+    if (title_shows_failure) say_in_title(nullptr);
+    return;
+  }
+  std::fprintf(stderr, "Could not write the snapshot to %s: %s\n", BMPfilename, FileFailure.c_str());
+  say_in_title("snapshot NOT written (see the terminal)");
 }
 
 // --- the way out -------------------------------------------------------------------------------------
@@ -137,10 +148,9 @@ static std::optional<int> monitor_at_stop() {
     DrawScreen();
     if (std::memcmp(last, video_frame, sizeof last) == 0) break;
   }
-  if (session.window && video_mode == MODE_GRAPHICS) {
-    host_sleep_until(host_now_ns() + PICTURE_NS);
-    session.window->present(video_frame, video_palette);
-  }
+  if (session.window) host_sleep_until(host_now_ns() + PICTURE_NS);
+  ShowPicture();
+  StopRecording("the monitor was opened");
   return monitor(TICalcDebugAtStop);
 }
 
@@ -177,34 +187,35 @@ static void pace() {
 }
 
 // --- the service ---------------------------------------------------------------------------------------
-// The window's key events go into the calculator's held keys; its close button asks to quit.
-static void pump_window() {
-  if (!session.window) return;
-  bool close = false;
-  session.window->pump([](int code, bool down) { down ? keypad_press(code) : keypad_release(code); },
-                       &close);
-  if (close) host_request_quit();
-}
-
 std::optional<int> PeriodicService() {
-  pump_window();
+  if (session.script) return ScriptedService();
+  PumpWindow();
   if (kb_key[KEY_END]) {
+    StopRecording("the monitor was opened");
     if (std::optional<int> ended = monitor()) return ended;
   }
-  if (std::optional<int> ended = exit_hotkeys()) return ended;
+  if (std::optional<int> ended = exit_hotkeys()) {
+    StopRecording(nullptr);
+    return ended;
+  }
 
   if (key_stuck == 0 && kb_keys_pressed > 0) {
     key_stuck = 1;
     // Both at once: save, then load back what was just saved; never the older file over a
     // state that could not be saved.
     const bool saved = kb_key[KEY_PAGEUP] ? save_image() : true;
-    if (kb_key[KEY_PAGEDOWN] && saved) load_image();
-    if (kb_key[KEY_HOME]) SnapShot();
+    if (kb_key[KEY_PAGEDOWN] && saved) {
+      StopRecording("the RAM image was reloaded");
+      load_image();
+    }
+    if (kb_key[KEY_HOME]) snapshot();
   }
   if (kb_keys_pressed == 0) key_stuck = 0;
+  PictureHotkeys();
 
   DrawScreen();
-  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette);
+  RecordingService();
+  ShowPicture();
   pace();
   return std::nullopt;
 }
@@ -214,19 +225,28 @@ std::optional<int> PeriodicService() {
 // calculator's timer interrupt is taken (or not, as the CPU decides). The program ends here only.
 // While the debugger has something to check (breakpoints, a step, the trace) the period runs
 // in its checked run, which may stop before the period ends and open the monitor there.
-int RunCalculator() {
-  debugger::Debugger& debug = debugger::the_debugger();
+// The loop enters at the interrupt step: a RAM image is taken in the service, so a run from one
+// goes on exactly where it was taken (after a reset, with interrupts off, the step does nothing).
+static std::optional<int> run_period(debugger::Debugger& debug) {
   for (;;) {
     if (!debug.wants_checks()) {
       Z80_RunPeriod();
-    } else {
-      const debugger::Outcome run = debug.run();
-      if (run.stopped) {
-        if (std::optional<int> ended = monitor_at_stop()) return *ended;
-      }
-      if (!run.period_ended) continue;
+      return std::nullopt;
     }
-    if (std::optional<int> ended = PeriodicService()) return *ended;
+    const debugger::Outcome run = debug.run();
+    if (run.stopped) {
+      if (std::optional<int> ended = monitor_at_stop()) return ended;
+    }
+    if (run.period_ended) return std::nullopt;
+  }
+}
+
+int RunCalculator() {
+  if (std::optional<int> ended = StartScript()) return *ended;
+  debugger::Debugger& debug = debugger::the_debugger();
+  for (;;) {
     debug.accept_interrupt(Z80_Interrupt());
+    if (std::optional<int> ended = run_period(debug)) return *ended;
+    if (std::optional<int> ended = PeriodicService()) return *ended;
   }
 }

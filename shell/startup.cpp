@@ -3,20 +3,25 @@
 //   zelkora [calc] [options]
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
 //         first "." is one of them (work.86)
-//   options: -bmp name, -help, -link mode, -rom name, -speed percent
+//   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number,
+//            -speed percent, -scale n, -frame, -nokeypad
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/z80.h"
 #include "display/display.h"
 #include "host/cables.h"
 #include "host/console.h"
+#include "host/files.h"
 #include "host/speaker.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
+#include "script/recorder.h"
+#include "script/runner.h"
 #include "shell/zelkora.h"
 
 char ROMfilename[NAME_BYTES];
@@ -48,7 +53,12 @@ int Help() {
   std::printf("\n-help\t\t\t: show this screen");
   std::printf("\n-link [Gx,Px,Sx,K]\t: link options");
   std::printf("\n-rom [filename]\t\t: specify alternate ROM filename\n");
+  std::printf("-script [filename]\t: run the script (- : standard input) with no window\n");
+  std::printf("-seed [number]\t\t: the R register's start, default 0 with -script\n");
   std::printf("-speed [percent]\t: emulation speed, 0 = as fast as possible\n");
+  std::printf("-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n");
+  std::printf("-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n");
+  std::printf("-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n");
   return 0;
 }
 
@@ -78,26 +88,32 @@ static void to_lower(char* s) {
   }
 }
 
-// 0 when the file opens for reading, else the reason it does not.
-static int open_error(const char* name) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (!f) return errno;
-  std::fclose(f);
-  return 0;
+// A ROM or RAM image name is taken in lower case; when no file has the lower-cased name and
+// one has the name as typed, as typed, so that a name with capitals works on a file system
+// that tells the cases apart.
+static void choose_case(char* name) {
+  char lower[NAME_BYTES];
+  std::strcpy(lower, name);
+  to_lower(lower);
+  if (std::strcmp(lower, name) != 0 && !host_file_exists(lower) && host_file_exists(name)) return;
+  std::strcpy(name, lower);
 }
 
 bool LoadROM() {
-  std::FILE* f = std::fopen(ROMfilename, "rb");
-  if (!f) return false;
-  const bool size_ok = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == long{ROMSIZE} &&
-                       std::fseek(f, 0, SEEK_SET) == 0;
-  const bool read_ok = size_ok && std::fread(ROM, 1, ROMSIZE, f) == ROMSIZE;
-  std::fclose(f);
-  return read_ok;
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  if (const std::optional<FileFault> fault = host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  return true;
 }
 
+// The RAM image is locked before it is read, so that a second program on it is refused before
+// it reads or writes anything of it. The reason follows the fatal message on stderr.
 bool LoadMEM(const char* rom_name, const char* sav_name) {
   SetModelSizes();
+  FileFailure = "the name is longer than 255 characters";
   const char* failed = nullptr;
   if (!set_name(ROMfilename, rom_name)) {
     failed = rom_name;
@@ -105,23 +121,28 @@ bool LoadMEM(const char* rom_name, const char* sav_name) {
     failed = sav_name;
   } else if (!LoadROM()) {
     failed = ROMfilename;
-  } else if (!LoadRAM()) {
+  } else if (!LockRAM() || !LoadRAM()) {
     failed = SAVfilename;
   }
-  if (failed) load_error(failed);
-  return failed == nullptr;
+  if (!failed) return true;
+  load_error(failed);
+  std::fflush(stdout);
+  std::fprintf(stderr, "zelkora: %s: %s\n", failed, FileFailure.c_str());
+  return false;
 }
 
-// A whole number 0..10000, digits only.
-static bool parse_speed(const char* s, int* percent) {
+// A whole number from `least` to `most`, digits only.
+template <typename T>
+static bool parse_number(const char* s, uint64_t least, uint64_t most, T* out) {
   if (*s == 0) return false;
-  long v = 0;
+  uint64_t v = 0;
   for (; *s; ++s) {
     if (*s < '0' || *s > '9') return false;
-    v = v * 10 + (*s - '0');
-    if (v > SPEED_MAX) return false;
+    v = v * 10 + static_cast<uint64_t>(*s - '0');
+    if (v > most) return false;
   }
-  *percent = static_cast<int>(v);
+  if (v < least) return false;
+  *out = static_cast<T>(v);
   return true;
 }
 
@@ -170,13 +191,20 @@ std::optional<int> StartUp(int argc, char** argv) {
   SetCalc(model);
   std::snprintf(rom_name, sizeof rom_name, "ti%d.rom", model);
 
-  // Options. A value is itself examined as an option in its turn; an option that is the last
-  // word has no value and is ignored.
+  // Options. A value is itself examined as an option in its turn; an option that takes a value
+  // and is the last word is ignored, except -script: a run meant to be scripted that went on
+  // in a window would never end on a build machine. -frame and -nokeypad take none.
   session.cable = std::make_unique<SpeakerCable>();
+  const char* script_name = nullptr;
+  std::optional<uint32_t> seed;
+  WindowOptions window;
   for (int i = 2; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (std::strcmp(arg, "-help") == 0) return Help();
+    if (!value && std::strcmp(arg, "-script") == 0) return invalid_parameters();
+    if (std::strcmp(arg, "-frame") == 0) window.frame = true;
+    if (std::strcmp(arg, "-nokeypad") == 0) window.keypad = false;
     if (!value) continue;
     if (std::strcmp(arg, "-bmp") == 0) {
       if (!SetBMP(value)) return invalid_parameters();
@@ -188,27 +216,34 @@ std::optional<int> StartUp(int argc, char** argv) {
     } else if (std::strcmp(arg, "-rom") == 0) {
       if (!set_name(rom_name, value)) return invalid_parameters();
     } else if (std::strcmp(arg, "-speed") == 0) {
-      if (!parse_speed(value, &SpeedPercent)) return invalid_parameters();
+      if (!parse_number(value, 0, SPEED_MAX, &SpeedPercent)) return invalid_parameters();
+    } else if (std::strcmp(arg, "-scale") == 0) {
+      if (!parse_number(value, 1, MAX_WINDOW_SCALE, &window.scale)) return invalid_parameters();
+    } else if (std::strcmp(arg, "-script") == 0) {
+      script_name = value;
+    } else if (std::strcmp(arg, "-seed") == 0) {
+      seed.emplace();
+      if (!parse_number(value, 0, UINT32_MAX, &*seed)) return invalid_parameters();
     }
   }
+  // A scripted run clicks no speaker: it runs far faster than the sound could follow.
+  if (script_name && LINK == 'K') session.cable.reset();
   link_attach(session.cable.get());
+  // The refresh register's start, which a real Z80 leaves to chance; a RAM image brings its own.
+  if (seed || script_name) R.Refresh = seed.value_or(0);
 
-  // The names are taken in lower case. A ROM the user named exactly still loads on a file
-  // system that tells the cases apart.
-  char rom_lower[NAME_BYTES];
-  std::strcpy(rom_lower, rom_name);
-  to_lower(rom_lower);
-  to_lower(sav_name);
-  const bool typed = std::strcmp(rom_lower, rom_name) != 0 && open_error(rom_lower) == ENOENT &&
-                     open_error(rom_name) == 0;
-
-  if (!LoadMEM(typed ? rom_name : rom_lower, sav_name)) return FATAL;
+  choose_case(rom_name);
+  choose_case(sav_name);
+  if (!LoadMEM(rom_name, sav_name)) return FATAL;
+  if (script_name) {
+    if (std::optional<int> failed = LoadScript(script_name)) return failed;
+  }
 
   host_install_signals();
   const char* video = std::getenv("ZELKORA_VIDEO");
-  if (!video || std::strcmp(video, "headless") != 0) {
+  if (!session.script && (!video || std::strcmp(video, "headless") != 0)) {
     std::string why = "unknown reason";
-    session.window = Window::open("Zelkora TI-" + std::to_string(CALC), &why);
+    session.window = Window::open(WindowTitle(nullptr), window, &why);
     if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
   }
   InitDisplay();

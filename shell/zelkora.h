@@ -2,26 +2,40 @@
 // the periodic service with its hotkeys, and the main loop.
 //
 // Owns the file names of the ROM and RAM images and of the snapshot, the hotkey latch, the RAM
-// image state (InitRAM), the pacing, and the session: the window and the link cable.
+// image state (InitRAM), the pacing, and the session: the window, the link cable, the script
+// of a scripted run and the recording under way.
 // Offers StartUp (the command line up to a running machine), RunCalculator (the main loop,
 // which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
-// SaveRAM, SetBMP, SnapShot and Help.
-// Calls the calculator library (core/, machine/, display/), the monitor (debugger/) and the
+// ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help; for scripts LoadScript,
+// StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
+// the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle).
+// Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
+// script front end (script/), the window's parts (window/: PNG and GIF files) and the
 // platform (host/).
 //
-//   main: StartUp -> RunCalculator: [ Z80_RunPeriod -> PeriodicService -> accept interrupt ]
+//   main: StartUp -> RunCalculator: StartScript, then
+//                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
 //         (the debugger's checked run in place of Z80_RunPeriod while it has something to
-//         check; a stop opens the monitor, then the loop goes on with the period)
+//         check; a stop opens the monitor, then the period goes on)
 //         the service: window events -> End: monitor -> F11/F12/close -> Page Up/Down, Home
-//                      -> DrawScreen -> present -> pace
+//                      -> Print Screen, Scroll Lock -> DrawScreen -> Caps Lock: recording
+//                      -> present -> pace
+//         a scripted run's service: DrawScreen -> the script's commands that are due
+//
+// A RAM image is written between a period and its interrupt step (in the service), so a run
+// from an image starts with that step: the loop goes on exactly where the image was taken.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/window.h"
 #include "machine/link.h"
+
+class ScriptRunner;  // script/runner.h
+class Recorder;      // script/recorder.h
 
 constexpr int NAME_BYTES = 256;  // file name buffers: 255 characters and the terminator
 
@@ -32,11 +46,14 @@ extern uint8_t InitRAM;   // 1 while loads must cold-start (no image file was fo
 extern int key_stuck;     // hotkey latch
 extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = unthrottled
 
-// What the program holds while it runs: the window (none when headless) and the cable at the
-// far end of the link port (none: a dead link). Released when the program ends.
+// What the program holds while it runs: the window (none when headless), the cable at the
+// far end of the link port (none: a dead link), the script of a scripted run and the
+// recording Caps Lock started. Released when the program ends.
 struct Session {
   std::unique_ptr<Window> window;
   std::unique_ptr<LinkCable> cable;
+  std::unique_ptr<ScriptRunner> script;
+  std::unique_ptr<Recorder> recording;
 };
 extern Session session;
 
@@ -62,15 +79,59 @@ bool LoadMEM(const char* rom_name, const char* sav_name);  // false: "Error load
 bool LoadROM();
 
 // Loads the RAM image or, when the file does not exist, cold-starts. Returns false when the
-// file exists but cannot be read or has the wrong size; the machine is then left unchanged.
+// file exists but cannot be read, is not a regular file or has the wrong size; the machine is
+// then left unchanged.
 bool LoadRAM();
+// Page Down: LoadRAM, except that a calculator that had an image (loaded or saved since) is
+// not cold-started when the file has gone: false, with errno ENOENT.
+bool ReloadRAM();
+// Takes the lock of the RAM image for the life of the program; false when another program
+// holds it. Taking it removes what programs killed in a save left beside the image.
+bool LockRAM();
 // Writes the image to a new file beside it and renames it over the old one; false when any
 // step fails (the old image is then left as it was).
 bool SaveRAM();
 
 bool SetBMP(const char* name);  // false (name unchanged) when it is longer than 255 characters
-void SnapShot();
+// Writes the display to the snapshot file, replacing the old one whole; false when the name is
+// not a regular file or the file cannot be written.
+bool SnapShot();
 
-// The window's title: "Zelkora TI-83", or with " - <what>" after the model when the emulator
-// has something to tell (a failed save, the monitor at work).
+// Why the last LoadROM, LoadRAM, ReloadRAM, LockRAM, SaveRAM or SnapShot failed, as a user
+// reads it after the file's name ("No such file or directory", "not a regular file but a
+// FIFO", "5 bytes long, but a TI-83 RAM image is 33580 bytes"). errno is set as well.
+extern std::string FileFailure;
+
+// The window's title: "Zelkora TI-83 - Pause: help", or with <what> in place of the help key
+// when the emulator has something to tell (a failed save, the monitor at work).
 void ShowTitle(const char* what);
+
+// --- scripts (scripted.cpp) ---------------------------------------------------------------------
+// Reads the script (- for standard input) and makes the run a scripted one: no window, no
+// pacing, no save but the script's. The exit status, after the messages, when the script
+// cannot be read or has mistakes.
+std::optional<int> LoadScript(const char* name);
+// Before the first period: the script's commands up to its first wait (nothing without one).
+std::optional<int> StartScript();
+// A scripted run's service: the screen's refresh, then the script's commands that are due;
+// SIGINT and SIGTERM end the run without saving.
+std::optional<int> ScriptedService();
+// In the window's service after the screen's refresh: Caps Lock starts and stops a recording,
+// which notes the period's key changes.
+void RecordingService();
+// Ends the recording under way, if any, and says where it is; `why` when something other
+// than Caps Lock ended it.
+void StopRecording(const char* why);
+// The title's text while a recording runs; nullptr when none does.
+const char* RecordingTitle();
+
+// --- the window and the pictures of the LCD (pictures.cpp) -----------------------------------
+// The window's key events and clicks into the held keys; its close button asks to quit.
+void PumpWindow();
+// Print Screen writes PNG snapshots of the LCD, Scroll Lock starts or stops a GIF recording:
+// each once per press, into the directory of the BMP snapshot.
+void PictureHotkeys();
+// After the refresh: the recording takes the LCD, the window shows it.
+void ShowPicture();
+// The title ShowTitle sets: the model, <what> or the help key, and a recording while one runs.
+std::string WindowTitle(const char* what);

@@ -23,21 +23,6 @@ std::string why(int gif_error) {
   return s;
 }
 
-// The smallest rectangle (LCD pixels) holding every pixel in which two pictures differ.
-Rect changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width) {
-  int x0 = width, y0 = LCD_PIXEL_ROWS, x1 = -1, y1 = -1;
-  for (int y = 0; y < LCD_PIXEL_ROWS; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y * width + x);
-      if (a[i] == b[i]) continue;
-      x0 = std::min(x0, x), x1 = std::max(x1, x);
-      y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-  }
-  if (x1 < 0) return {0, 0, 1, 1};  // nothing changed: one pixel carries the delay
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
 // The application extension that makes viewers play the recording in a loop.
 bool put_loop(GifFileType* gif) {
   static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -136,7 +121,11 @@ Status GifRecorder::refresh(const LcdLevels& lcd) {
 
 Status GifRecorder::write(int delay) {
   GifFileType* gif = file_->gif;
-  const Rect r = written_.empty() ? Rect{0, 0, width_, LCD_PIXEL_ROWS} : changed(shown_, written_, width_);
+  Rect r{0, 0, width_, LCD_PIXEL_ROWS};
+  if (!written_.empty()) {
+    r = changed_pixels(shown_.data(), width_, written_.data(), width_, width_, LCD_PIXEL_ROWS);
+    if (r.empty()) r = {0, 0, 1, 1};  // nothing changed: one pixel carries the delay
+  }
 
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;  // each frame paints over the ones before

@@ -51,11 +51,10 @@ std::string_view pc_key_name(uint8_t code) {
   return n ? n : "";
 }
 
-std::string pc_keys_text(const PadKey& key) {
+std::string pc_keys_text(const KeypadLayout& pad, const PadKey& key) {
   std::string text;
   std::string_view last;
-  for (uint8_t code : key.pc) {
-    if (code == 0) break;
+  for (uint8_t code : pc_keys_of(pad, key)) {
     const std::string_view name = pc_key_name(code);
     if (name == last) continue;  // left and right Shift, left and right Ctrl
     if (!text.empty()) text += ", ";
@@ -68,7 +67,7 @@ std::string pc_keys_text(const PadKey& key) {
 std::vector<HelpLine> help_lines(const KeypadLayout& pad) {
   std::vector<HelpLine> lines;
   lines.push_back({"TI-" + std::to_string(pad.model) + " key: PC keys", "", true});
-  for (const PadKey& k : pad.keys) lines.push_back({k.label, pc_keys_text(k)});
+  for (const PadKey& k : pad.keys) lines.push_back({k.label, pc_keys_text(pad, k)});
   lines.push_back({"Hotkeys", "", true});
   for (const Hotkey& h : HOTKEYS) lines.push_back({h.key, h.action});
   return lines;

@@ -29,6 +29,7 @@ inline constexpr Hotkey HOTKEYS[] = {
     {"Home", "the BMP snapshot"},
     {"Print Screen", "PNG snapshots of the LCD"},
     {"Scroll Lock", "start or stop a GIF recording"},
+    {"Caps Lock", "start or stop a script recording"},
     {KEYPAD_KEY, "show or hide the keypad"},
     {HELP_KEY, "show or hide this help"},
     {"mouse", "click keys; hover: PC keys"},
@@ -38,7 +39,7 @@ inline constexpr Hotkey HOTKEYS[] = {
 std::string_view pc_key_name(uint8_t code);
 
 // The PC keys that press a calculator key, joined, each name once: "7, O, KP 7", "Shift".
-std::string pc_keys_text(const PadKey& key);
+std::string pc_keys_text(const KeypadLayout& pad, const PadKey& key);
 
 struct HelpLine {
   std::string left, right;  // a heading has only `left`

@@ -1,13 +1,12 @@
 // keypad_layout.cpp: the four keypads, key by key.
 //
-// Rows of a table go from the top of the keypad down, left to right. The PC keys are those of
-// machine/keypad.cpp for the same matrix position (tests/window/layout_test.cpp holds the two
-// against each other); the alpha letters of the real calculators are the letters among them.
+// Rows of a table go from the top of the keypad down, left to right. Names and matrix
+// positions are those of machine/keypad.cpp, whose tables give each key's PC keys
+// (tests/window/layout_test.cpp holds the two against each other); the alpha letters of the
+// real calculators are the letters among those PC keys.
 #include "window/keypad_layout.h"
 
 #include <array>
-
-#include "machine/keypad.h"
 
 namespace {
 
@@ -54,126 +53,126 @@ constexpr Rect b(int row, int col) { return cell(GRID128, row, col); }
 
 // --- TI-83 (the TI-82 differs in some labels) ------------------------------------------------
 constexpr std::array<PadKey, 50> KEYS83 = {{
-    {"YEQU", "Y=", "STAT PLOT", "", {6, 4}, Top, a(0, 0), {KEY_F1}},
-    {"WINDOW", "WINDOW", "TBLSET", "", {6, 3}, Top, a(0, 1), {KEY_F2}},
-    {"ZOOM", "ZOOM", "FORMAT", "", {6, 2}, Top, a(0, 2), {KEY_F3}},
-    {"TRACE", "TRACE", "CALC", "", {6, 1}, Top, a(0, 3), {KEY_F4}},
-    {"GRAPH", "GRAPH", "TABLE", "", {6, 0}, Top, a(0, 4), {KEY_F5}},
+    {"YEQU", "Y=", "STAT PLOT", "", {6, 4}, Top, a(0, 0)},
+    {"WINDOW", "WINDOW", "TBLSET", "", {6, 3}, Top, a(0, 1)},
+    {"ZOOM", "ZOOM", "FORMAT", "", {6, 2}, Top, a(0, 2)},
+    {"TRACE", "TRACE", "CALC", "", {6, 1}, Top, a(0, 3)},
+    {"GRAPH", "GRAPH", "TABLE", "", {6, 0}, Top, a(0, 4)},
 
-    {"2ND", "2nd", "", "", {6, 5}, Second, a(1, 0), {KEY_LEFTSHIFT, KEY_RIGHTSHIFT}},
-    {"MODE", "MODE", "QUIT", "", {6, 6}, Dark, a(1, 1), {KEY_ESC}},
-    {"DEL", "DEL", "INS", "", {6, 7}, Dark, a(1, 2), {KEY_INSERT, KEY_DELETE}},
-    {"UP", "▲", "", "", {0, 3}, Arrow, arrow(GRID96, Direction::Up), {KEY_UP}},
-    {"LEFT", "◀", "", "", {0, 1}, Arrow, arrow(GRID96, Direction::Left), {KEY_LEFT}},
-    {"RIGHT", "▶", "", "", {0, 2}, Arrow, arrow(GRID96, Direction::Right), {KEY_RIGHT}},
-    {"DOWN", "▼", "", "", {0, 0}, Arrow, arrow(GRID96, Direction::Down), {KEY_DOWN}},
-    {"ALPHA", "ALPHA", "A-LOCK", "", {5, 7}, Alpha, a(2, 0), {KEY_LEFTCTRL, KEY_RIGHTCTRL}},
-    {"XTTHETA", "X,T,θ", "LINK", "", {4, 7}, Dark, a(2, 1), {KEY_APOSTROPHE}},
-    {"STAT", "STAT", "LIST", "", {3, 7}, Dark, a(2, 2), {KEY_F6}},
+    {"2ND", "2nd", "", "", {6, 5}, Second, a(1, 0)},
+    {"MODE", "MODE", "QUIT", "", {6, 6}, Dark, a(1, 1)},
+    {"DEL", "DEL", "INS", "", {6, 7}, Dark, a(1, 2)},
+    {"UP", "▲", "", "", {0, 3}, Arrow, arrow(GRID96, Direction::Up)},
+    {"LEFT", "◀", "", "", {0, 1}, Arrow, arrow(GRID96, Direction::Left)},
+    {"RIGHT", "▶", "", "", {0, 2}, Arrow, arrow(GRID96, Direction::Right)},
+    {"DOWN", "▼", "", "", {0, 0}, Arrow, arrow(GRID96, Direction::Down)},
+    {"ALPHA", "ALPHA", "A-LOCK", "", {5, 7}, Alpha, a(2, 0)},
+    {"XTTHETA", "X,T,θ", "LINK", "", {4, 7}, Dark, a(2, 1)},
+    {"STAT", "STAT", "LIST", "", {3, 7}, Dark, a(2, 2)},
 
-    {"MATH", "MATH", "TEST", "A", {5, 6}, Dark, a(3, 0), {KEY_A, KEY_F7}},
-    {"MATRX", "MATRX", "ANGLE", "B", {4, 6}, Dark, a(3, 1), {KEY_B, KEY_F8}},
-    {"PRGM", "PRGM", "DRAW", "C", {3, 6}, Dark, a(3, 2), {KEY_C, KEY_F9}},
-    {"VARS", "VARS", "Y-VARS", "", {2, 6}, Dark, a(3, 3), {KEY_F10}},
-    {"CLEAR", "CLEAR", "", "", {1, 6}, Dark, a(3, 4), {KEY_BACKSPACE}},
+    {"MATH", "MATH", "TEST", "A", {5, 6}, Dark, a(3, 0)},
+    {"MATRX", "MATRX", "ANGLE", "B", {4, 6}, Dark, a(3, 1)},
+    {"PRGM", "PRGM", "DRAW", "C", {3, 6}, Dark, a(3, 2)},
+    {"VARS", "VARS", "Y-VARS", "", {2, 6}, Dark, a(3, 3)},
+    {"CLEAR", "CLEAR", "", "", {1, 6}, Dark, a(3, 4)},
 
-    {"INV", "x⁻¹", "", "D", {5, 5}, Dark, a(4, 0), {KEY_D}},
-    {"SIN", "SIN", "SIN⁻¹", "E", {4, 5}, Dark, a(4, 1), {KEY_E}},
-    {"COS", "COS", "COS⁻¹", "F", {3, 5}, Dark, a(4, 2), {KEY_F}},
-    {"TAN", "TAN", "TAN⁻¹", "G", {2, 5}, Dark, a(4, 3), {KEY_G}},
-    {"POWER", "^", "π", "H", {1, 5}, Operator, a(4, 4), {KEY_H, KEY_GRAVE}},
+    {"RECIP", "x⁻¹", "", "D", {5, 5}, Dark, a(4, 0)},
+    {"SIN", "SIN", "SIN⁻¹", "E", {4, 5}, Dark, a(4, 1)},
+    {"COS", "COS", "COS⁻¹", "F", {3, 5}, Dark, a(4, 2)},
+    {"TAN", "TAN", "TAN⁻¹", "G", {2, 5}, Dark, a(4, 3)},
+    {"POWER", "^", "π", "H", {1, 5}, Operator, a(4, 4)},
 
-    {"SQUARE", "x²", "√", "I", {5, 4}, Dark, a(5, 0), {KEY_I}},
-    {"COMMA", ",", "EE", "J", {4, 4}, Dark, a(5, 1), {KEY_J, KEY_COMMA}},
-    {"LPAREN", "(", "{", "K", {3, 4}, Dark, a(5, 2), {KEY_LEFTBRACE, KEY_K}},
-    {"RPAREN", ")", "}", "L", {2, 4}, Dark, a(5, 3), {KEY_RIGHTBRACE, KEY_L}},
-    {"DIV", "÷", "e", "M", {1, 4}, Operator, a(5, 4), {KEY_M, KEY_SLASH, KEY_KPSLASH}},
+    {"SQUARE", "x²", "√", "I", {5, 4}, Dark, a(5, 0)},
+    {"COMMA", ",", "EE", "J", {4, 4}, Dark, a(5, 1)},
+    {"LPAREN", "(", "{", "K", {3, 4}, Dark, a(5, 2)},
+    {"RPAREN", ")", "}", "L", {2, 4}, Dark, a(5, 3)},
+    {"DIV", "÷", "e", "M", {1, 4}, Operator, a(5, 4)},
 
-    {"LOG", "LOG", "10ˣ", "N", {5, 3}, Dark, a(6, 0), {KEY_N}},
-    {"7", "7", "u", "O", {4, 3}, Light, a(6, 1), {KEY_7, KEY_O, KEY_KP7}},
-    {"8", "8", "v", "P", {3, 3}, Light, a(6, 2), {KEY_8, KEY_P, KEY_KP8}},
-    {"9", "9", "w", "Q", {2, 3}, Light, a(6, 3), {KEY_9, KEY_Q, KEY_KP9}},
-    {"MUL", "×", "[", "R", {1, 3}, Operator, a(6, 4), {KEY_R, KEY_KPASTERISK}},
+    {"LOG", "LOG", "10ˣ", "N", {5, 3}, Dark, a(6, 0)},
+    {"7", "7", "u", "O", {4, 3}, Light, a(6, 1)},
+    {"8", "8", "v", "P", {3, 3}, Light, a(6, 2)},
+    {"9", "9", "w", "Q", {2, 3}, Light, a(6, 3)},
+    {"MUL", "×", "[", "R", {1, 3}, Operator, a(6, 4)},
 
-    {"LN", "LN", "eˣ", "S", {5, 2}, Dark, a(7, 0), {KEY_S}},
-    {"4", "4", "L4", "T", {4, 2}, Light, a(7, 1), {KEY_4, KEY_T, KEY_KP4}},
-    {"5", "5", "L5", "U", {3, 2}, Light, a(7, 2), {KEY_5, KEY_U, KEY_KP5}},
-    {"6", "6", "L6", "V", {2, 2}, Light, a(7, 3), {KEY_6, KEY_V, KEY_KP6}},
-    {"SUB", "−", "]", "W", {1, 2}, Operator, a(7, 4), {KEY_W, KEY_KPMINUS}},
+    {"LN", "LN", "eˣ", "S", {5, 2}, Dark, a(7, 0)},
+    {"4", "4", "L4", "T", {4, 2}, Light, a(7, 1)},
+    {"5", "5", "L5", "U", {3, 2}, Light, a(7, 2)},
+    {"6", "6", "L6", "V", {2, 2}, Light, a(7, 3)},
+    {"SUB", "−", "]", "W", {1, 2}, Operator, a(7, 4)},
 
-    {"STO", "STO▸", "RCL", "X", {5, 1}, Dark, a(8, 0), {KEY_EQUAL, KEY_X}},
-    {"1", "1", "L1", "Y", {4, 1}, Light, a(8, 1), {KEY_1, KEY_Y, KEY_KP1}},
-    {"2", "2", "L2", "Z", {3, 1}, Light, a(8, 2), {KEY_2, KEY_Z, KEY_KP2}},
-    {"3", "3", "L3", "θ", {2, 1}, Light, a(8, 3), {KEY_3, KEY_KP3}},
-    {"ADD", "+", "MEM", "\"", {1, 1}, Operator, a(8, 4), {KEY_KPPLUS}},
+    {"STO", "STO▸", "RCL", "X", {5, 1}, Dark, a(8, 0)},
+    {"1", "1", "L1", "Y", {4, 1}, Light, a(8, 1)},
+    {"2", "2", "L2", "Z", {3, 1}, Light, a(8, 2)},
+    {"3", "3", "L3", "θ", {2, 1}, Light, a(8, 3)},
+    {"ADD", "+", "MEM", "\"", {1, 1}, Operator, a(8, 4)},
 
-    {"ON", "ON", "OFF", "", KEY_ON_ID, Dark, a(9, 0), {KEY_BACKSLASH}},
-    {"0", "0", "CATALOG", "␣", {4, 0}, Light, a(9, 1), {KEY_0, KEY_SPACE, KEY_KP0}},
-    {"DOT", ".", "i", ":", {3, 0}, Light, a(9, 2), {KEY_DOT, KEY_KPDOT}},
-    {"NEG", "(−)", "ANS", "?", {2, 0}, Light, a(9, 3), {KEY_MINUS}},
-    {"ENTER", "ENTER", "ENTRY", "SOLVE", {1, 0}, Operator, a(9, 4), {KEY_ENTER, KEY_KPENTER}},
+    {"ON", "ON", "OFF", "", KEY_ON_ID, Dark, a(9, 0)},
+    {"0", "0", "CATALOG", "␣", {4, 0}, Light, a(9, 1)},
+    {"DOT", ".", "i", ":", {3, 0}, Light, a(9, 2)},
+    {"NEG", "(−)", "ANS", "?", {2, 0}, Light, a(9, 3)},
+    {"ENTER", "ENTER", "ENTRY", "SOLVE", {1, 0}, Operator, a(9, 4)},
 }};
 
 // --- TI-86 (the TI-85 differs in some labels) ------------------------------------------------
 constexpr std::array<PadKey, 50> KEYS86 = {{
-    {"F1", "F1", "M1", "", {6, 4}, Top, b(0, 0), {KEY_F1}},
-    {"F2", "F2", "M2", "", {6, 3}, Top, b(0, 1), {KEY_F2}},
-    {"F3", "F3", "M3", "", {6, 2}, Top, b(0, 2), {KEY_F3}},
-    {"F4", "F4", "M4", "", {6, 1}, Top, b(0, 3), {KEY_F4}},
-    {"F5", "F5", "M5", "", {6, 0}, Top, b(0, 4), {KEY_F5}},
+    {"F1", "F1", "M1", "", {6, 4}, Top, b(0, 0)},
+    {"F2", "F2", "M2", "", {6, 3}, Top, b(0, 1)},
+    {"F3", "F3", "M3", "", {6, 2}, Top, b(0, 2)},
+    {"F4", "F4", "M4", "", {6, 1}, Top, b(0, 3)},
+    {"F5", "F5", "M5", "", {6, 0}, Top, b(0, 4)},
 
-    {"2ND", "2nd", "", "", {6, 5}, Second, b(1, 0), {KEY_LEFTSHIFT, KEY_RIGHTSHIFT}},
-    {"EXIT", "EXIT", "QUIT", "", {6, 6}, Dark, b(1, 1), {KEY_ESC}},
-    {"MORE", "MORE", "MODE", "", {6, 7}, Dark, b(1, 2), {KEY_TAB}},
-    {"UP", "▲", "", "", {0, 3}, Arrow, arrow(GRID128, Direction::Up), {KEY_UP}},
-    {"LEFT", "◀", "", "", {0, 1}, Arrow, arrow(GRID128, Direction::Left), {KEY_LEFT}},
-    {"RIGHT", "▶", "", "", {0, 2}, Arrow, arrow(GRID128, Direction::Right), {KEY_RIGHT}},
-    {"DOWN", "▼", "", "", {0, 0}, Arrow, arrow(GRID128, Direction::Down), {KEY_DOWN}},
-    {"ALPHA", "ALPHA", "alpha", "", {5, 7}, Alpha, b(2, 0), {KEY_LEFTCTRL, KEY_RIGHTCTRL}},
-    {"XVAR", "x-VAR", "LINK", "x", {4, 7}, Dark, b(2, 1), {KEY_APOSTROPHE}},
-    {"DEL", "DEL", "INS", "", {3, 7}, Dark, b(2, 2), {KEY_INSERT, KEY_DELETE}},
+    {"2ND", "2nd", "", "", {6, 5}, Second, b(1, 0)},
+    {"EXIT", "EXIT", "QUIT", "", {6, 6}, Dark, b(1, 1)},
+    {"MORE", "MORE", "MODE", "", {6, 7}, Dark, b(1, 2)},
+    {"UP", "▲", "", "", {0, 3}, Arrow, arrow(GRID128, Direction::Up)},
+    {"LEFT", "◀", "", "", {0, 1}, Arrow, arrow(GRID128, Direction::Left)},
+    {"RIGHT", "▶", "", "", {0, 2}, Arrow, arrow(GRID128, Direction::Right)},
+    {"DOWN", "▼", "", "", {0, 0}, Arrow, arrow(GRID128, Direction::Down)},
+    {"ALPHA", "ALPHA", "alpha", "", {5, 7}, Alpha, b(2, 0)},
+    {"XVAR", "x-VAR", "LINK", "x", {4, 7}, Dark, b(2, 1)},
+    {"DEL", "DEL", "INS", "", {3, 7}, Dark, b(2, 2)},
 
-    {"GRAPH", "GRAPH", "", "", {5, 6}, Dark, b(3, 0), {KEY_F7}},
-    {"STAT", "STAT", "", "", {4, 6}, Dark, b(3, 1), {KEY_F8}},
-    {"PRGM", "PRGM", "", "", {3, 6}, Dark, b(3, 2), {KEY_F9}},
-    {"CUSTOM", "CUSTOM", "CATLG-VARS", "", {2, 6}, Dark, b(3, 3), {KEY_F10}},
-    {"CLEAR", "CLEAR", "", "", {1, 6}, Dark, b(3, 4), {KEY_BACKSPACE}},
+    {"GRAPH", "GRAPH", "", "", {5, 6}, Dark, b(3, 0)},
+    {"STAT", "STAT", "", "", {4, 6}, Dark, b(3, 1)},
+    {"PRGM", "PRGM", "", "", {3, 6}, Dark, b(3, 2)},
+    {"CUSTOM", "CUSTOM", "CATLG-VARS", "", {2, 6}, Dark, b(3, 3)},
+    {"CLEAR", "CLEAR", "", "", {1, 6}, Dark, b(3, 4)},
 
-    {"LOG", "LOG", "10ˣ", "A", {5, 5}, Dark, b(4, 0), {KEY_A}},
-    {"SIN", "SIN", "SIN⁻¹", "B", {4, 5}, Dark, b(4, 1), {KEY_B}},
-    {"COS", "COS", "COS⁻¹", "C", {3, 5}, Dark, b(4, 2), {KEY_C}},
-    {"TAN", "TAN", "TAN⁻¹", "D", {2, 5}, Dark, b(4, 3), {KEY_D}},
-    {"POWER", "^", "π", "E", {1, 5}, Operator, b(4, 4), {KEY_E, KEY_GRAVE}},
+    {"LOG", "LOG", "10ˣ", "A", {5, 5}, Dark, b(4, 0)},
+    {"SIN", "SIN", "SIN⁻¹", "B", {4, 5}, Dark, b(4, 1)},
+    {"COS", "COS", "COS⁻¹", "C", {3, 5}, Dark, b(4, 2)},
+    {"TAN", "TAN", "TAN⁻¹", "D", {2, 5}, Dark, b(4, 3)},
+    {"POWER", "^", "π", "E", {1, 5}, Operator, b(4, 4)},
 
-    {"LN", "LN", "eˣ", "F", {5, 4}, Dark, b(5, 0), {KEY_F}},
-    {"EE", "EE", "x⁻¹", "G", {4, 4}, Dark, b(5, 1), {KEY_G}},
-    {"LPAREN", "(", "[", "H", {3, 4}, Dark, b(5, 2), {KEY_LEFTBRACE, KEY_H}},
-    {"RPAREN", ")", "]", "I", {2, 4}, Dark, b(5, 3), {KEY_I, KEY_RIGHTBRACE}},
-    {"DIV", "÷", "CALC", "J", {1, 4}, Operator, b(5, 4), {KEY_J, KEY_SLASH, KEY_KPSLASH}},
+    {"LN", "LN", "eˣ", "F", {5, 4}, Dark, b(5, 0)},
+    {"EE", "EE", "x⁻¹", "G", {4, 4}, Dark, b(5, 1)},
+    {"LPAREN", "(", "[", "H", {3, 4}, Dark, b(5, 2)},
+    {"RPAREN", ")", "]", "I", {2, 4}, Dark, b(5, 3)},
+    {"DIV", "÷", "CALC", "J", {1, 4}, Operator, b(5, 4)},
 
-    {"SQUARE", "x²", "√", "K", {5, 3}, Dark, b(6, 0), {KEY_K}},
-    {"7", "7", "MATRX", "L", {4, 3}, Light, b(6, 1), {KEY_7, KEY_L, KEY_KP7}},
-    {"8", "8", "VECTR", "M", {3, 3}, Light, b(6, 2), {KEY_8, KEY_M, KEY_KP8}},
-    {"9", "9", "CPLX", "N", {2, 3}, Light, b(6, 3), {KEY_9, KEY_N, KEY_KP9}},
-    {"MUL", "×", "MATH", "O", {1, 3}, Operator, b(6, 4), {KEY_O, KEY_KPASTERISK}},
+    {"SQUARE", "x²", "√", "K", {5, 3}, Dark, b(6, 0)},
+    {"7", "7", "MATRX", "L", {4, 3}, Light, b(6, 1)},
+    {"8", "8", "VECTR", "M", {3, 3}, Light, b(6, 2)},
+    {"9", "9", "CPLX", "N", {2, 3}, Light, b(6, 3)},
+    {"MUL", "×", "MATH", "O", {1, 3}, Operator, b(6, 4)},
 
-    {"COMMA", ",", "ANGLE", "P", {5, 2}, Dark, b(7, 0), {KEY_P, KEY_COMMA}},
-    {"4", "4", "STRNG", "Q", {4, 2}, Light, b(7, 1), {KEY_4, KEY_Q, KEY_KP4}},
-    {"5", "5", "LIST", "R", {3, 2}, Light, b(7, 2), {KEY_5, KEY_R, KEY_KP5}},
-    {"6", "6", "CONS", "S", {2, 2}, Light, b(7, 3), {KEY_6, KEY_S, KEY_KP6}},
-    {"SUB", "−", "TEST", "T", {1, 2}, Operator, b(7, 4), {KEY_T, KEY_KPMINUS}},
+    {"COMMA", ",", "ANGLE", "P", {5, 2}, Dark, b(7, 0)},
+    {"4", "4", "STRNG", "Q", {4, 2}, Light, b(7, 1)},
+    {"5", "5", "LIST", "R", {3, 2}, Light, b(7, 2)},
+    {"6", "6", "CONS", "S", {2, 2}, Light, b(7, 3)},
+    {"SUB", "−", "TEST", "T", {1, 2}, Operator, b(7, 4)},
 
-    {"STO", "STO▸", "RCL", "=", {5, 1}, Dark, b(8, 0), {KEY_EQUAL}},
-    {"1", "1", "BASE", "U", {4, 1}, Light, b(8, 1), {KEY_1, KEY_U, KEY_KP1}},
-    {"2", "2", "CONV", "V", {3, 1}, Light, b(8, 2), {KEY_2, KEY_V, KEY_KP2}},
-    {"3", "3", "SOLVER", "W", {2, 1}, Light, b(8, 3), {KEY_3, KEY_W, KEY_KP3}},
-    {"ADD", "+", "MEM", "X", {1, 1}, Operator, b(8, 4), {KEY_X, KEY_KPPLUS}},
+    {"STO", "STO▸", "RCL", "=", {5, 1}, Dark, b(8, 0)},
+    {"1", "1", "BASE", "U", {4, 1}, Light, b(8, 1)},
+    {"2", "2", "CONV", "V", {3, 1}, Light, b(8, 2)},
+    {"3", "3", "SOLVER", "W", {2, 1}, Light, b(8, 3)},
+    {"ADD", "+", "MEM", "X", {1, 1}, Operator, b(8, 4)},
 
-    {"ON", "ON", "OFF", "", KEY_ON_ID, Dark, b(9, 0), {KEY_BACKSLASH}},
-    {"0", "0", "CHAR", "Y", {4, 0}, Light, b(9, 1), {KEY_0, KEY_Y, KEY_KP0}},
-    {"DOT", ".", "", "Z", {3, 0}, Light, b(9, 2), {KEY_Z, KEY_DOT, KEY_KPDOT}},
-    {"NEG", "(−)", "ANS", "␣", {2, 0}, Light, b(9, 3), {KEY_MINUS, KEY_SPACE}},
-    {"ENTER", "ENTER", "ENTRY", "", {1, 0}, Operator, b(9, 4), {KEY_ENTER, KEY_KPENTER}},
+    {"ON", "ON", "OFF", "", KEY_ON_ID, Dark, b(9, 0)},
+    {"0", "0", "CHAR", "Y", {4, 0}, Light, b(9, 1)},
+    {"DOT", ".", "", "Z", {3, 0}, Light, b(9, 2)},
+    {"NEG", "(−)", "ANS", "␣", {2, 0}, Light, b(9, 3)},
+    {"ENTER", "ENTER", "ENTRY", "", {1, 0}, Operator, b(9, 4)},
 }};
 
 // --- the labels in which the older model of each pair differs -------------------------------
@@ -280,4 +279,8 @@ std::optional<size_t> key_at(const KeypadLayout& pad, int scale, int x, int y) {
     if (to_pixels(pad.keys[i].rect, scale).contains(x, y)) return i;
   }
   return std::nullopt;
+}
+
+std::span<const uint8_t> pc_keys_of(const KeypadLayout& pad, const PadKey& key) {
+  return pc_keys_of(static_cast<uint8_t>(pad.model), CalcKey{key.name, key.id.group, key.id.bit});
 }

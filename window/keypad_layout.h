@@ -2,8 +2,9 @@
 //
 // Owns one table of keys per model, in the calculator's layout: each key's rectangle in
 // layout units, its style (which sets its shape and colours), its main, 2nd and alpha labels,
-// the matrix position it closes (group and data bit) or ON, its name and the PC keys that
-// press it. Offers keypad_layout, find_key and key_at (hit testing).
+// the matrix position it closes (group and data bit) or ON, and its name (the machine's name of
+// the key). Offers keypad_layout, find_key, key_at (hit testing) and pc_keys_of (the PC keys
+// that press a key, from the machine's table).
 //
 //   layout units: 4 to an LCD pixel; a keypad is as wide as the LCD and its 2-pixel border
 //   TI-82/83: 400 x 456 units, 5 columns 76 apart    TI-85/86: 528 x 456, 5 columns 100 apart
@@ -30,11 +31,11 @@
 #include <span>
 #include <string_view>
 
+#include "machine/keypad.h"
 #include "window/picture.h"
 
 constexpr int UNITS_PER_PIXEL = 4;  // layout units to an LCD pixel
 constexpr int KEYPAD_HEIGHT = 456;  // layout units, every model (114 LCD pixels)
-constexpr int PC_KEYS_PER_KEY = 3;
 constexpr int LABEL_STRIP = 13;    // layout units: the strip above each key for its 2nd and alpha labels
 
 // A key of the matrix (group 0..6, data bit 0..7), or the ON key, which has its own line.
@@ -42,7 +43,7 @@ struct KeyId {
   uint8_t group, bit;
   friend constexpr bool operator==(const KeyId&, const KeyId&) = default;
 };
-constexpr KeyId KEY_ON_ID{0xFF, 0};
+constexpr KeyId KEY_ON_ID{GROUP_ON, 0};
 
 enum class KeyStyle : uint8_t {
   Top,       // the row of graph keys or F1-F5 just below the screen: flat
@@ -62,7 +63,6 @@ struct PadKey {
   KeyId id;
   KeyStyle style;
   Rect rect;           // layout units
-  uint8_t pc[PC_KEYS_PER_KEY];  // machine/keypad.h codes of the PC keys that press it; 0 ends
 };
 
 // The colours of one model's case, labels and keys.
@@ -101,3 +101,6 @@ constexpr Rect to_pixels(const Rect& r, int scale) {
 // The key under a point of a keypad drawn at `scale`, the point relative to the keypad's
 // top left corner; none between keys, on the labels above them and outside the keypad.
 std::optional<size_t> key_at(const KeypadLayout& pad, int scale, int x, int y);
+
+// The PC keys that press the key (machine/keypad.h codes), as the machine's table lists them.
+std::span<const uint8_t> pc_keys_of(const KeypadLayout& pad, const PadKey& key);

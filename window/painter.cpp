@@ -13,7 +13,6 @@ constexpr Rgba TIP_FACE = rgb(0xFFFBD8), TIP_INK = rgb(0x202020);
 constexpr Rgba BAR = rgb(0x000000);
 constexpr Rgba HELP_VEIL = rgb(0x000000), HELP_TEXT = rgb(0xF0F0F0), HELP_KEYS = rgb(0xB8C8D8);
 constexpr uint8_t HELP_VEIL_ALPHA = 238;
-constexpr uint8_t CLEAR_LEVEL = 128;  // the blur's level for a clear LCD pixel: the glass colour
 
 // Layout units the label strip reaches past the key's sides (the gaps are 8 and 12 units).
 constexpr int STRIP_OVERHANG = 3, STRIP_OVERHANG_ONE = 4;
@@ -151,7 +150,7 @@ void Painter::draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale,
 }
 
 void Painter::draw_tooltip(Picture& p, const KeypadLayout& pad, size_t i, int scale) {
-  const std::string text = pc_keys_text(pad.keys[i]);
+  const std::string text = pc_keys_text(pad, pad.keys[i]);
   if (text.empty()) return;
   const Rect r = to_pixels(pad.keys[i].rect, scale);
   const int px = shift_label_pixels(scale);
@@ -293,10 +292,7 @@ void Painter::place_help(const KeypadLayout& pad, const Rect& area, int scale) {
 // --- the window ----------------------------------------------------------------------------
 void Painter::draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette,
                           const KeypadLayout& pad, const KeypadState& state, bool help) {
-  if (dst.width != w.window.w || dst.height != w.window.h) dst = Picture(w.window.w, w.window.h, BAR);
-  fill(dst, dst.bounds(), BAR);
-  fill(dst, w.glass, to_rgba(palette[CLEAR_LEVEL]));
-  draw_lcd(dst, w.lcd.x, w.lcd.y, lcd, palette, w.scale);
+  draw_glass(dst, w, lcd, palette);
   if (!w.keypad.empty()) copy(dst, keypad_picture(pad, w.scale, state), w.keypad.x, w.keypad.y);
   if (help) draw_help(dst, dst.bounds(), pad, w.scale);
 }

@@ -63,6 +63,23 @@ Status write_png(const std::string& path, const Picture& picture) {
   return {};
 }
 
+Result<Picture> load_png(const std::string& path) {
+  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return Failure{"cannot read " + path + ": " + std::strerror(errno)};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  auto failed = [&] {
+    const std::string why = image.message[0] ? image.message : "not a PNG file";
+    png_image_free(&image);
+    return Failure{"cannot read " + path + ": " + why};
+  };
+  if (!png_image_begin_read_from_stdio(&image, f.get())) return failed();
+  image.format = PNG_FORMAT_RGBA;
+  Picture picture(static_cast<int>(image.width), static_cast<int>(image.height));
+  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) return failed();
+  return picture;
+}
+
 Result<int> next_number(const std::string& dir, std::string_view stem) {
   std::error_code ec;
   std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);

@@ -1,7 +1,7 @@
 // png_file.h: pictures written as PNG files, and the numbered names they are written under.
 //
 // The one adapter to libpng (its simplified API). Offers write_png (a picture as an 8-bit RGB
-// PNG, to a file that does not exist yet), next_number and numbered_name (snapshot-0001.png,
+// PNG, to a file that does not exist yet), load_png (any PNG file as a picture), next_number and numbered_name (snapshot-0001.png,
 // recording-0001.gif: one past the highest number in the directory) and write_lcd_pngs (the
 // LCD at 1x and at the window's scale, the pair Print Screen writes).
 #pragma once
@@ -17,6 +17,10 @@
 // Never replaces a file: an existing one is an error, as is any failed step, after which no
 // part of the file is left behind.
 Status write_png(const std::string& path, const Picture& picture);
+
+// Any PNG (grey, palette, with or without alpha, 16-bit) as 8-bit RGBA; a message naming the
+// file when it cannot be read or is no PNG.
+Result<Picture> load_png(const std::string& path);
 
 // One past the highest NNNN of the files "<stem>-NNNN..." in `dir` (1 when there are none);
 // a message when the directory cannot be read.

@@ -21,15 +21,33 @@ int fitting_scale(int lcd_width, bool keypad, Size room) {
 
 }  // namespace
 
-void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale) {
+void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale, const Rect& part) {
   std::array<Rgba, 256> colour;
   for (size_t i = 0; i < colour.size(); ++i) colour[i] = to_rgba(palette[i]);
-  for (int row = 0; row < LCD_PIXEL_ROWS; ++row) {
+  const Rect all{0, 0, lcd.width, LCD_PIXEL_ROWS};
+  const Rect r = part.empty() ? all : part;
+  for (int row = std::max(r.y, 0); row < std::min(r.bottom(), all.h); ++row) {
     const uint8_t* levels = lcd.first + static_cast<ptrdiff_t>(row) * lcd.stride;
-    for (int col = 0; col < lcd.width; ++col) {
+    for (int col = std::max(r.x, 0); col < std::min(r.right(), all.w); ++col) {
       fill(dst, {x + col * scale, y + row * scale, scale, scale}, colour[levels[col]]);
     }
   }
+}
+
+Rect changed_pixels(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride, int w, int h) {
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* ra = a + static_cast<ptrdiff_t>(y) * a_stride;
+    const uint8_t* rb = b + static_cast<ptrdiff_t>(y) * b_stride;
+    if (std::equal(ra, ra + w, rb)) continue;
+    int l = 0, r = w - 1;
+    while (ra[l] == rb[l]) ++l;
+    while (ra[r] == rb[r]) --r;
+    x0 = std::min(x0, l), x1 = std::max(x1, r);
+    y0 = std::min(y0, y), y1 = y;
+  }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 Picture lcd_picture(const LcdLevels& lcd, Palette palette, int scale) {
@@ -59,6 +77,13 @@ WindowLayout layout_window(int lcd_width, bool keypad, Size window) {
            LCD_PIXEL_ROWS * w.scale};
   if (keypad) w.keypad = {w.face.x, w.glass.bottom(), face.w, face.h - glass.h};
   return w;
+}
+
+void draw_glass(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette) {
+  if (dst.width != w.window.w || dst.height != w.window.h) dst = Picture(w.window.w, w.window.h);
+  fill(dst, dst.bounds(), {0, 0, 0, 255});
+  fill(dst, w.glass, to_rgba(palette[CLEAR_LEVEL]));
+  draw_lcd(dst, w.lcd.x, w.lcd.y, lcd, palette, w.scale);
 }
 
 std::optional<size_t> window_key_at(const WindowLayout& w, const KeypadLayout& pad, int x, int y) {

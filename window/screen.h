@@ -2,9 +2,10 @@
 // window.
 //
 // Offers lcd_picture and draw_lcd (the blur levels of the 96 x 64 or 128 x 64 LCD through the
-// grey palette, each LCD pixel a square of scale x scale), face_size, start_scale and
-// layout_window (the LCD with its border above the keypad, at the largest whole scale that
-// fits, centred with bars around), and window_key_at (hit testing in window pixels).
+// grey palette, each LCD pixel a square of scale x scale), changed_pixels (where two pictures
+// of levels differ), face_size, start_scale and layout_window (the LCD with its border above
+// the keypad, at the largest whole scale that fits, centred with bars around), draw_glass (the
+// bars and the LCD in its glass) and window_key_at (hit testing in window pixels).
 // Takes the levels, the palette and the sizes as arguments; holds no state.
 //
 //   +--------------------------+  the face, centred in the window; bars where it is smaller
@@ -47,7 +48,12 @@ constexpr Rgba to_rgba(const PaletteEntry& p) {
 }
 
 Picture lcd_picture(const LcdLevels& lcd, Palette palette, int scale);
-void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale);
+// The LCD's top left corner at (x, y); only the LCD pixels in `part` when it is not empty.
+void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale, const Rect& part = {});
+
+// The smallest rectangle holding every pixel in which two w x h pictures of levels differ
+// (rows `a_stride` and `b_stride` bytes apart); empty when they are the same.
+Rect changed_pixels(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride, int w, int h);
 
 struct Size {
   int w, h;
@@ -73,6 +79,12 @@ struct WindowLayout {
 // The largest whole scale at which the face fits the window (no smaller than MIN_SCALE or,
 // with the keypad, MIN_SCALE_WITH_KEYPAD: a smaller window then shows the face cut).
 WindowLayout layout_window(int lcd_width, bool keypad, Size window);
+
+// The light of a clear LCD pixel: the glass around the picture shows it.
+constexpr uint8_t CLEAR_LEVEL = 128;
+
+// The whole window but the keypad: black bars, the glass in the clear pixels' light, the LCD.
+void draw_glass(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette);
 
 // The key under a window pixel; none off the keypad or when it is hidden.
 std::optional<size_t> window_key_at(const WindowLayout& w, const KeypadLayout& pad, int x, int y);

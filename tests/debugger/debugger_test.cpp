@@ -421,7 +421,7 @@ class Firmware : public Debugger {
     Debugger::SetUp();
     ASSERT_TRUE(calc::power_on(83));
   }
-  const std::string symbols = std::string(ZELKORA_FIRMWARE_DIR) + "/ti83.sym";
+  const std::string symbols = ZELKORA_FIRMWARE_DIR "/ti83.sym";
   const std::map<std::string, unsigned> sym = calc::symbols(83);
 };
 

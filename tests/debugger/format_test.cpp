@@ -73,12 +73,12 @@ TEST(Listing, TheFirmwaresMainLoopByName) {
   SymbolTable symbols;
   ASSERT_EQ(symbols.load_file(dir + "/ti83.sym"), std::nullopt);
   const uint16_t main = *symbols.find("main").value;
-  const auto lines = listing(reader(rom), main, 4, main, &symbols).lines;
-  ASSERT_EQ(lines.size(), 5u);
+  const auto lines = listing(reader(rom), main, 5, main, &symbols).lines;
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "main:");
   EXPECT_EQ(lines[1].substr(0, 2), "> ");
-  const char* texts[] = {"halt", "call status", "call keys", "jr main"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i + 1].substr(21), texts[i]) << lines[i + 1];
+  const char* texts[] = {"halt", "call status", "call keys", "call link_poll", "jr main"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i + 1].substr(21), texts[i]) << lines[i + 1];
 }
 
 Z80_RegisterSet sample() {

@@ -21,7 +21,7 @@ suppress_x_leaks
 make_work_dir
 start_xvfb
 
-NORMAL='^Zelkora TI-83$'
+NORMAL=$(title_of 83)
 MONITOR='^Zelkora TI-83 - monitor active \(type in the terminal\)$'
 title_is() { timeout 5 xdotool search --sync --name "$1" > /dev/null 2>&1; }
 said() {  # grep pattern: up to 5 seconds for the program to print it

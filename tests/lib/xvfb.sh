@@ -8,7 +8,10 @@
 #   kill_at_exit ZELKORA_PID        # the process in that variable is killed at exit, if set
 #   suppress_x_leaks                # LSan leaves the X and SDL libraries' memory alone
 #   start_xvfb                      # DISPLAY names a fresh virtual X server
-#   focus_window '^Zelkora TI-83$'  # WID, WIDTH, HEIGHT, SCALE of the program's window
+#   focus_window '^Zelkora TI-83 - Pause: help$'  # WID, WIDTH, HEIGHT, SCALE of its window
+#   calculator_layout 96 1          # SCALE, LCD_X, LCD_Y, KEYPAD_X, KEYPAD_Y of the LCD and keypad
+#   key_centre 9 4                  # KEY_X, KEY_Y: the middle of a drawn key (row, column)
+#   shoot                           # shot.rgb: the window's pixels; level X Y reads one
 #   ... pass "what held" / fail "what did not" ...
 #   finish                          # the summary; exit 1 if a check failed
 
@@ -94,16 +97,67 @@ wait_exit() {
   ZELKORA_PID=
 }
 
+# The window's title while nothing else is to be said: the model and the help key.
+title_of() {  # model
+  echo "^Zelkora TI-$1 - Pause: help\$"
+}
+
 # Wait up to 10 seconds for the program's window with a title that matches the pattern and
 # give it the focus: its id in WID, its size in WIDTH and HEIGHT, and in SCALE the whole number
-# by which the 320 x 200 screen is scaled in it (centred). Without a window the program's
-# stderr (err.txt in the work directory) is shown and the test ends.
+# by which the 320 x 200 screen is scaled in it (centred, with -frame). Without a window the
+# program's stderr (err.txt in the work directory) is shown and the test ends.
 focus_window() {  # title-pattern
   WID=$(timeout 10 xdotool search --sync --name "$1" | head -1)
   [ -n "$WID" ] || { echo "FAIL: no window appeared; stderr: $(cat "$WORK/err.txt")"; exit 1; }
   xdotool windowfocus --sync "$WID"
-  eval "$(xdotool getwindowgeometry --shell "$WID")"  # WIDTH, HEIGHT
+  window_size
   SCALE=$((WIDTH / 320 < HEIGHT / 200 ? WIDTH / 320 : HEIGHT / 200))
+}
+
+window_size() {  # WIDTH, HEIGHT of the window WID now
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+}
+
+# Where the calculator view puts the LCD in a window of WIDTH x HEIGHT: the face (the LCD with
+# its 2-pixel border, 68 rows, and with the keypad 114 rows more) at the largest whole scale
+# that fits, at least 3 with the keypad, centred. SCALE, the LCD's top left corner LCD_X and
+# LCD_Y, and the keypad's KEYPAD_X and KEYPAD_Y.
+calculator_layout() {  # lcd-width with-keypad(1 or 0)
+  local w=$(($1 + 4)) h=$((68 + $2 * 114))
+  SCALE=$((WIDTH / w < HEIGHT / h ? WIDTH / w : HEIGHT / h))
+  [ "$2" = 1 ] && [ "$SCALE" -lt 3 ] && SCALE=3
+  KEYPAD_X=$(((WIDTH - w * SCALE) / 2))
+  LCD_X=$((KEYPAD_X + 2 * SCALE))
+  LCD_Y=$(((HEIGHT - h * SCALE) / 2 + 2 * SCALE))
+  KEYPAD_Y=$((LCD_Y + 66 * SCALE))
+  LCD_WIDTH=$1
+}
+
+# The middle of a key of the drawn keypad (after calculator_layout), by its row (0 the top row,
+# 9 the row of ON and ENTER) and column (0..4) in the calculator's grid: KEY_X, KEY_Y. The grid
+# in layout units, 4 to an LCD pixel: columns 76 apart (100 on the wide models) from 14 (20),
+# keys 68 (88) wide; rows 44 apart from 6, each with a 13-unit label strip above a key 28 high.
+key_centre() {  # row column
+  local margin=14 pitch=76 key_w=68
+  [ "$LCD_WIDTH" = 128 ] && margin=20 pitch=100 key_w=88
+  KEY_X=$((KEYPAD_X + (margin + $2 * pitch + key_w / 2) * SCALE / 4))
+  KEY_Y=$((KEYPAD_Y + (6 + $1 * 44 + 13 + 12) * SCALE / 4))
+}
+
+# The window's pixels as RGB bytes in shot.rgb (and the capture in shot.xwd).
+shoot() {
+  window_size
+  xwd -silent -id "$WID" > shot.xwd && convert xwd:shot.xwd -depth 8 rgb:shot.rgb
+}
+
+# The red level (0..255) of window pixel (x, y) in the last shot.
+level() {  # x y
+  od -An -tu1 -j $((($2 * WIDTH + $1) * 3)) -N1 shot.rgb | tr -d ' '
+}
+
+# The colour of window pixel (x, y) in the last shot, as "r g b".
+colour() {  # x y
+  od -An -tu1 -j $((($2 * WIDTH + $1) * 3)) -N3 shot.rgb | tr -s ' ' | sed 's/^ //'
 }
 
 # The X and SDL libraries keep some memory until the program ends; that is not a leak of ours.
@@ -114,7 +168,8 @@ suppress_x_leaks() {
 # --- the virtual X server ------------------------------------------------------------------------
 
 # Xvfb picks a free display itself and writes its number when it takes connections; the display
-# counts as up once a client gets its geometry. Its log is xvfb.log in the work directory.
+# counts as up once a client gets its geometry. Its log is xvfb.log in the work directory. The
+# pointer starts in the top left corner of the screen, where no window is.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/xvfb.display" \
     > "$WORK/xvfb.log" 2>&1 &
@@ -134,4 +189,5 @@ start_xvfb() {
     exit 1
   fi
   export DISPLAY=$display
+  xdotool mousemove 0 0  # the pointer away from every window: no key hovered
 }

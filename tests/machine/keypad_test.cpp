@@ -1,6 +1,8 @@
 // keypad_test.cpp: the byte the keypad port returns for a group mask and the PC keys held.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,7 @@ const KeypadCase kKeypad[] = {
 // Keys that press no position in either family: held alone they read as nothing held.
 const int kUnmapped[] = {KEY_LEFTALT, KEY_CAPSLOCK, KEY_NUMLOCK, KEY_SCROLLLOCK, KEY_SEMICOLON,
                          KEY_BACKSLASH, KEY_F11, KEY_F12, KEY_HOME, KEY_PAGEUP, KEY_END,
-                         KEY_PAGEDOWN};
+                         KEY_PAGEDOWN, KEY_SYSRQ, KEY_PAUSE};
 
 TEST(Keypad, MaskAndHeldKeys) {
   for (const KeypadCase& c : kKeypad) {
@@ -79,26 +81,63 @@ TEST(Keypad, KeysWithoutPositionReadNothing) {
   keypad_release_all();
 }
 
-// Every key of a model found by its name is pressed by its PC key: the keypad port shows it in
-// its group and line, and only there (ON in the status port).
-TEST(Keypad, EveryNamedKeyIsPressedByItsPcKey) {
+// Every key of a model found by its name is pressed by each of its PC keys, the first of them
+// what a front end holds: the keypad port shows it in its group and line, and only there (ON
+// in the status port). Together the lists hold every PC key that presses anything.
+TEST(Keypad, EveryNamedKeyIsPressedByEachOfItsPcKeys) {
   for (uint8_t calc : {82, 83, 85, 86}) {
     use_model(calc);
+    std::set<int> listed;
     for (const CalcKey& k : calc_keys(calc)) {
       SCOPED_TRACE("TI-" + std::to_string(calc) + " " + k.name);
-      const int pc = pc_key_of(calc, k);
-      ASSERT_NE(pc, 0);
+      const std::span<const uint8_t> pcs = pc_keys_of(calc, k);
+      ASSERT_FALSE(pcs.empty());
+      EXPECT_EQ(pc_key_of(calc, k), pcs[0]);
       EXPECT_EQ(find_calc_key(calc, k.name), &k);
-      keypad_press(pc);
-      if (k.group == GROUP_ON) {
-        EXPECT_EQ(Z80_In(3) & 0x08, 0) << "ON held";
-      } else {
-        for (int g = 0; g < 8; ++g) {
-          KeypadMask = static_cast<uint8_t>(~(1 << g));
-          EXPECT_EQ(KeyboardRead(), g == k.group ? (0xFF ^ (1 << k.bit)) : 0xFF) << "group " << g;
+      for (const int pc : pcs) {
+        EXPECT_TRUE(listed.insert(pc).second) << "PC key " << pc << " listed twice";
+        keypad_press(pc);
+        if (k.group == GROUP_ON) {
+          EXPECT_EQ(Z80_In(3) & 0x08, 0) << "ON held";
+        } else {
+          for (int g = 0; g < 8; ++g) {
+            KeypadMask = static_cast<uint8_t>(~(1 << g));
+            EXPECT_EQ(KeyboardRead(), g == k.group ? (0xFF ^ (1 << k.bit)) : 0xFF) << "group " << g << " key " << pc;
+          }
+        }
+        keypad_release(pc);
+      }
+    }
+    KeypadMask = 0;
+    for (int code = 1; code < KB_KEYS; ++code) {
+      keypad_press(code);
+      EXPECT_EQ(KeyboardRead() != 0xFF, listed.count(code) && code != KEY_BACKSLASH) << "TI-" << int{calc} << " key " << code;
+      keypad_release(code);
+    }
+  }
+  EXPECT_TRUE(pc_keys_of(84, {"ON", GROUP_ON, 0}).empty());
+  EXPECT_TRUE(pc_keys_of(83, {"NONE", 7, 0}).empty());
+}
+
+// Every PC key names the key it presses, as the keypad and status ports see it; the keys that
+// press nothing (hotkeys, Caps Lock) name none.
+TEST(Keypad, EachPcKeyNamesTheKeyThePortsSee) {
+  for (uint8_t calc : {82, 83, 85, 86}) {
+    use_model(calc);
+    for (int code = 1; code < KB_KEYS; ++code) {
+      SCOPED_TRACE("TI-" + std::to_string(calc) + " PC key " + std::to_string(code));
+      keypad_press(code);
+      const CalcKey* seen = nullptr;
+      if ((Z80_In(3) & 0x08) == 0) seen = find_calc_key(calc, "ON");
+      for (int g = 0; g < 8; ++g) {
+        KeypadMask = static_cast<uint8_t>(~(1 << g));
+        const int lines = KeyboardRead() ^ 0xFF;
+        for (const CalcKey& k : calc_keys(calc)) {
+          if (k.group == g && lines == 1 << k.bit) seen = &k;
         }
       }
-      keypad_release(pc);
+      EXPECT_EQ(calc_key_of(calc, code), seen);
+      keypad_release(code);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The periodic service: hotkeys and their latch, the way out, the interrupt request, pacing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "display/display.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
+#include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
 #include "tests/service/fake_system.h"
 
@@ -40,11 +42,6 @@ void ti83(const TempDir& dir) {
   RAM[MARK] = OLD_IMAGE;
   ASSERT_TRUE(SaveRAM());
   ASSERT_FALSE(PeriodicService());  // a period with no key held, as before any press
-}
-
-// Saving fails while a directory stands where the new image is written first.
-void block_saving(const TempDir& dir) {
-  std::filesystem::create_directory(dir.path / "image.83.tmp");
 }
 
 uint8_t image_mark(const TempDir& dir) {
@@ -158,7 +155,7 @@ TEST(Hotkeys, PageUpWithPageDownSavesThenLoadsWhatWasSaved) {
 TEST(Hotkeys, FailedSaveIsReportedAndNeverFollowedByALoadOfTheOlderImage) {
   TempDir dir;
   ti83(dir);
-  block_saving(dir);
+  DiskFull full;
   RAM[MARK] = 0x77;
   R.Refresh = 0x1234;
   testing::internal::CaptureStderr();
@@ -170,22 +167,76 @@ TEST(Hotkeys, FailedSaveIsReportedAndNeverFollowedByALoadOfTheOlderImage) {
   EXPECT_EQ(count(err, std::string("Could not save the RAM image to ") + SAVfilename + ": "), 1) << err;
 }
 
-TEST(Hotkeys, PageDownWithAnImageOfTheWrongSizeKeepsTheCalculatorRunning) {
-  TempDir dir;
-  ti83(dir);
-  for (long size : {long{SAVSIZE} - 1, long{SAVSIZE} + 1}) {
-    std::filesystem::resize_file(dir.path / "image.83", size);
+// Page Down never replaces the running calculator with anything but its image: an image of
+// the wrong size, one that is not a regular file (a FIFO would block the window for ever) or
+// one that has gone is reported, once, and the calculator runs on unchanged.
+TEST(Hotkeys, PageDownWithoutAUsableImageKeepsTheCalculatorRunning) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    void (*spoil)(const std::string& image);
+    std::string said;  // after the image's name
+    const char* opening = "Could not load the RAM image ";
+  } cases[] = {
+      {"one byte short", [](const std::string& f) { fs::resize_file(f, 33579); },
+       ": 33579 bytes long, but a TI-83 RAM image is 33580 bytes; the calculator runs on unchanged\n"},
+      {"one byte long", [](const std::string& f) { fs::resize_file(f, 33581); },
+       ": 33581 bytes long, but a TI-83 RAM image is 33580 bytes; the calculator runs on unchanged\n"},
+      {"a directory",
+       [](const std::string& f) {
+         fs::remove(f);
+         fs::create_directory(f);
+       },
+       ": not a regular file but a directory; the calculator runs on unchanged\n"},
+      {"a FIFO",
+       [](const std::string& f) {
+         fs::remove(f);
+         mkfifo(f.c_str(), 0600);
+       },
+       ": not a regular file but a FIFO; the calculator runs on unchanged\n"},
+      {"deleted", [](const std::string& f) { fs::remove(f); },
+       " does not exist; the calculator runs on unchanged\n", "No RAM image to reload: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ti83(dir);
+    c.spoil(dir / "image.83");
     RAM[MARK] = 0x77;
     R.PC.D = 0x1234;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(period({KEY_PAGEDOWN}));
     period({});
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(RAM[MARK], 0x77) << size;
-    EXPECT_EQ(R.PC.D, 0x1234u) << size;
-    EXPECT_EQ(count(err, std::string("Could not load the RAM image ") + SAVfilename + ": "), 1)
-        << size << ": " << err;
+    EXPECT_EQ(RAM[MARK], 0x77);
+    EXPECT_EQ(R.PC.D, 0x1234u);
+    EXPECT_EQ(InitRAM, 0);
+    EXPECT_EQ(err, c.opening + std::string(SAVfilename) + c.said);
   }
+}
+
+// Before the first save of a calculator that started without an image, Page Down starts it
+// afresh, as the start did.
+TEST(Hotkeys, PageDownWithoutAnImageSinceTheStartColdStartsAgain) {
+  TempDir dir;
+  ti83(dir);
+  std::filesystem::remove(dir.path / "image.83");
+  InitRAM = 1;
+  RAM[MARK] = 0x77;
+  EXPECT_FALSE(period({KEY_PAGEDOWN}));
+  EXPECT_EQ(RAM[MARK], 0xFF);
+  EXPECT_EQ(InitRAM, 1);
+}
+
+TEST(Hotkeys, ASnapshotThatCannotBeWrittenIsReported) {
+  TempDir dir;
+  ti83(dir);
+  std::filesystem::create_directory(dir.path / "snapshot.bmp");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(period({KEY_HOME}));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, std::string("Could not write the snapshot to ") + BMPfilename +
+                     ": not a regular file but a directory\n");
 }
 
 // --- the way out ---------------------------------------------------------------------------
@@ -235,7 +286,8 @@ TEST(Leaving, ExitKeysQuitRequestsAndFailedSaves) {
   for (const Case& c : cases) {
     TempDir dir;
     ti83(dir);
-    if (c.blocked) block_saving(dir);
+    std::optional<DiskFull> full;
+    if (c.blocked) full.emplace();
     RAM[MARK] = 0x77;
     const Outcome r = captured(dir, c.body);
     EXPECT_EQ(r.status, c.status) << c.name;
@@ -253,12 +305,12 @@ TEST(Leaving, ExitKeysQuitRequestsAndFailedSaves) {
 TEST(Leaving, FreshF11PressRetriesAFailedSave) {
   TempDir dir;
   ti83(dir);
-  block_saving(dir);
+  std::optional<DiskFull> full(std::in_place);
   const Outcome r = captured(dir, [&] {
     for (const auto& keys : {std::vector<int>{KEY_F11}, {KEY_F11}, {}}) {
       if (period(keys)) return Ran{"left too early"};
     }
-    std::filesystem::remove(dir.path / "image.83.tmp");  // the disk has room again
+    full.reset();  // the disk has room again
     if (const std::optional<int> ended = period({KEY_F11})) return Ran{"", *ended};
     return Ran{"F11 did not leave"};
   });

@@ -2,17 +2,12 @@
 // what it prints, its exit status, and which ROM and RAM image it takes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/lib/tempdir.h"
+#include "tests/shell/program.h"
 
 namespace {
 
@@ -29,59 +24,14 @@ struct Outcome {
 // Runs zelkora with the arguments in dir, headless. A program that is still running after
 // `wait` has passed start-up; it is then stopped (SIGTERM, then SIGKILL).
 Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
-  int pipe_fd[2];
-  if (pipe(pipe_fd) != 0) return {"pipe failed", -1, false};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fd[1], STDOUT_FILENO);
-    close(pipe_fd[0]);
-    close(pipe_fd[1]);
-    if (chdir(dir.path.c_str()) != 0) _exit(127);
-    setenv("ZELKORA_VIDEO", "headless", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv = {const_cast<char*>(ZELKORA_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZELKORA_BINARY, argv.data());
-    _exit(127);
-  }
-  close(pipe_fd[1]);
-  fcntl(pipe_fd[0], F_SETFL, O_NONBLOCK);
-
+  Program p(dir.path, args);
   Outcome r{"", STATUS_RUNNING, false};
-  auto drain = [&] {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-  };
-  int wstatus = 0;
-  bool exited = false;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    drain();
-    if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!exited) {
+  if (!p.wait_for(wait)) {
     r.stopped = true;
-    kill(pid, SIGTERM);
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-      drain();
-      if (std::chrono::steady_clock::now() > grace) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &wstatus, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    p.stop();
   }
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  drain();
-  close(pipe_fd[0]);
+  r.status = p.status();
+  r.out = p.out();
   return r;
 }
 
@@ -93,7 +43,12 @@ const std::string kUsage =
     "-help\t\t\t: show this screen\n"
     "-link [Gx,Px,Sx,K]\t: link options\n"
     "-rom [filename]\t\t: specify alternate ROM filename\n"
-    "-speed [percent]\t: emulation speed, 0 = as fast as possible\n";
+    "-script [filename]\t: run the script (- : standard input) with no window\n"
+    "-seed [number]\t\t: the R register's start, default 0 with -script\n"
+    "-speed [percent]\t: emulation speed, 0 = as fast as possible\n"
+    "-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n"
+    "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n"
+    "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n";
 const std::string kInvalid = "\aInvalid paramaters!\n";
 std::string load_error(const std::string& name) { return "\aError loading " + name + "!\n"; }
 
@@ -159,6 +114,8 @@ const Case kCases[] = {
          {"work.83", IMAGE_83}),
     {"the RAM image name is lower-cased", {{"ti83.rom", ROM_256K}, {"work.83", 5}}, {},
      {"WORK.83"}, load_error("work.83"), 255},
+    {"the RAM image name as typed when only that exists", {{"ti83.rom", ROM_256K}, {"WORK.83", 5}},
+     {}, {"WORK.83"}, load_error("WORK.83"), 255},
     {"an unreadable RAM image is an error, not a cold start", {{"ti85.rom", ROM_128K}},
      {"image.85"}, {"85"}, load_error("image.85"), 255},
     runs("TI-82 starts on a ROM of its size", {{"ti82.rom", ROM_128K}}, {"82"}, {"image.82", IMAGE_82}),
@@ -207,6 +164,14 @@ const Case kCases[] = {
     {"-speed empty", {}, {}, {"83", "-speed", ""}, kInvalid, 255},
     runs("-speed as the last word is ignored", {{"ti83.rom", ROM_256K}}, {"83", "-speed"},
          {"image.83", IMAGE_83}),
+    runs("-scale 1 and -scale 16", {{"ti85.rom", ROM_128K}}, {"85", "-scale", "1", "-scale", "16"},
+         {"image.85", IMAGE_85}),
+    {"-scale 0", {}, {}, {"83", "-scale", "0"}, kInvalid, 255},
+    {"-scale 17", {}, {}, {"83", "-scale", "17"}, kInvalid, 255},
+    {"-scale not a whole number", {}, {}, {"83", "-scale", "4x"}, kInvalid, 255},
+    runs("-frame and -nokeypad take no value", {{"ti83.rom", ROM_256K}}, {"83", "-frame", "-nokeypad", "-speed", "50"},
+         {"image.83", IMAGE_83}),
+    runs("-nokeypad as the last word", {{"ti82.rom", ROM_128K}}, {"82", "-nokeypad"}, {"image.82", IMAGE_82}),
 };
 
 TEST(CommandLine, Cases) {

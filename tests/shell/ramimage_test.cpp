@@ -1,15 +1,19 @@
 // ramimage_test.cpp: the RAM image file of each model: its exact layout, the round trip of
 // RAM, registers, port state and paging, the refusals, the cold start, and the safe save.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/z80.h"
 #include "machine/keypad.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
+#include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
 
 namespace {
@@ -147,7 +151,7 @@ TEST(RamImage, SaveWritesTheLayoutAndLoadRestoresTheMachine) {
 
     const std::vector<uint8_t> file = read_file(image);
     ASSERT_EQ(file.size(), m.file_size);
-    EXPECT_FALSE(std::filesystem::exists(image + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << "only the image";
     EXPECT_TRUE(std::equal(saved.ram.begin(), saved.ram.end(), file.begin())) << "RAM part";
     std::vector<uint8_t> stored(file.begin() + static_cast<long>(RAMSIZE + 1), file.end());
     ASSERT_EQ(stored.size(), trailer.size());
@@ -191,21 +195,29 @@ TEST(RamImage, WrongSizeIsRefusedAndChangesNothing) {
   }
 }
 
-// An image that exists but cannot be read: a directory of that name (it opens, but reads
-// nothing) and a link to itself (it does not open, for root too).
+// An image that exists but cannot be read: a directory of that name, a FIFO (which is never
+// opened, so nothing waits for a writer) and a link to itself (it does not open, for root too).
 TEST(RamImage, AnImageThatCannotBeReadIsNotColdStarted) {
-  for (bool directory : {true, false}) {
-    SCOPED_TRACE(directory ? "directory" : "link loop");
+  struct Case {
+    const char* name;
+    void (*make)(const char* path);
+    const char* reason;
+  } cases[] = {
+      {"directory", [](const char* p) { std::filesystem::create_directory(p); },
+       "not a regular file but a directory"},
+      {"FIFO", [](const char* p) { mkfifo(p, 0600); }, "not a regular file but a FIFO"},
+      {"link loop", [](const char* p) { std::filesystem::create_symlink(p, p); },
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     use_model(83, dir / "image.83");
-    if (directory) {
-      std::filesystem::create_directory(SAVfilename);
-    } else {
-      std::filesystem::create_symlink(SAVfilename, SAVfilename);
-    }
+    c.make(SAVfilename);
     set_state(kModels[1]);
     const Machine before = machine();
     EXPECT_FALSE(LoadRAM());
+    EXPECT_EQ(FileFailure, c.reason);
     expect_same(machine(), before);
     EXPECT_EQ(InitRAM, 0);
   }
@@ -221,10 +233,20 @@ TEST(RamImage, FailedSaveKeepsTheOldImage) {
   RAM[0] ^= 0xFF;
   R.PC.W = 0x4321;
   InitRAM = 1;
-  std::filesystem::create_directory(std::string(SAVfilename) + ".tmp");  // the new file cannot be made
-  EXPECT_FALSE(SaveRAM());
+  {
+    DiskFull full;
+    EXPECT_FALSE(SaveRAM());
+    EXPECT_EQ(FileFailure, std::strerror(EFBIG));
+  }
   EXPECT_TRUE(read_file(SAVfilename) == good);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
+      << "the unfinished new image is removed";
   EXPECT_EQ(InitRAM, 1) << "a failed save must not end the cold-start state";
+
+  std::filesystem::remove(SAVfilename);
+  std::filesystem::create_directory(SAVfilename);  // nothing replaces a directory
+  EXPECT_FALSE(SaveRAM());
+  EXPECT_EQ(FileFailure, "not a regular file but a directory");
 
   std::strcpy(SAVfilename, (dir / "missing/image.86").c_str());
   EXPECT_FALSE(SaveRAM());
@@ -232,7 +254,7 @@ TEST(RamImage, FailedSaveKeepsTheOldImage) {
 }
 
 // A save replaces the image where a symbolic link points, leaving the link a link, and keeps
-// the permissions the user gave the image.
+// the permissions the user gave the image; a link to an image not yet made leads there too.
 TEST(RamImage, SaveKeepsALinkedImageLinkedAndItsPermissions) {
   TempDir dir;
   std::filesystem::create_directory(dir / "store");
@@ -251,7 +273,14 @@ TEST(RamImage, SaveKeepsALinkedImageLinkedAndItsPermissions) {
   EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 0x8000, RAM));
   EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_FALSE(std::filesystem::exists(real + ".tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "store"), {}), 1);
+
+  // A link to an image not yet made: the first save makes it where the link points.
+  std::filesystem::create_symlink("store/new.83", dir / "new.83");
+  std::strcpy(SAVfilename, (dir / "new.83").c_str());
+  ASSERT_TRUE(SaveRAM());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "new.83"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "store/new.83"), 33580u);
 }
 
 struct BootCase {

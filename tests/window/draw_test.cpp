@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/window/with_painter.h"
 #include "window/painter.h"
 
 namespace {
@@ -32,20 +33,7 @@ struct Lcd {
   Palette pal() const { return Palette(palette, 256); }
 };
 
-class Drawing : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Result<Painter> p = Painter::open();
-    ASSERT_TRUE(p.ok()) << p.error();
-    painter = new Painter(std::move(p.value()));
-  }
-  static void TearDownTestSuite() {
-    delete painter;
-    painter = nullptr;
-  }
-  static Painter* painter;
-};
-Painter* Drawing::painter = nullptr;
+using Drawing = WithPainter;
 
 int luminance(Rgba c) { return (c.r * 3 + c.g * 6 + c.b) / 10; }
 

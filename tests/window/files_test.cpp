@@ -157,6 +157,38 @@ TEST(Png, NeverReplacesAFileAndLeavesNothingWhenItFails) {
   EXPECT_FALSE(std::filesystem::exists(dir / "big.png"));
 }
 
+// load_png reads back what write_png wrote, a grey PNG with alpha from ImageMagick as an
+// independent writer, and says which file is missing or no PNG.
+TEST(Png, LoadReadsAnyPngAndNamesTheFileItCannotRead) {
+  TempDir dir;
+  Picture p(5, 3);
+  for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = {static_cast<uint8_t>(i * 17), 200, static_cast<uint8_t>(255 - i), 255};
+  ASSERT_TRUE(write_png(dir / "ours.png", p).ok());
+  Result<Picture> ours = load_png(dir / "ours.png");
+  ASSERT_TRUE(ours.ok()) << ours.error();
+  EXPECT_EQ(ours.value().width, 5);
+  EXPECT_EQ(ours.value().height, 3);
+  EXPECT_EQ(ours.value().pixels, p.pixels);
+
+  if (have("convert")) {
+    ASSERT_EQ(std::system(("convert -size 2x1 xc:'graya(40%,0.5)' -define png:color-type=4 " + dir / "grey.png").c_str()), 0);
+    Result<Picture> grey = load_png(dir / "grey.png");
+    ASSERT_TRUE(grey.ok()) << grey.error();
+    ASSERT_EQ(grey.value().width, 2);
+    EXPECT_NEAR(grey.value().at(1, 0).r, 102, 1);
+    EXPECT_EQ(grey.value().at(1, 0).g, grey.value().at(1, 0).r);
+    EXPECT_NEAR(grey.value().at(1, 0).a, 128, 1);
+  }
+
+  write_text(dir / "text.png", "not a picture");
+  const Result<Picture> text = load_png(dir / "text.png");
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error().rfind("cannot read " + dir / "text.png" + ": ", 0), 0u) << text.error();
+  const Result<Picture> missing = load_png(dir / "none.png");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "cannot read " + dir / "none.png" + ": No such file or directory");
+}
+
 TEST(NumberedNames, OnePastTheHighestNumberOfTheStem) {
   TempDir dir;
   const std::string d = dir.path.string();

@@ -25,7 +25,8 @@ TEST(WindowKeys, EveryKeyTheEmulatorReadsHasAScancode) {
       keypad_release(code);
     }
   }
-  for (int k : {KEY_BACKSLASH, KEY_END, KEY_F11, KEY_F12, KEY_PAGEUP, KEY_PAGEDOWN, KEY_HOME}) {
+  for (int k : {KEY_BACKSLASH, KEY_END, KEY_F11, KEY_F12, KEY_PAGEUP, KEY_PAGEDOWN, KEY_HOME, KEY_SYSRQ,
+                KEY_SCROLLLOCK, KEY_NUMLOCK, KEY_PAUSE}) {
     EXPECT_TRUE(reachable.count(k)) << "key code " << k << " cannot be pressed";
   }
   EXPECT_EQ(window_key_code(-1), 0);

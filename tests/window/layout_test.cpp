@@ -40,12 +40,9 @@ std::map<Position, std::set<int>> machine_positions(int model) {
   return positions;
 }
 
-std::set<int> pc_keys(const PadKey& k) {
-  std::set<int> s;
-  for (uint8_t c : k.pc) {
-    if (c) s.insert(c);
-  }
-  return s;
+std::set<int> pc_keys(const KeypadLayout& pad, const PadKey& k) {
+  const std::span<const uint8_t> codes = pc_keys_of(pad, k);
+  return {codes.begin(), codes.end()};
 }
 
 }  // namespace
@@ -63,7 +60,10 @@ TEST(KeypadLayout, EveryMatrixPositionHasExactlyOneKeyWithTheMachinesPcKeys) {
       keys_at[{k.id.group, k.id.bit}]++;
       const auto it = positions.find({k.id.group, k.id.bit});
       ASSERT_NE(it, positions.end()) << k.name << " is on a position no PC key presses";
-      EXPECT_EQ(pc_keys(k), it->second) << k.name;
+      EXPECT_EQ(pc_keys(*pad, k), it->second) << k.name;
+      const CalcKey* named = find_calc_key(static_cast<uint8_t>(model), k.name);
+      ASSERT_NE(named, nullptr) << k.name << " is not the machine's name of a key";
+      EXPECT_EQ((KeyId{named->group, named->bit}), k.id) << k.name;
     }
     for (const auto& [pos, codes] : positions) {
       EXPECT_EQ(keys_at[pos], 1) << "group " << pos.first << " bit " << pos.second;
@@ -73,7 +73,7 @@ TEST(KeypadLayout, EveryMatrixPositionHasExactlyOneKeyWithTheMachinesPcKeys) {
     // ON has a line of its own, read through the status port: Backslash.
     const auto on = find_key(*pad, KEY_ON_ID);
     ASSERT_TRUE(on);
-    EXPECT_EQ(pc_keys(pad->keys[*on]), std::set<int>{KEY_BACKSLASH});
+    EXPECT_EQ(pc_keys(*pad, pad->keys[*on]), std::set<int>{KEY_BACKSLASH});
     EXPECT_EQ(pad->keys.size(), positions.size() + 1);
   }
 }
@@ -92,7 +92,7 @@ TEST(KeypadLayout, AlphaLettersAreThePcLetterKeys) {
       const std::string alpha = k.alpha;
       const bool letter = alpha.size() == 1 && alpha[0] >= 'A' && alpha[0] <= 'Z';
       for (int i = 0; i < 26; ++i) {
-        const bool pc_has = pc_keys(k).count(LETTER_KEYS[i]) > 0;
+        const bool pc_has = pc_keys(*pad, k).count(LETTER_KEYS[i]) > 0;
         const bool label_is = letter && alpha[0] == 'A' + i;
         EXPECT_EQ(pc_has, label_is) << k.name << ", letter " << static_cast<char>('A' + i);
       }
@@ -266,13 +266,13 @@ TEST(Help, EveryKeyHasItsPcKeysAndEveryHotkeyIsListed) {
     }
     for (const PadKey& k : pad.keys) {
       ASSERT_TRUE(shown.count(k.label)) << k.name;
-      EXPECT_EQ(shown[k.label], pc_keys_text(k));
-      EXPECT_NE(pc_keys_text(k), "") << k.name;
+      EXPECT_EQ(shown[k.label], pc_keys_text(pad, k));
+      EXPECT_NE(pc_keys_text(pad, k), "") << k.name;
     }
     for (const Hotkey& h : HOTKEYS) EXPECT_EQ(shown[h.key], h.action);
   }
   const KeypadLayout& pad = *keypad_layout(83);
-  EXPECT_EQ(pc_keys_text(pad.keys[*find_key(pad, "2ND")]), "Shift");
-  EXPECT_EQ(pc_keys_text(pad.keys[*find_key(pad, "DIV")]), "M, /, KP /");
-  EXPECT_EQ(pc_keys_text(pad.keys[*find_key(pad, "ON")]), "\\");
+  EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "2ND")]), "Shift");
+  EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "DIV")]), "M, /, KP /");
+  EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "ON")]), "\\");
 }

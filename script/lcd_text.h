@@ -1,0 +1,39 @@
+// lcd_text.h: the calculator's LCD as the window shows it, as text and as pictures in files.
+//
+// Offers lcd_text (the LCD now, a row of '#' dark and '.' light pixels per pixel row),
+// settle_lcd (every pixel at the grey its display memory has long shown), lcd_screen_picture
+// (the LCD at its own size in the window's greys, what a PNG screenshot holds), and
+// read_lcd_picture (such a picture back from a PNG, or from text as lcd_text prints it).
+// Calls the display's frame and palette (display/display.h) and the PNG adapter.
+//
+// The window shows each LCD pixel as a blur level from 15 (dark) to 128 (clear); a level
+// nearer the dark end than the clear one is a dark pixel here. A PNG pixel is dark when it is
+// darker than the window's grey half way between the two.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/picture.h"
+#include "window/result.h"
+
+using LcdText = std::vector<std::string>;  // 64 rows of 96 (TI-82/83) or 128 (TI-85/86)
+
+LcdText lcd_text();
+std::string joined(const LcdText& rows);  // each row ended with a line feed
+
+// Puts every LCD pixel of the frame at its resting level for the display memory as it is,
+// as if the picture had stood for a long time. A scripted run starts from it, and so does a
+// recording in the window, so that the blur (which no RAM image holds) is the same in both.
+void settle_lcd();
+
+Picture lcd_screen_picture();
+
+// The picture in `path`: a PNG when the name ends in .png (at the LCD's size or a whole
+// multiple of it), else text. A message when the file cannot be read or holds no LCD picture
+// of the model's size.
+Result<LcdText> read_lcd_picture(const std::string& path);
+
+// Whether a file name ends in .png, in any case.
+bool is_png_name(std::string_view name);

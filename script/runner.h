@@ -1,0 +1,72 @@
+// runner.h: a script played against the running calculator, period by period.
+//
+// Owns the script and where it stands: the next command, the periods still to wait, the key
+// presses under way. Offers ScriptRunner: start (before the first period), period (after each
+// period's screen refresh), stop (the run ends from outside). Calls the held keys
+// (machine/keypad.h), the LCD as text and pictures (script/lcd_text.h), the snapshot bitmap,
+// the PNG adapter and the RAM image's save and load that the program hands it.
+//
+// Keys change and commands run only between two periods, so a run depends on emulated time
+// alone: the same ROM, RAM image and script give the same LCD, files and output on any host.
+//
+//   exit status  0 the script ended (or quit), 1 expect-lcd found a difference,
+//                2 the script could not go on (a file, a save, a transfer, a signal)
+//   stdout       what lcd prints, and expect-lcd's report of a difference
+//   stderr       "<script>:<line>: <message>" when the run stops with status 2
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "script/script.h"
+
+// What the runner needs of the program around it: the RAM image's save and load (false, with
+// errno set, when they fail) and the image's name for messages.
+struct ScriptHost {
+  bool (*save)();
+  bool (*load)();
+  const char* image_name;
+};
+
+constexpr int STATUS_EXPECT_FAILED = 1;
+constexpr int STATUS_SCRIPT_ERROR = 2;
+
+class ScriptRunner {
+ public:
+  ScriptRunner(Script script, ScriptHost host) : script_(std::move(script)), host_(host) {}
+
+  // Settles the LCD and runs the commands that come before the first wait. The exit status
+  // when the run ends already.
+  std::optional<int> start();
+  // After each period's refresh: counts the period, then runs the commands that are due.
+  std::optional<int> period();
+  // Ends the run at once (SIGINT, SIGTERM) with a message naming the line it was at.
+  int stop(const std::string& why);
+
+ private:
+  // A step of a command that takes time: a key down or up, or periods to let pass.
+  struct Step {
+    enum { Down, Up, Wait } kind;
+    uint64_t value;  // the PC key code, or the periods
+  };
+
+  std::optional<int> run_due();
+  std::optional<int> execute(const Command& c);
+  void tap(int key);
+  int fail(const std::string& message);
+  std::string path(const std::string& file) const;
+
+  std::optional<int> image(bool (*step)(), const char* failed, const char* otherwise);
+  std::optional<int> screenshot(const Command& c);
+  std::optional<int> expect_lcd(const Command& c);
+  std::optional<int> send_or_get(const Command& c);
+
+  Script script_;
+  ScriptHost host_;
+  size_t next_ = 0;        // the next command to run
+  int line_ = 0;           // the line of the command under way, for messages
+  uint64_t wait_left_ = 0;
+  std::deque<Step> steps_;
+};

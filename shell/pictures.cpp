@@ -1,0 +1,161 @@
+// pictures.cpp: what the periodic service does with the window, and the pictures of the LCD
+// that its hotkeys write.
+//
+//   Print Screen  the LCD as PNG files, at 1x and at the window's scale  } once per press,
+//   Scroll Lock   start or stop an animated GIF of the LCD               } whatever else is held
+//   (Pause and Num Lock, the help overlay and the keypad, are the window's own.)
+// The files go to the directory of the BMP snapshot (-bmp), numbered one past the highest
+// there: snapshot-0001.png and snapshot-0001-4x.png, recording-0001.gif. Both take the LCD as
+// the last refresh drew it, grey levels included; a recording takes every refresh.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "display/display.h"
+#include "display/geometry.h"
+#include "host/system.h"
+#include "machine/hardware.h"
+#include "machine/keypad.h"
+#include "shell/zelkora.h"
+#include "window/gif_recorder.h"
+#include "window/help.h"
+#include "window/png_file.h"
+
+namespace {
+
+LcdLevels lcd_now() {
+  const LcdShape& s = lcd_shape();
+  return {video_frame + s.first_pixel(), s.width, SCREEN_W};
+}
+
+Palette palette_now() { return Palette(video_palette, 256); }
+
+std::string picture_dir() { return std::filesystem::path(BMPfilename).parent_path().string(); }
+
+int picture_scale() { return session.window ? session.window->scale() : 1; }
+
+// --- the title ---------------------------------------------------------------------------------
+constexpr const char* PNG_FAILED = "PNG snapshot NOT written (see the terminal)";
+constexpr const char* GIF_FAILED = "GIF recording FAILED (see the terminal)";
+
+std::string title_message;  // what ShowTitle was last asked to say
+
+// The title with the message it has, after a recording started or stopped.
+void show_title_again() {
+  const std::string message = title_message;
+  ShowTitle(message.empty() ? nullptr : message.c_str());
+}
+
+// A failure of ours in the title goes when the same kind of picture next succeeds.
+void clear_failure(const char* ours) {
+  if (title_message == ours) ShowTitle(nullptr);
+}
+
+// --- Print Screen -------------------------------------------------------------------------------
+void png_snapshot() {
+  const Result<std::vector<std::string>> written = write_lcd_pngs(picture_dir(), lcd_now(), palette_now(), picture_scale());
+  if (!written.ok()) {
+    std::fprintf(stderr, "PNG snapshot not written: %s\n", written.error().c_str());
+    ShowTitle(PNG_FAILED);
+    return;
+  }
+  std::string names;
+  for (const std::string& n : written.value()) names += (names.empty() ? "" : " and ") + n;
+  std::printf("Snapshot written to %s\n", names.c_str());
+  std::fflush(stdout);
+  clear_failure(PNG_FAILED);
+}
+
+// --- Scroll Lock ----------------------------------------------------------------------------------
+// The recording that runs; at the end of the program it is finished and said so.
+struct Recording {
+  std::optional<GifRecorder> gif;
+
+  // Finishes the file; false (and said why) when that failed.
+  bool stop() {
+    if (!gif) return true;
+    const Status done = gif->finish();
+    if (done.ok()) {
+      std::printf("Recording written to %s: %d frame%s, %.2f s\n", gif->path().c_str(), gif->frames(),
+                  gif->frames() == 1 ? "" : "s", static_cast<double>(gif->refreshes()) / LCD_REFRESH_HZ);
+      std::fflush(stdout);
+    } else {
+      std::fprintf(stderr, "GIF %s\n", done.error.c_str());
+    }
+    gif.reset();
+    return done.ok();
+  }
+  ~Recording() { stop(); }
+};
+Recording recording;
+
+void start_recording() {
+  const std::string dir = picture_dir();
+  const Result<int> n = next_number(dir, "recording");
+  if (!n.ok()) {
+    std::fprintf(stderr, "GIF recording not started: %s\n", n.error().c_str());
+    ShowTitle(GIF_FAILED);
+    return;
+  }
+  Result<GifRecorder> gif =
+      GifRecorder::start(numbered_name(dir, "recording", n.value(), ".gif"), lcd_shape().width, picture_scale(), palette_now());
+  if (!gif.ok()) {
+    std::fprintf(stderr, "GIF recording not started: %s\n", gif.error().c_str());
+    ShowTitle(GIF_FAILED);
+    return;
+  }
+  recording.gif.emplace(std::move(gif.value()));
+  std::printf("Recording the LCD to %s (Scroll Lock stops)\n", recording.gif->path().c_str());
+  std::fflush(stdout);
+  if (title_message == GIF_FAILED) title_message.clear();
+  show_title_again();
+}
+
+void stop_recording() {
+  if (recording.stop()) {
+    show_title_again();
+  } else {
+    ShowTitle(GIF_FAILED);
+  }
+}
+
+bool print_was_down, scroll_was_down;
+
+}  // namespace
+
+std::string WindowTitle(const char* what) {
+  title_message = what ? what : "";
+  std::string title = "Zelkora TI-" + std::to_string(CALC) + " - " + (what ? what : std::string(HELP_KEY) + ": help");
+  if (recording.gif) title += " - recording " + recording.gif->path();
+  return title;
+}
+
+// The window's key events go into the calculator's held keys; its close button asks to quit.
+void PumpWindow() {
+  if (!session.window) return;
+  bool close = false;
+  session.window->pump([](int code, bool down) { down ? keypad_press(code) : keypad_release(code); },
+                       &close);
+  if (close) host_request_quit();
+}
+
+void PictureHotkeys() {
+  const bool print = kb_key[KEY_SYSRQ] != 0, scroll = kb_key[KEY_SCROLLLOCK] != 0;
+  if (print && !print_was_down) png_snapshot();
+  if (scroll && !scroll_was_down) recording.gif ? stop_recording() : start_recording();
+  print_was_down = print;
+  scroll_was_down = scroll;
+}
+
+void ShowPicture() {
+  if (recording.gif) {
+    const Status s = recording.gif->refresh(lcd_now());
+    if (!s.ok()) {
+      std::fprintf(stderr, "GIF %s\n", s.error.c_str());
+      recording.gif.reset();
+      ShowTitle(GIF_FAILED);
+    }
+  }
+  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette, kb_key);
+}

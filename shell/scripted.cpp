@@ -1,0 +1,133 @@
+// scripted.cpp: the script front end wired into the program: a scripted run's start and
+// service, and the recording that Caps Lock starts and stops in the window.
+//
+// A scripted run has no window and no pacing: each period's service refreshes the screen and
+// hands the period to the script, so only emulated time counts. It writes the RAM image only
+// when the script says save; SIGINT and SIGTERM end it with status 2 and nothing saved.
+//
+// A recording starts at a period whose end found the CPU without T-states owed to the next
+// one (waiting in HALT, as calculators wait for keys), so that its RAM image, which holds no
+// such debt, restarts the CPU exactly; after a second of a busy CPU it starts anyway.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/z80.h"
+#include "display/display.h"
+#include "host/system.h"
+#include "machine/hardware.h"
+#include "machine/keypad.h"
+#include "script/recorder.h"
+#include "script/runner.h"
+#include "shell/zelkora.h"
+
+namespace {
+
+constexpr int START_WAIT_PERIODS = 120;
+
+// The whole of a file, or of standard input for "-"; false with errno set.
+bool read_all(const char* name, std::string* text) {
+  const bool stdin_ = std::strcmp(name, "-") == 0;
+  std::FILE* f = stdin_ ? stdin : std::fopen(name, "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  const bool ok = !std::ferror(f);
+  const int err = errno;
+  if (!stdin_) std::fclose(f);
+  errno = err;
+  return ok;
+}
+
+// --- recording ---------------------------------------------------------------------------------
+bool caps_down;
+bool start_pending;
+int start_waited;
+std::string recording_title;
+
+void start_recording(bool busy) {
+  const std::string dir = std::filesystem::path(SAVfilename).parent_path().string();
+  Result<std::unique_ptr<Recorder>> r = Recorder::start(dir, ROMfilename, busy);
+  if (!r.ok()) {
+    std::fprintf(stderr, "Recording not started: %s\n", r.error().c_str());
+    ShowTitle("recording NOT started (see the terminal)");
+    return;
+  }
+  session.recording = std::move(r.value());
+  recording_title = "recording to " + session.recording->script_name() + " (Caps Lock stops)";
+  std::printf("Recording the keys to %s (Caps Lock stops)\n", session.recording->script_name().c_str());
+  std::fflush(stdout);
+  ShowTitle(nullptr);
+}
+
+}  // namespace
+
+std::optional<int> LoadScript(const char* name) {
+  std::string text;
+  if (!read_all(name, &text)) {
+    std::fprintf(stderr, "zelkora: cannot read the script %s: %s\n", name, std::strerror(errno));
+    return STATUS_SCRIPT_ERROR;
+  }
+  const bool stdin_ = std::strcmp(name, "-") == 0;
+  Result<Script> script = parse_script(text, CALC, stdin_ ? "stdin" : name,
+                                       stdin_ ? "" : std::filesystem::path(name).parent_path().string());
+  if (!script.ok()) {
+    std::fprintf(stderr, "%s\n", script.error().c_str());
+    return STATUS_SCRIPT_ERROR;
+  }
+  session.script = std::make_unique<ScriptRunner>(std::move(script.value()), ScriptHost{SaveRAM, LoadRAM, SAVfilename});
+  return std::nullopt;
+}
+
+std::optional<int> StartScript() {
+  if (!session.script) return std::nullopt;
+  return session.script->start();
+}
+
+std::optional<int> ScriptedService() {
+  DrawScreen();
+  if (host_quit_requested()) return session.script->stop("stopped by SIGINT or SIGTERM; the RAM image is not saved");
+  return session.script->period();
+}
+
+void RecordingService() {
+  const bool pressed = kb_key[KEY_CAPSLOCK] && !caps_down;
+  caps_down = kb_key[KEY_CAPSLOCK] != 0;
+  if (session.recording) {
+    // The period counts before Caps Lock ends the recording: the LCD it ends on is this one.
+    session.recording->period();
+    if (pressed) StopRecording(nullptr);
+    return;
+  }
+  if (pressed) {
+    start_pending = !start_pending;
+    start_waited = 0;
+  }
+  if (start_pending && (Z80_ICount == Z80_IPeriod || ++start_waited > START_WAIT_PERIODS)) {
+    start_pending = false;
+    start_recording(Z80_ICount != Z80_IPeriod);
+  }
+}
+
+void StopRecording(const char* why) {
+  start_pending = false;
+  if (!session.recording) return;
+  const Status finished = session.recording->finish();
+  const std::string name = session.recording->script_name();
+  const std::string replay = session.recording->replay();
+  session.recording.reset();
+  if (!finished.ok()) {
+    std::fprintf(stderr, "Recording %s is incomplete: %s\n", name.c_str(), finished.error.c_str());
+    ShowTitle("recording NOT complete (see the terminal)");
+    return;
+  }
+  std::printf("Recorded %s%s%s; replay it with:\n  %s\n", name.c_str(), why ? ": stopped as " : "", why ? why : "",
+              replay.c_str());
+  std::fflush(stdout);
+  ShowTitle(nullptr);
+}
+
+const char* RecordingTitle() { return session.recording ? recording_title.c_str() : nullptr; }

@@ -1,0 +1,96 @@
+// run.h: the real zelkora program run in a scratch directory, with its standard input fed
+// from a string and its standard output and error kept apart.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/lib/tempdir.h"
+
+struct Ran {
+  std::string out, err;
+  int status = -1;  // the exit status; 128 + the signal when one ended it; -1 when it hung
+};
+
+struct RunOptions {
+  std::string input;                          // standard input
+  std::chrono::milliseconds term_after{0};    // send SIGTERM this long after the start (0: never)
+  std::chrono::milliseconds limit{60'000};    // killed after this long: a hang
+};
+
+// Runs zelkora with `args` in `dir`. No display is reachable (DISPLAY names none), so a run
+// that opened a window would say so on stderr.
+inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& o = {}) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {"", "pipe failed", -1};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (chdir(dir.path.c_str()) != 0) _exit(127);
+    unsetenv("ZELKORA_VIDEO");
+    setenv("DISPLAY", ":65000", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<char*> argv = {const_cast<char*>(ZELKORA_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZELKORA_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+
+  Ran r;
+  size_t written = 0;
+  if (o.input.empty()) close(in[1]);
+  const auto start = std::chrono::steady_clock::now();
+  bool termed = false, open_out = true, open_err = true;
+  while (open_out || open_err) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (o.term_after.count() > 0 && !termed && elapsed >= o.term_after) {
+      kill(pid, SIGTERM);
+      termed = true;
+    }
+    if (elapsed >= o.limit) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {written < o.input.size() ? in[1] : -1, POLLOUT, 0}};
+    poll(fds, 3, 10);
+    char buf[65536];
+    for (int i = 0; i < 2; ++i) {
+      bool& open = i == 0 ? open_out : open_err;
+      if (!open || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+      } else {
+        open = false;
+      }
+    }
+    if (written < o.input.size() && (fds[2].revents & (POLLOUT | POLLERR))) {
+      const ssize_t n = write(in[1], o.input.data() + written, o.input.size() - written);
+      written = n > 0 ? written + static_cast<size_t>(n) : o.input.size();
+      if (written == o.input.size()) close(in[1]);
+    }
+  }
+  if (written < o.input.size()) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (std::chrono::steady_clock::now() - start >= o.limit) return r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return r;
+}

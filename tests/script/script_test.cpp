@@ -1,0 +1,355 @@
+// script_test.cpp: scripted headless runs of the real program on Zelkora's own firmware: the
+// calculator checked against pictures, runs that repeat to the byte on an idle and a busy
+// host, the refresh register's seed, a run that goes on from its RAM image, and every way a
+// script stops with its message and status.
+//
+// ZELKORA_SCRIPT_UPDATE=1 writes the expected pictures (expected/ti8x-42.png) instead of
+// comparing with them; look at them before committing them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/lib/disk_full.h"
+#include "tests/script/run.h"
+
+namespace {
+
+const std::string kFirmware = ZELKORA_FIRMWARE_DIR;
+const std::string kExpected = ZELKORA_SCRIPT_EXPECTED;
+constexpr size_t IMAGE_83 = 33580;
+
+std::string rom(int model) { return kFirmware + "/ti" + std::to_string(model) + ".rom"; }
+std::string picture_42(int model) { return kExpected + "/ti" + std::to_string(model) + "-42.png"; }
+
+Ran script(const TempDir& dir, int model, const std::string& text, std::vector<std::string> more = {},
+           const RunOptions& o = {}) {
+  write_text(dir / "s.txt", text);
+  std::vector<std::string> args = {std::to_string(model), "-rom", rom(model), "-script", "s.txt"};
+  args.insert(args.end(), more.begin(), more.end());
+  return run_zelkora(dir, args, o);
+}
+
+// The firmware's calculator after 7 x 6 ENTER, as the README shows it; `result` picks the
+// second factor, `then` follows.
+std::string times(char factor, const std::string& then) {
+  return std::string("wait 1s\ntype 7*") + factor + "\npress ENTER\nwait 250ms\n" + then;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) v.push_back(line);
+  return v;
+}
+
+std::string rows(const std::vector<std::string>& v, size_t first, size_t count) {
+  std::string s;
+  for (size_t i = first; i < first + count && i < v.size(); ++i) s += v[i] + "\n";
+  return s;
+}
+
+// --- the calculator against pictures ------------------------------------------------------------
+TEST(ScriptedRun, SevenTimesSixPassesTheCheckedInPictureOnEachModel) {
+  const bool update = std::getenv("ZELKORA_SCRIPT_UPDATE") != nullptr;
+  for (int model : {82, 83, 85, 86}) {
+    SCOPED_TRACE("TI-" + std::to_string(model));
+    TempDir dir;
+    const Ran r = script(dir, model, times('6', (update ? "screenshot " : "expect-lcd ") + picture_42(model) + "\n"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / ("image." + std::to_string(model)))) << "saved without save";
+  }
+  // The README's example, as it stands in the source tree.
+  if (!update) {
+    TempDir dir;
+    const Ran r = run_zelkora(dir, {"83", "-rom", rom(83), "-script", ZELKORA_SCRIPT_SOURCE "/seven-times-six.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+  }
+  // The window's snapshots are the LCD at a whole scale: such a picture passes too.
+  if (std::system("command -v convert > /dev/null") == 0) {
+    TempDir dir;
+    ASSERT_EQ(std::system(("convert " + picture_42(83) + " -scale 300% " + dir / "big.png").c_str()), 0);
+    const Ran r = script(dir, 83, times('6', "expect-lcd big.png\n"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+}
+
+// 7 x 7 against the picture of 42, as PNG and as the text lcd prints: status 1, and both
+// pictures in full, the expected one first.
+TEST(ScriptedRun, ADifferentLcdFailsWithBothPicturesShown) {
+  TempDir dir;
+  const Ran right = script(dir, 83, times('6', "lcd\n"));
+  ASSERT_EQ(right.status, 0) << right.err;
+  ASSERT_EQ(lines(right.out).size(), 64u);
+  write_text(dir / "42.txt", right.out);
+  EXPECT_EQ(script(dir, 83, times('6', "expect-lcd 42.txt\n")).status, 0);
+
+  for (const std::string& picture : {picture_42(83), dir / "42.txt"}) {
+    SCOPED_TRACE(picture);
+    const Ran r = script(dir, 83, times('7', "lcd\nexpect-lcd " + picture + "\n"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 64u + 1 + 1 + 64 + 1 + 64) << r.out;
+    const std::string wrong = rows(out, 0, 64);
+    int differ = 0;
+    for (size_t i = 0; i < wrong.size(); ++i) differ += wrong[i] != right.out[i];
+    EXPECT_EQ(out[64].rfind("s.txt:6: expect-lcd: the LCD differs from ", 0), 0u) << out[64];
+    EXPECT_NE(out[64].find(" in " + std::to_string(differ) + " pixels (the first at row "), std::string::npos)
+        << out[64];
+    EXPECT_EQ(out[65], "expected (" + (picture.front() == '/' ? picture : std::string("42.txt")) + "):");
+    EXPECT_EQ(rows(out, 66, 64), right.out);
+    EXPECT_EQ(out[130], "the LCD:");
+    EXPECT_EQ(rows(out, 131, 64), wrong);
+  }
+}
+
+// --- the same run everywhere ----------------------------------------------------------------------
+// Keeps `n` processes spinning on the host while it lives.
+class BusyHost {
+ public:
+  explicit BusyHost(int n) {
+    for (int i = 0; i < n; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned long spins = 0;
+        for (;;) spins = spins + 1;
+      }
+      pids_.push_back(pid);
+    }
+  }
+  ~BusyHost() {
+    for (pid_t p : pids_) kill(p, SIGKILL);
+    for (pid_t p : pids_) waitpid(p, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// A run with a long calculation (PRGM counts primes), a minute of idle calculator, the LCD
+// printed at several points, both kinds of screenshot and the RAM image: twice, flat out on an
+// idle host and at -speed 100 (which a scripted run does not follow) on a busy one.
+TEST(ScriptedRun, RepeatsToTheByteOnAnIdleAndABusyHost) {
+  const std::string text =
+      "wait 500ms\nlcd\ntype 2000\npress PRGM\nwait 2s\nlcd\nscreenshot a.png\nwait 60s\ntype 12345*(6-7)\n"
+      "press ENTER\nhold ON\nwait 3p\nlcd\nrelease ON\nwait 100ms\nscreenshot b.bmp\nscreenshot c.png\nsave\nlcd\n";
+  struct Outcome {
+    std::string out;
+    std::vector<uint8_t> a, b, c, image;
+  };
+  auto once = [&](const std::vector<std::string>& speed, int busy) {
+    TempDir dir;
+    BusyHost host(busy);
+    const Ran r = script(dir, 83, text, speed);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return Outcome{r.out, read_file(dir / "a.png"), read_file(dir / "b.bmp"), read_file(dir / "c.png"),
+                   read_file(dir / "image.83")};
+  };
+  const Outcome idle = once({"-speed", "0"}, 0);
+  const Outcome busy = once({"-speed", "100"}, 6);
+  EXPECT_EQ(lines(idle.out).size(), 4u * 64);
+  EXPECT_EQ(idle.out, busy.out);
+  EXPECT_EQ(idle.a, busy.a);
+  EXPECT_EQ(idle.b, busy.b);
+  EXPECT_EQ(idle.c, busy.c);
+  EXPECT_EQ(idle.image, busy.image);
+  EXPECT_EQ(idle.b.size(), 832u);
+  EXPECT_EQ(idle.image.size(), IMAGE_83);
+  EXPECT_NE(idle.a, idle.c);
+}
+
+// -seed sets R after the reset (0 when it is not given); the test ROM shows R's value.
+TEST(ScriptedRun, SeedSetsTheRefreshRegister) {
+  TempDir dir;
+  std::vector<uint8_t> bin = read_file(ZELKORA_REFRESH_BIN);
+  ASSERT_FALSE(bin.empty());
+  bin.resize(131072, 0xFF);
+  write_file(dir / "refresh.rom", bin);
+  write_text(dir / "s.txt", "wait 1s\nlcd\n");
+  auto lcd = [&](std::vector<std::string> seed) {
+    std::vector<std::string> args = {"85", "-rom", "refresh.rom", "-script", "s.txt"};
+    args.insert(args.end(), seed.begin(), seed.end());
+    const Ran r = run_zelkora(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::string none = lcd({}), zero = lcd({"-seed", "0"}), one = lcd({"-seed", "1"});
+  EXPECT_EQ(none, zero);
+  EXPECT_NE(zero, one);
+  EXPECT_EQ(lcd({"-seed", "1"}), one);
+  EXPECT_EQ(lcd({"-seed", "4294967295"}), lcd({"-seed", "127"}));  // R counts in its low 7 bits
+  EXPECT_NE(zero.find('#'), std::string::npos);
+}
+
+// A run saved part way and started again from its image ends in the very state of the run
+// that went on: the image's R counts, not -seed, and the interrupt step the save came before
+// is taken first.
+TEST(ScriptedRun, ARunFromItsRamImageGoesOnExactly) {
+  const std::string first = "wait 1s\ntype 12*34\npress ENTER\nwait 7p\n";
+  const std::string second = "type 5+\nwait 2s\nhold ON\nwait 9p\n";
+  TempDir whole, split;
+  ASSERT_EQ(script(whole, 83, first + second + "save\n").status, 0);
+  ASSERT_EQ(script(split, 83, first + "save\n").status, 0);
+  const Ran again = script(split, 83, second + "save\n", {"-seed", "99"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::vector<uint8_t> a = read_file(whole / "image.83"), b = read_file(split / "image.83");
+  ASSERT_EQ(a.size(), IMAGE_83);
+  EXPECT_TRUE(a == b) << "the images differ first at byte "
+                      << std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+}
+
+// --- how a script stops -------------------------------------------------------------------------------
+struct Stop {
+  const char* name;
+  std::string text;   // the script
+  int status;
+  std::string err;    // stderr, exactly
+  std::string out = "";
+};
+
+const std::string kKeys83 =
+    "DOWN LEFT RIGHT UP ENTER ADD SUB MUL DIV POWER CLEAR NEG 3 6 9 RPAREN TAN VARS DOT 2 5 8 LPAREN COS PRGM STAT 0 1 "
+    "4 7 COMMA SIN MATRX XTTHETA STO LN LOG SQUARE RECIP MATH ALPHA GRAPH TRACE ZOOM WINDOW YEQU 2ND MODE DEL ON";
+const std::string kNotYet = " are not available yet in this version of Zelkora; ";
+
+const Stop kStops[] = {
+    {"the end of the script", "wait 1s # a comment\n\n  # only a comment\npress enter\n", 0, ""},
+    {"quit with a status", "lcd\nquit 7\nlcd\n", 7, "", std::string(64 * 97, '?')},
+    {"quit alone", "quit\nlcd\n", 0, ""},
+    {"an unknown command", "wait 1s\nprss 1\n", 2,
+     "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get screenshot lcd "
+     "expect-lcd save load quit\n"},
+    {"a bad key name", "press ENTR\n", 2, "s.txt:1: \"ENTR\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
+    {"a key of the other family", "hold MORE\n", 2, "s.txt:1: \"MORE\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
+    {"two keys on one line", "press 1 2\n", 2,
+     "s.txt:1: press takes one key name; to press several, write one command for each\n"},
+    {"no key", "release\n", 2, "s.txt:1: which key? (release KEY)\n"},
+    {"a character type has no key for", "type 12a\n", 2,
+     "s.txt:1: \"a\" has no key of its own: type takes digits, . , + - * / ^ ( ) and spaces; press other keys by "
+     "name\n"},
+    {"a duration without its unit", "wait 500\n", 2,
+     "s.txt:1: \"500\" is no duration: write it as 500ms, 2s or 60p (interrupt periods)\n"},
+    {"a fraction of a period", "wait 1.5p\n", 2,
+     "s.txt:1: \"1.5p\" is no duration: write it as 500ms, 1.5s or 60p (interrupt periods, whole numbers)\n"},
+    {"a screenshot of another kind", "screenshot a.gif\n", 2,
+     "s.txt:1: name the picture FILE.png or FILE.bmp: the suffix says which to write\n"},
+    {"a bad exit status", "quit 256\n", 2, "s.txt:1: quit takes an exit status from 0 to 255, or nothing (0)\n"},
+    {"every mistake at once, before anything runs", "screenshot a.png\nlcd x\nget A\nsave now\n", 2,
+     "s.txt:2: lcd takes nothing after it\n"
+     "s.txt:3: get takes the calculator's name of the variable and a file (get NAME FILE)\n"
+     "s.txt:4: save takes nothing after it\n"},
+    {"a missing picture", "wait 2p\nexpect-lcd none.png\n", 2,
+     "s.txt:2: expect-lcd: cannot read none.png: No such file or directory\n"},
+    {"a text picture of the wrong width", "expect-lcd bad.txt\n", 2,
+     "s.txt:1: expect-lcd: bad.txt is not an LCD picture of the TI-83 as lcd prints it: 64 rows of 96 pixels, # dark "
+     "and . light (row 1 has 128)\n"},
+    {"a PNG of the wrong size", "expect-lcd 85.png\n", 2,
+     "s.txt:1: expect-lcd: 85.png is 128 x 64: an LCD picture of the TI-83 is 96 x 64 or a whole multiple of it\n"},
+    {"a screenshot that cannot be written", "screenshot no/dir/a.bmp\n", 2,
+     "s.txt:1: screenshot: could not write no/dir/a.bmp: No such file or directory\n"},
+    {"a PNG screenshot that cannot be written", "screenshot no/dir/a.png\n", 2,
+     "s.txt:1: screenshot: could not create no/dir/a.png: No such file or directory\n"},
+    {"a file to send that is missing", "send prog.8xp\n", 2,
+     "s.txt:1: send: cannot read prog.8xp: No such file or directory\n"},
+    {"a file to send that is a directory", "send no\n", 2, "s.txt:1: send: cannot read no: Is a directory\n"},
+    {"sending", "send there.8xp\n", 2, "s.txt:1: send: file transfers" + kNotYet + "there.8xp was not sent\n"},
+    {"receiving", "get A a.8xn\n", 2, "s.txt:1: get: file transfers" + kNotYet + "A was not received\n"},
+};
+
+TEST(ScriptStops, EachWayWithItsLineMessageAndStatus) {
+  for (const Stop& s : kStops) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "no");
+    write_text(dir / "there.8xp", "**TI83F*");
+    write_text(dir / "bad.txt", std::string(128, '.') + "\n");
+    std::filesystem::copy_file(picture_42(85), dir.path / "85.png");
+    const Ran r = script(dir, 83, s.text);
+    EXPECT_EQ(r.status, s.status);
+    EXPECT_EQ(r.err, s.err);
+    if (s.out.empty()) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.out.size(), s.out.size());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "image.83")) << "a RAM image was written";
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png")) << "a command ran before the mistakes were reported";
+  }
+}
+
+// File names in a script are taken from the script's directory; a script from standard input
+// takes them from the current one. A screenshot replaces the file it names.
+TEST(ScriptStops, NamesAreFoundBesideTheScript) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path / "t");
+  write_text(dir / "t/s.txt", times('6', "lcd\nscreenshot shot.bmp\n"));
+  write_text(dir / "t/shot.bmp", std::string(2000, 'x'));  // a picture of the last run, replaced whole
+  const Ran beside = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "t/s.txt"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(read_file(dir / "t/shot.bmp").size(), 832u);
+  write_text(dir / "t/42.txt", beside.out);
+  const Ran piped = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "-"}, {times('6', "expect-lcd t/42.txt\n")});
+  EXPECT_EQ(piped.status, 0) << piped.out << piped.err;
+}
+
+// The command line around -script: its value is examined as an option too, as every value is;
+// -script as the last word is refused rather than ignored, and start-up errors keep their 255.
+// A disk that takes no RAM image: the save stops the script, and no image appears.
+TEST(ScriptStops, ASaveThatFails) {
+  TempDir dir;
+  const DiskFull full;
+  const Ran r = script(dir, 83, "wait 1p\nsave\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "s.txt:2: save: could not write the RAM image image.83: File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "image.83"));
+}
+
+TEST(ScriptStops, CommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"a missing script", {"83", "-rom", rom(83), "-script", "none.txt"}, 2, "",
+       "zelkora: cannot read the script none.txt: No such file or directory\n"},
+      {"the value -rom is the script and an option", {"83", "-script", "-rom", rom(83)}, 2, "",
+       "zelkora: cannot read the script -rom: No such file or directory\n"},
+      {"-script as the last word", {"83", "-rom", rom(83), "-script"}, 255, "\aInvalid paramaters!\n", ""},
+      {"a seed that is no number", {"83", "-rom", rom(83), "-seed", "x", "-script", "-"}, 255, "\aInvalid paramaters!\n", ""},
+      {"a seed beyond 32 bits", {"83", "-rom", rom(83), "-seed", "4294967296", "-script", "-"}, 255,
+       "\aInvalid paramaters!\n", ""},
+      {"a missing ROM comes first", {"83", "-rom", "none.rom", "-script", "none.txt"}, 255, "\aError loading none.rom!\n",
+       "zelkora: none.rom: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Ran r = run_zelkora(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// SIGTERM ends a scripted run at once with the line it was at, and nothing saved.
+TEST(ScriptStops, SigtermEndsTheRunWithoutSaving) {
+  TempDir dir;
+  RunOptions o;
+  o.term_after = std::chrono::milliseconds(500);
+  const Ran r = script(dir, 83, "wait 1s\nwait 1000000s\nsave\n", {}, o);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "s.txt:2: stopped by SIGINT or SIGTERM; the RAM image is not saved\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "image.83"));
+}
+
+}  // namespace
