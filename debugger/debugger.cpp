@@ -48,13 +48,15 @@ Page page_at(uint16_t address) {
   return {Mem_Type != 0, static_cast<uint8_t>(offset / PAGE_SIZE)};
 }
 
-std::string page_name(Page page) { return (page.ram ? "RAM page " : "ROM page ") + hex(page.number, 2); }
+std::string page_name(Page page) {
+  return (page.ram ? "RAM page " : "ROM page ") + hex(page.number, 2);
+}
 
 std::optional<std::string> page_error(Page page, std::optional<uint16_t> address) {
   const unsigned pages = page.ram ? (RAMSIZE + 1) / PAGE_SIZE : ROMSIZE / PAGE_SIZE;
   if (page.number >= pages)
-    return "the TI-" + std::to_string(CALC) + " has " + (page.ram ? "RAM" : "ROM") +
-           " pages 00-" + hex(pages - 1, 2);
+    return "the TI-" + std::to_string(CALC) + " has " + (page.ram ? "RAM" : "ROM") + " pages 00-" +
+           hex(pages - 1, 2);
   if (!address) return std::nullopt;
   const unsigned w = *address / PAGE_SIZE;
   const Window& window = (CALC == 86 ? kWindows86 : kWindows8x)[w];
@@ -70,8 +72,8 @@ std::optional<std::string> page_error(Page page, std::optional<uint16_t> address
 std::string describe(const Breakpoint& b, const SymbolTable& symbols) {
   static constexpr const char* kAccess[] = {"exec", "read", "write", "in port", "out port"};
   const bool port = b.access == Access::IN || b.access == Access::OUT;
-  std::string s = std::string(kAccess[static_cast<int>(b.access)]) + " " +
-                  hex(b.address, port ? 2 : 4);
+  std::string s =
+      std::string(kAccess[static_cast<int>(b.access)]) + " " + hex(b.address, port ? 2 : 4);
   if (!port)
     if (auto name = symbols.name_at(b.address)) s += " " + std::string(*name);
   if (b.page) s += (port ? ", code in " : " in ") + page_name(*b.page);
@@ -84,26 +86,16 @@ bool same_place(const Breakpoint& b, Access access, uint16_t address, std::optio
   return b.access == access && b.address == address && b.page == page;
 }
 
-// The core's map for each kind of access.
+// The core's map for each kind of access, in the order of Access.
 uint64_t* map_of(Z80_Checks& c, Access access) {
-  switch (access) {
-    case Access::EXEC: return c.exec;
-    case Access::READ: return c.read;
-    case Access::WRITE: return c.write;
-    case Access::IN: return c.in;
-    case Access::OUT: return c.out;
-  }
-  return c.exec;
+  uint64_t* const maps[] = {c.exec, c.read, c.write, c.in, c.out};
+  return maps[static_cast<int>(access)];
 }
 
-Access access_of(int z80_access) {
-  switch (z80_access) {
-    case Z80_READ: return Access::READ;
-    case Z80_WRITE: return Access::WRITE;
-    case Z80_PORT_IN: return Access::IN;
-    default: return Access::OUT;
-  }
-}
+// The core's kinds of access (Z80_READ ... Z80_PORT_OUT, from 1) as ours.
+constexpr Access kCoreAccess[] = {Access::EXEC, Access::READ, Access::WRITE, Access::IN,
+                                  Access::OUT};
+static_assert(Z80_READ == 1 && Z80_WRITE == 2 && Z80_PORT_IN == 3 && Z80_PORT_OUT == 4);
 
 uint8_t read_cpu(uint16_t address) { return static_cast<uint8_t>(Z80_RDMEM(address)); }
 
@@ -304,7 +296,7 @@ Stop Debugger::stop_before() {
 
 // A marked access stops only for a breakpoint whose page is the one in force.
 std::optional<Stop> Debugger::access_stop(const Z80_Stop& s) const {
-  const Access access = access_of(s.access);
+  const Access access = kCoreAccess[s.access];
   const bool port = access == Access::IN || access == Access::OUT;
   const Page page = page_at(port ? R.PC.W : static_cast<uint16_t>(s.address));
   for (const Breakpoint& b : breakpoints_)
@@ -341,7 +333,8 @@ std::optional<Stop> Debugger::after_instruction(const Instruction& ins,
           before.SP.W >= return_sp_)
         return Stop{Stop::RETURNED, {}, 0};
       break;
-    default: break;
+    default:
+      break;
   }
   return std::nullopt;
 }

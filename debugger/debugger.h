@@ -17,9 +17,8 @@
 //
 //   for (;;) {
 //     if (!d.wants_checks()) Z80_RunPeriod();
-//     else { Outcome o = d.run(); if (o.stopped) <monitor at the stop>; if (!o.period_ended) continue; }
-//     PeriodicService();
-//     d.accept_interrupt(Z80_Interrupt());
+//     else { Outcome o = d.run(); if (o.stopped) <monitor at the stop>; if (!o.period_ended)
+//     continue; } PeriodicService(); d.accept_interrupt(Z80_Interrupt());
 //   }
 //
 // A stop before an instruction (a breakpoint on execution, the end of G addr or N) leaves

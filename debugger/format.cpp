@@ -92,7 +92,8 @@ std::string register_line(const Z80_RegisterSet& r) {
 }
 
 // A halted CPU returns past its HALT: the interrupt step moves PC on before the push.
-std::string interrupt_line(const Z80_RegisterSet& before, int request, const Z80_RegisterSet& after) {
+std::string interrupt_line(const Z80_RegisterSet& before, int request,
+                           const Z80_RegisterSet& after) {
   const unsigned from = (before.PC.W + (before.Halted ? 1 : 0)) & 0xFFFF;
   const std::string kind = request == Z80_INT_NMI ? "NMI" : printed("IM %u", unsigned(before.IM));
   return "interrupt " + kind + printed(": %04X -> %04X", from, unsigned(after.PC.W));

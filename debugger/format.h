@@ -54,7 +54,8 @@ std::string register_line(const Z80_RegisterSet& r);
 
 // An interrupt the CPU took between two instructions: its kind, the address it will return
 // to and where it went ("interrupt IM 1: 009E -> 0038"). `request` is what Z80_Interrupt gave.
-std::string interrupt_line(const Z80_RegisterSet& before, int request, const Z80_RegisterSet& after);
+std::string interrupt_line(const Z80_RegisterSet& before, int request,
+                           const Z80_RegisterSet& after);
 
 // One executed instruction: address, bytes and the registers as the instruction found them
 // (main and alternate pairs, IX, IY, SP, I, the two interrupt flip-flops, the mode), then its

@@ -2,6 +2,8 @@
 // console text coming back, and the runs it asks for going through the program's real main
 // loop (RunCalculator) until X ends it. The machine is a TI-83 with a small program of known
 // code in ROM (program.asm, assembled by pasmo with its symbol file), or the firmware.
+#include "debugger/debugger.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 
 #include "console_io.h"
 #include "core/z80.h"
-#include "debugger/debugger.h"
 #include "debugger/format.h"
 #include "debugger/monitor.h"
 #include "display/display.h"
@@ -27,7 +28,6 @@ namespace {
 using debugger::the_debugger;
 
 const std::string kSymbols = PROGRAM_DIR "/program.sym";
-
 
 // A TI-83 just reset, with the program in ROM page 0 and nothing else in memory.
 void load_program() {
@@ -77,6 +77,12 @@ class Debugger : public ::testing::Test {
     the_debugger().reset();
   }
 
+  // A fresh machine and debugger, for the next row of a table.
+  void restart() {
+    the_debugger().reset();
+    load_program();
+  }
+
   // The console text of a script, which must end the program with X.
   std::string session(const std::string& script) {
     const Session s = run_session(dir, script);
@@ -102,9 +108,9 @@ TEST_F(Debugger, HelpListsTheNewLettersAndTheRuleForOptionalWords) {
             ": \nCommands: [B,C,D,E,F,G,I,K,L,M,N,O,P,Q,R,S,T,U,W,X,Y]\n");
   EXPECT_NE(out.find("Words in [ ] are optional and are taken from the command's own line only."),
             std::string::npos);
-  for (const char* usage : {"U [addr] [count]", "M [addr] [count]", "F addr count val", "L file",
-                            "B [r|w|i|o] addr [romN|ramN]", "K n", "T [n]", "N ", "P ", "G [addr]",
-                            "Y [file]"})
+  for (const char* usage :
+       {"U [addr] [count]", "M [addr] [count]", "F addr count val", "L file",
+        "B [r|w|i|o] addr [romN|ramN]", "K n", "T [n]", "N ", "P ", "G [addr]", "Y [file]"})
     EXPECT_NE(out.find(usage), std::string::npos) << usage;
   EXPECT_EQ(out.substr(out.size() - 8), " name.\n\n") << "then a blank line, as after every answer";
 }
@@ -143,13 +149,12 @@ const Transcript kLooking[] = {
      "  0081  00           nop\n"
      "  0082  00           nop\n\n"},
     {"u with symbols: labels and names", "l " + kSymbols + " u double 4\n",
-     load() +
-         ": \n"
-         "double:\n"
-         "  0071  C5           push bc\n"
-         "  0072  CD 77 00     call twice\n"
-         "  0075  C1           pop bc\n"
-         "  0076  C9           ret\n\n"},
+     load() + ": \n"
+              "double:\n"
+              "  0071  C5           push bc\n"
+              "  0072  CD 77 00     call twice\n"
+              "  0075  C1           pop bc\n"
+              "  0076  C9           ret\n\n"},
     // Optional words only from the command's line: Y alone, then the next line's command.
     {"optional words end with the line", "y\n5.txt\n",
      ": \nNo trace is running (Y file starts one)\n\n: \nInvalid command!\n\n"},
@@ -161,11 +166,14 @@ const Transcript kLooking[] = {
 
     // M and F: memory through the paging; F writes as W does, nothing into ROM.
     {"m addr count", "m 79 4\nm 7d 3\n",
-     ": \n0079  41 42 43 44" + std::string(12 * 3, ' ') + "  ABCD\n\n"
-     ": \n007D  00 00 00" + std::string(13 * 3, ' ') + "  ...\n\n"},
+     ": \n0079  41 42 43 44" + std::string(12 * 3, ' ') +
+         "  ABCD\n\n"
+         ": \n007D  00 00 00" +
+         std::string(13 * 3, ' ') + "  ...\n\n"},
     {"m alone goes on with 80h bytes", "m 6c 4\nm\n",
-     ": \n006C  10 FE 76 18" + std::string(12 * 3, ' ') + "  ..v.\n\n"
-     ": \n0070  E6 C5 CD 77 00 C1 C9 87 C9 41 42 43 44 00 00 00  ...w.....ABCD...\n" +
+     ": \n006C  10 FE 76 18" + std::string(12 * 3, ' ') +
+         "  ..v.\n\n"
+         ": \n0070  E6 C5 CD 77 00 C1 C9 87 C9 41 42 43 44 00 00 00  ...w.....ABCD...\n" +
          [] {
            std::string zeros;
            for (int line = 1; line < 8; ++line) {
@@ -179,17 +187,23 @@ const Transcript kLooking[] = {
          "\n"},
     {"f fills RAM", "f 8010 3 aa\nm 800f 5\n",
      ": \nADDR  : 0xCOUNT : 0xVALUE : 0x\n"
-     ": \n800F  00 AA AA AA 00" + std::string(11 * 3, ' ') + "  .....\n\n"},
+     ": \n800F  00 AA AA AA 00" +
+         std::string(11 * 3, ' ') + "  .....\n\n"},
     {"f wraps at FFFF and leaves ROM alone", "f ffff 2 77\nm ffff 1\nm 0 1\n",
      ": \nADDR  : 0xCOUNT : 0xVALUE : 0x\n"
-     ": \nFFFF  77" + std::string(15 * 3, ' ') + "  w\n\n"
-     ": \n0000  C3" + std::string(15 * 3, ' ') + "  .\n\n"},
+     ": \nFFFF  77" +
+         std::string(15 * 3, ' ') +
+         "  w\n\n"
+         ": \n0000  C3" +
+         std::string(15 * 3, ' ') + "  .\n\n"},
     {"f with a bad count changes nothing", "f 8010 0 aa\nm 8010 1\n",
      ": \nADDR  : 0xCOUNT : 0x\nInvalid count: 0 (1 to FFFF)!\n\n: \nInvalid command!\n\n"
-         ": \n8010  00" + std::string(15 * 3, ' ') + "  .\n\n"},
+     ": \n8010  00" +
+         std::string(15 * 3, ' ') + "  .\n\n"},
 
     // B, K: the list, numbers reused, pages checked against the TI-83's memory map.
-    {"b lists, sets, and k removes", "b\nl " + kSymbols + "\nb main\nb w ticks\nb i 3\nb o 103\nb\n",
+    {"b lists, sets, and k removes",
+     "b\nl " + kSymbols + "\nb main\nb w ticks\nb i 3\nb o 103\nb\n",
      ": \nNo breakpoints\n\n" + load() +
          ": \nBreak 1: exec 0057 main\n\n"
          ": \nBreak 2: write 8000 ticks\n\n"
@@ -208,8 +222,7 @@ const Transcript kLooking[] = {
      ": \nBreak 1: exec 4100 in ROM page 0D\n\n"
      ": \nBreak 2: write C000 in RAM page 01\n\n"
      ": \nBreak 3: out port 10, code in ROM page 00\n\n"},
-    {"pages that cannot be there",
-     "b 100 rom1\nb 4100 ram1\nb 4100 rom10\nb 8000 ram1\nb 57 xyz\n",
+    {"pages that cannot be there", "b 100 rom1\nb 4100 ram1\nb 4100 rom10\nb 8000 ram1\nb 57 xyz\n",
      ": \nInvalid page: 0000-3FFF is always ROM page 00!\n\n"
      ": \nInvalid page: 4000-7FFF holds ROM pages only!\n\n"
      ": \nInvalid page: the TI-83 has ROM pages 00-0F!\n\n"
@@ -217,7 +230,8 @@ const Transcript kLooking[] = {
      ": \nInvalid page: xyz (romN or ramN, N hexadecimal)!\n\n"},
     {"b with a kind and nothing after it", "b w\nb 1g\nk zz\n",
      ": \nInvalid breakpoint: B w needs an address or port on its line!\n\n"
-     ": " + kBadNumber + ": \nBREAK : 0x" + kBadNumber},
+     ": " +
+         kBadNumber + ": \nBREAK : 0x" + kBadNumber},
     {"names without symbols", "b main\nb +5\n",
      ": \nInvalid address: main is no number, and no symbols are loaded (L file)!\n\n: " +
          kBadNumber},
@@ -235,8 +249,7 @@ const Transcript kLooking[] = {
 TEST_F(Debugger, Transcripts) {
   for (const Transcript& t : kLooking) {
     SCOPED_TRACE(t.name);
-    the_debugger().reset();
-    load_program();
+    restart();
     EXPECT_EQ(session(t.script + "x"), t.output);
   }
 }
@@ -310,7 +323,8 @@ const Landing kLandings[] = {
     {"a read watch sees the block move's first read", "b r source\ng\n",
      "Break 2: read 0079 source, value 41\n"},
     {"a port watch stops after the OUT", "b o p_status\ng\n", "Break 2: out port 03, value 00\n"},
-    {"k removes, g goes on to the next breakpoint", "b spin\nk 1\ng\n", "Break 2: exec 006C spin\n"},
+    {"k removes, g goes on to the next breakpoint", "b spin\nk 1\ng\n",
+     "Break 2: exec 006C spin\n"},
     {"a breakpoint stops t on the way", "b 5c\nt 10\n",
      "        AF=0A00 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=FFF0 PC=005C F=-------- IM1 EI\n"
      "Break 2: exec 005C\n"},
@@ -319,8 +333,7 @@ const Landing kLandings[] = {
 TEST_F(Debugger, StepOverGoAndReturnLandWhereTheyShould) {
   for (const Landing& l : kLandings) {
     SCOPED_TRACE(l.name);
-    the_debugger().reset();
-    load_program();
+    restart();
     std::string out = session(kLoad + "b main\ng\n" + l.script + "x");
     // A report is followed by the register dump, which the other tests check.
     const size_t dump = out.rfind("\n" + kDumpAfter);
@@ -398,8 +411,7 @@ TEST_F(Debugger, TheTraceHoldsEveryInstructionAndInterruptAndIsTheSameForTheSame
   EXPECT_EQ(lines[36].substr(lines[36].size() - 13), "ld (ticks),hl");
 
   // The same start gives the same trace, line for line.
-  the_debugger().reset();
-  load_program();
+  restart();
   const std::string again = dir / "again.txt";
   session(kLoad + "y " + again + "\ng isr_done\ny\nx");
   EXPECT_EQ(read_text(again), first);
@@ -430,7 +442,8 @@ TEST_F(Firmware, BreakAtMainAfterTheBoot) {
   char pc[32];
   std::snprintf(pc, sizeof pc, "PC :%04X SP :F000", sym.at("main"));
   EXPECT_NE(out.find("Break 1: exec "), std::string::npos) << out;
-  EXPECT_NE(out.find("AF :0B"), std::string::npos) << "A is the interrupt mask the boot set\n" << out;
+  EXPECT_NE(out.find("AF :0B"), std::string::npos) << "A is the interrupt mask the boot set\n"
+                                                   << out;
   EXPECT_NE(out.find(pc), std::string::npos) << out;
   EXPECT_NE(out.find("> " + std::string(pc + 4, 4) + "  76           halt\n"), std::string::npos);
 }
