@@ -352,8 +352,12 @@ Outcome Debugger::run() {
     if (stops_before(R.PC.W)) return finish(stop_before(), false);
     const bool single = single_steps();
     const Z80_RegisterSet before = R;
+    // P alone needs only how control leaves the instruction, not its text.
     Instruction ins;
-    if (single) ins = disassemble(read_cpu, R.PC.W, &symbols_);
+    if (single && (trace_ || request_ != Request::RETURN))
+      ins = disassemble(read_cpu, R.PC.W, &symbols_);
+    else if (single)
+      ins.flow = instruction_flow(read_cpu, R.PC.W);
     const Z80_Stop s = Z80_RunChecked(checks_.get(), single ? 1 : 0);
     resume_pc_.reset();
 

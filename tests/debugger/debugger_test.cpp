@@ -97,7 +97,7 @@ class Debugger : public ::testing::Test {
 };
 
 std::string load(const std::string& file = kSymbols) {
-  return ": \nFILE  : \nSymbols: 13 from " + file + "\n\n";
+  return ": \nFILE  : \nSymbols: 15 from " + file + "\n\n";
 }
 
 // --- commands that only look and set ---------------------------------------------------------
@@ -130,31 +130,31 @@ const Transcript kLooking[] = {
      "  004D  31 F0 FF     ld sp,0FFF0h\n"
      "  0050  ED 56        im 1\n"
      "  0052  3E 0B        ld a,0Bh\n\n"},
-    {"u from PC by default, 10h instructions", "e pc 71 u\n",
+    {"u from PC by default, 10h instructions", "e pc 74 u\n",
      ": \nREG   : VALUE : 0x\n: \n"
-     "> 0071  C5           push bc\n"
-     "  0072  CD 77 00     call 0077h\n"
-     "  0075  C1           pop bc\n"
-     "  0076  C9           ret\n"
-     "  0077  87           add a,a\n"
-     "  0078  C9           ret\n"
-     "  0079  41           ld b,c\n"
-     "  007A  42           ld b,d\n"
-     "  007B  43           ld b,e\n"
-     "  007C  44           ld b,h\n"
-     "  007D  00           nop\n"
-     "  007E  00           nop\n"
-     "  007F  00           nop\n"
-     "  0080  00           nop\n"
-     "  0081  00           nop\n"
-     "  0082  00           nop\n\n"},
+     "> 0074  C5           push bc\n"
+     "  0075  CD 7A 00     call 007Ah\n"
+     "  0078  C1           pop bc\n"
+     "  0079  C9           ret\n"
+     "  007A  87           add a,a\n"
+     "  007B  C9           ret\n"
+     "  007C  41           ld b,c\n"
+     "  007D  42           ld b,d\n"
+     "  007E  43           ld b,e\n"
+     "  007F  44           ld b,h\n"
+     "  0080  01 00 00     ld bc,0000h\n"
+     "  0083  0B           dec bc\n"
+     "  0084  78           ld a,b\n"
+     "  0085  B1           or c\n"
+     "  0086  20 FB        jr nz,0083h\n"
+     "  0088  C9           ret\n\n"},
     {"u with symbols: labels and names", "l " + kSymbols + " u double 4\n",
      load() + ": \n"
               "double:\n"
-              "  0071  C5           push bc\n"
-              "  0072  CD 77 00     call twice\n"
-              "  0075  C1           pop bc\n"
-              "  0076  C9           ret\n\n"},
+              "  0074  C5           push bc\n"
+              "  0075  CD 7A 00     call twice\n"
+              "  0078  C1           pop bc\n"
+              "  0079  C9           ret\n\n"},
     // Optional words only from the command's line: Y alone, then the next line's command.
     {"optional words end with the line", "y\n5.txt\n",
      ": \nNo trace is running (Y file starts one)\n\n: \nInvalid command!\n\n"},
@@ -165,20 +165,16 @@ const Transcript kLooking[] = {
     {"t count too big", "t 10000\n", ": \nInvalid count: 10000 (1 to FFFF)!\n\n"},
 
     // M and F: memory through the paging; F writes as W does, nothing into ROM.
-    {"m addr count", "m 79 4\nm 7d 3\n",
-     ": \n0079  41 42 43 44" + std::string(12 * 3, ' ') +
-         "  ABCD\n\n"
-         ": \n007D  00 00 00" +
+    {"m addr count", "m 7c 4\nm 80 3\n",
+     ": \n007C  41 42 43 44" + std::string(12 * 3, ' ') + "  ABCD\n\n" + ": \n0080  01 00 00" +
          std::string(13 * 3, ' ') + "  ...\n\n"},
-    {"m alone goes on with 80h bytes", "m 6c 4\nm\n",
-     ": \n006C  10 FE 76 18" + std::string(12 * 3, ' ') +
-         "  ..v.\n\n"
-         ": \n0070  E6 C5 CD 77 00 C1 C9 87 C9 41 42 43 44 00 00 00  ...w.....ABCD...\n" +
+    {"m alone goes on with 80h bytes", "m 90 4\nm\n",
+     ": \n0090  00 00 00 00" + std::string(12 * 3, ' ') + "  ....\n\n: \n" +
          [] {
            std::string zeros;
-           for (int line = 1; line < 8; ++line) {
+           for (int line = 0; line < 8; ++line) {
              char address[8];
-             std::snprintf(address, sizeof address, "%04X", 0x70 + 16 * line);
+             std::snprintf(address, sizeof address, "%04X", 0x94 + 16 * line);
              zeros += std::string(address) +
                       "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  ................\n";
            }
@@ -284,10 +280,10 @@ TEST_F(Debugger, StepsShowEachInstructionWithTheRegistersAfterIt) {
       "\n"
       "  0057  3E 05        ld a,05h\n"
       "        AF=0500 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=FFF0 PC=0059 F=-------- IM1 EI\n"
-      "  0059  CD 71 00     call double\n"
-      "        AF=0500 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=FFEE PC=0071 F=-------- IM1 EI\n"
-      "  0071  C5           push bc\n"
-      "        AF=0500 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=FFEC PC=0072 F=-------- IM1 EI\n"
+      "  0059  CD 74 00     call double\n"
+      "        AF=0500 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=FFEE PC=0074 F=-------- IM1 EI\n"
+      "  0074  C5           push bc\n"
+      "        AF=0500 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=FFEC PC=0075 F=-------- IM1 EI\n"
       "\n";
   ASSERT_GE(out.size(), steps.size() + 2);
   EXPECT_EQ(out.substr(out.size() - steps.size() - 2), ": " + steps);
@@ -304,8 +300,13 @@ const std::string kDumpAfter = "AF :";  // the said text ends before the registe
 
 const Landing kLandings[] = {
     {"n steps over a call, nested calls and all", "t\nn\n",
-     "  0059  CD 71 00     call double\n"
+     "  0059  CD 74 00     call double\n"
      "        AF=0A00 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=FFF0 PC=005C F=-------- IM1 EI\n"
+     "\n"},
+    {"n over a call that runs across interrupts, which stay unseen", "g 6f\nn\n",
+     "call delay\n\n: \n"
+     "  006F  CD 80 00     call delay\n"
+     "        AF=0044 BC=0000 DE=8014 HL=0080 IX=0000 IY=0000 SP=FFF0 PC=0072 F=-Z---P-- IM1 EI\n"
      "\n"},
     {"n on a plain instruction is one step", "n\n",
      "  0057  3E 05        ld a,05h\n"
@@ -313,15 +314,17 @@ const Landing kLandings[] = {
      "\n"},
     {"n steps over a block move", "g 68\nn\n",
      "  0068  ED B0        ldir\n"
-     "        AF=0A00 BC=0000 DE=8014 HL=007D IX=0000 IY=0000 SP=FFF0 PC=006A F=-------- IM1 EI\n"
+     "        AF=0A00 BC=0000 DE=8014 HL=0080 IX=0000 IY=0000 SP=FFF0 PC=006A F=-------- IM1 EI\n"
      "\n"},
     {"g addr runs until PC is there", "g spin\n", "Reached 006C spin\n"},
-    {"p in the innermost routine returns to its caller", "g twice\np\n", "Returned to 0075\n"},
+    {"p in the innermost routine returns to its caller", "g twice\np\n", "Returned to 0078\n"},
     {"p over a deeper call returns from the routine itself", "g double\np\n", "Returned to 005C\n"},
+    {"p returns across interrupts, not at their RETI", "g delay\np\n", "Returned to 0072\n"},
+    {"g addr across interrupts", "g 72\n", "Reached 0072\n"},
     {"a write watch stops after the instruction that wrote", "b w result\ng\n",
      "Break 2: write 8002 result, value 0A\n"},
     {"a read watch sees the block move's first read", "b r source\ng\n",
-     "Break 2: read 0079 source, value 41\n"},
+     "Break 2: read 007C source, value 41\n"},
     {"a port watch stops after the OUT", "b o p_status\ng\n", "Break 2: out port 03, value 00\n"},
     {"k removes, g goes on to the next breakpoint", "b spin\nk 1\ng\n",
      "Break 2: exec 006C spin\n"},
@@ -351,7 +354,7 @@ TEST_F(Debugger, AWriteWatchOnTheInterruptsCounterStopsAfterItsStore) {
   EXPECT_NE(out.find("Break 1: write 8000 ticks, value 01\n"
                      "AF :0B44 BC :0000 DE :8014 HL :0001 PC :0048 SP :FFEA IX :0000 IY :0000\n"
                      "AF':0000 BC':0000 DE':0000 HL':0000\n"
-                     "STACK: 007D 0A00 006F "),
+                     "STACK: 0080 0A00 006F "),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("> 0048  E1           pop hl\n"), std::string::npos) << out;
@@ -361,7 +364,7 @@ TEST_F(Debugger, AWriteWatchOnTheInterruptsCounterStopsAfterItsStore) {
 TEST_F(Debugger, ABreakpointOnTheInterruptHandlerStopsThere) {
   const std::string out = session(kLoad + "b isr\ng\nx");
   EXPECT_NE(out.find("Break 1: exec 0038 isr\n"
-                     "AF :0A00 BC :0000 DE :8014 HL :007D PC :0038 SP :FFEE IX :0000 IY :0000\n"
+                     "AF :0A00 BC :0000 DE :8014 HL :0080 PC :0038 SP :FFEE IX :0000 IY :0000\n"
                      "AF':0000 BC':0000 DE':0000 HL':0000\n"
                      "STACK: 006F "),
             std::string::npos)
@@ -375,14 +378,14 @@ TEST_F(Debugger, StepsAcrossAnInterruptShowIt) {
   const std::string steps =
       "\n"
       "  006E  76           halt\n"
-      "        AF=0A00 BC=0000 DE=8014 HL=007D IX=0000 IY=0000 SP=FFF0 PC=006E F=-------- IM1 EI\n"
+      "        AF=0A00 BC=0000 DE=8014 HL=0080 IX=0000 IY=0000 SP=FFF0 PC=006E F=-------- IM1 EI\n"
       "\n"
       ": \n"
       "  ----  interrupt IM 1: 006F -> 0038\n"
       "  0038  F5           push af\n"
-      "        AF=0A00 BC=0000 DE=8014 HL=007D IX=0000 IY=0000 SP=FFEC PC=0039 F=-------- IM1 DI\n"
+      "        AF=0A00 BC=0000 DE=8014 HL=0080 IX=0000 IY=0000 SP=FFEC PC=0039 F=-------- IM1 DI\n"
       "  0039  AF           xor a\n"
-      "        AF=0044 BC=0000 DE=8014 HL=007D IX=0000 IY=0000 SP=FFEC PC=003A F=-Z---P-- IM1 DI\n"
+      "        AF=0044 BC=0000 DE=8014 HL=0080 IX=0000 IY=0000 SP=FFEC PC=003A F=-Z---P-- IM1 DI\n"
       "\n"
       ": \nReturned to 006F\n";
   EXPECT_NE(out.find(steps), std::string::npos) << out;

@@ -1,6 +1,6 @@
 ; program.asm: a small TI-83 program with known code for the debugger's tests: a timer
-; interrupt that counts, a call, a block move, a loop and a HALT. ROM page 0 at 0000h, RAM
-; from 8000h.
+; interrupt that counts, nested calls, a block move, a loop, a HALT and a call that runs for
+; many interrupt periods. ROM page 0 at 0000h, RAM from 8000h.
 P_STATUS EQU 03h
 INT_ON   EQU 0Bh      ; port 3: the timer interrupt and the LCD on
 ticks    EQU 8000h    ; the interrupt's count
@@ -42,6 +42,7 @@ main:   ld a,5
         ld b,3
 spin:   djnz spin
         halt
+        call delay
         jr main
 
 ; A = 2 A, through a second call.
@@ -53,3 +54,12 @@ twice:  add a,a
         ret
 
 source: DB "ABCD"
+
+; About 1.7 million T-states: some 34 timer periods, each with its interrupt.
+delay:  ld bc,0
+dl_loop:
+        dec bc
+        ld a,b
+        or c
+        jr nz,dl_loop
+        ret
