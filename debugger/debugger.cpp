@@ -128,15 +128,16 @@ struct Debugger::TraceFile {
   int error = 0;  // errno of the write that failed
 };
 
-std::optional<std::string> Debugger::start_trace(const std::string& path) {
-  if (trace_) stop_trace();
+Debugger::TraceStart Debugger::start_trace(const std::string& path) {
   errno = 0;
   std::unique_ptr<std::FILE, TraceFile::Closer> file(std::fopen(path.c_str(), "w"));
-  if (!file) return "could not open " + path + ": " + std::strerror(errno ? errno : EIO);
+  if (!file) return {"could not open " + path + ": " + std::strerror(errno ? errno : EIO), {}};
+  TraceStart started;
+  if (trace_) started.ended = stop_trace();
   trace_ = std::make_unique<TraceFile>();
   trace_->path = path;
   trace_->file = std::move(file);
-  return std::nullopt;
+  return started;
 }
 
 std::string Debugger::stop_trace() {

@@ -114,10 +114,14 @@ class Debugger {
   const SymbolTable& symbols() const { return symbols_; }
 
   // The trace: every executed instruction (address, bytes, registers before it, text) and
-  // every interrupt taken, one line each, from now until stop_trace. start_trace ends a trace
-  // already running and returns what went wrong, if anything; stop_trace says what was
-  // written, or why the file is incomplete.
-  std::optional<std::string> start_trace(const std::string& path);
+  // every interrupt taken, one line each, from now until stop_trace. start_trace opens the
+  // new file first: when it cannot, a trace already running goes on and `error` says why;
+  // when it can, the running one ends and `ended` says what it wrote. stop_trace says what
+  // was written, or why the file is incomplete.
+  struct TraceStart {
+    std::optional<std::string> error, ended;
+  };
+  TraceStart start_trace(const std::string& path);
   std::string stop_trace();
   bool tracing() const { return trace_ != nullptr; }
 

@@ -481,11 +481,12 @@ Input trace() {
     complain("File name too long");
     return Input::OPEN;
   }
-  if (d.tracing()) std::printf("\nTrace ended: %s\n", d.stop_trace().c_str());
-  if (const std::optional<std::string> error = d.start_trace(w->text)) {
-    std::printf("\nTrace not started: %s\n\n", error->c_str());
+  const debugger::Debugger::TraceStart started = d.start_trace(w->text);
+  if (started.error) {
+    std::printf("\nTrace not started: %s\n\n", started.error->c_str());
     return Input::OPEN;
   }
+  if (started.ended) std::printf("\nTrace ended: %s\n", started.ended->c_str());
   std::printf("\nTracing into %s\n\n", w->text.c_str());
   return Input::OPEN;
 }

@@ -428,6 +428,52 @@ TEST_F(Debugger, ATraceThatCannotBeWrittenSaysSo) {
   EXPECT_NE(out.find("Reached 0048 isr_done"), std::string::npos) << out;
 }
 
+// Y into a file that cannot be opened leaves the trace running as it was.
+TEST_F(Debugger, ATraceKeepsRunningWhenTheNextFileCannotBeOpened) {
+  const std::string file = dir / "trace.txt";
+  const std::string out = session(kLoad + "y " + file + "\ny /no/such/dir/t\ng main\ny\nx");
+  EXPECT_NE(out.find("Trace not started: could not open /no/such/dir/t"), std::string::npos);
+  EXPECT_NE(out.find("Trace ended: 6 instructions written to " + file), std::string::npos) << out;
+}
+
+// Where each model's pages can be, as its memory map wires the four windows.
+TEST(Pages, EachModelsWindows) {
+  struct Row {
+    int model;
+    debugger::Page page;
+    uint16_t address;
+    const char* error;  // null: the page can be there
+  };
+  const Row rows[] = {
+      {82, {false, 7}, 0x4000, nullptr},
+      {82, {false, 8}, 0x4000, "the TI-82 has ROM pages 00-07"},
+      {82, {true, 1}, 0xC000, nullptr},
+      {82, {true, 0}, 0xC000, "C000-FFFF is always RAM page 01"},
+      {85, {true, 0}, 0x8000, nullptr},
+      {85, {true, 2}, 0x8000, "the TI-85 has RAM pages 00-01"},
+      {83, {false, 0x0F}, 0x7FFF, nullptr},
+      {83, {false, 1}, 0x3FFF, "0000-3FFF is always ROM page 00"},
+      {86, {true, 7}, 0x4000, nullptr},
+      {86, {false, 0x0F}, 0x8000, nullptr},
+      {86, {true, 3}, 0xBFFF, nullptr},
+      {86, {true, 1}, 0xC000, "C000-FFFF is always RAM page 00"},
+      {86, {true, 8}, 0x4000, "the TI-86 has RAM pages 00-07"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "TI-" << r.model << " " << page_name(r.page) << " at "
+                                    << std::hex << r.address);
+    CALC = static_cast<uint8_t>(r.model);
+    SetModelSizes();
+    const std::optional<std::string> error = debugger::page_error(r.page, r.address);
+    EXPECT_EQ(error.value_or(""), r.error ? r.error : "");
+  }
+  // What the paging in force puts there: the TI-86's port 6 pages RAM 3 in at 8000.
+  ResetHardware();
+  Z80_Out(6, 0x43);
+  EXPECT_EQ(debugger::page_at(0x8000), (debugger::Page{true, 3}));
+  EXPECT_EQ(debugger::page_at(0xC000), (debugger::Page{true, 0}));
+}
+
 // --- the firmware ---------------------------------------------------------------------------
 
 class Firmware : public Debugger {
