@@ -91,6 +91,14 @@ std::string register_line(const Z80_RegisterSet& r) {
          flags(r.AF.B.l) + printed(" IM%u %s", unsigned(r.IM), r.IFF1 ? "EI" : "DI");
 }
 
+// A halted CPU returns past its HALT: the interrupt step moves PC on before the push.
+std::string interrupt_line(const Z80_RegisterSet& before, int request,
+                           const Z80_RegisterSet& after) {
+  const unsigned from = (before.PC.W + (before.Halted ? 1 : 0)) & 0xFFFF;
+  const std::string kind = request == Z80_INT_NMI ? "NMI" : printed("IM %u", unsigned(before.IM));
+  return "interrupt " + kind + printed(": %04X -> %04X", from, unsigned(after.PC.W));
+}
+
 std::string trace_line(const Instruction& ins, const Z80_RegisterSet& r) {
   return printed("%04X  ", unsigned(ins.address)) + byte_column(ins) +
          printed(

@@ -1,5 +1,5 @@
-// format.h: the debugger's text lines: memory dump, disassembly listing, register line and
-// trace line.
+// format.h: the debugger's text lines: memory dump, disassembly listing, register line, trace
+// line and interrupt line.
 //
 // Owns nothing. Offers one function per kind of line; each returns the text without a line
 // end. Calls only the byte reader it is given and the disassembler.
@@ -8,6 +8,7 @@
 //   listing_line   > 8000  DD 21 34 12  ld ix,1234h         (">" marks the instruction at PC)
 //   register_line  AF=0102 BC=0304 ... SP=8000 PC=0D0E F=----H-N- IM1 EI
 //   trace_line     8000  DD 21 34 12  AF=0102 BC=0304 ... IFF=11 IM1  ld ix,1234h
+//   interrupt_line interrupt IM 1: 009E -> 0038
 //
 // Hexadecimal is upper case, as in the monitor's register dump. Every column of the dump
 // and trace lines but the last stands at a fixed position, so two traces can be compared
@@ -50,6 +51,11 @@ Listing listing(const ByteReader& read, uint16_t address, int count, uint16_t pc
 // The registers a step changes, the flags spelled out (a '-' for each clear one of
 // S Z 5 H 3 P N C), the interrupt mode and whether interrupts are enabled.
 std::string register_line(const Z80_RegisterSet& r);
+
+// An interrupt the CPU took between two instructions: its kind, the address it will return
+// to and where it went ("interrupt IM 1: 009E -> 0038"). `request` is what Z80_Interrupt gave.
+std::string interrupt_line(const Z80_RegisterSet& before, int request,
+                           const Z80_RegisterSet& after);
 
 // One executed instruction: address, bytes and the registers as the instruction found them
 // (main and alternate pairs, IX, IY, SP, I, the two interrupt flip-flops, the mode), then its

@@ -7,18 +7,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/z80.h"
+#include "debugger/debugger.h"
+#include "debugger/format.h"
 #include "display/display.h"
 #include "host/console.h"
 #include "machine/hardware.h"
+
+using debugger::the_debugger;
 
 namespace {
 
 constexpr size_t WORD_BYTES = 256;  // a typed word: 255 characters and the terminator
 
-// Whether the console can still be read after a command, or the program is to end.
-enum class Input { OPEN, ENDED, END_PROGRAM };
+// After a command: read the next one, leave the monitor for the calculator to run (Q, G, T,
+// N, P), the console's input has ended, or the program is to end.
+enum class Input { OPEN, LEAVE, ENDED, END_PROGRAM };
 
 const MonitorHost* host;  // for the running monitor
 
@@ -117,20 +123,37 @@ Input after(Answer a) { return a == Answer::ENDED ? Input::ENDED : Input::OPEN; 
 // --- the commands ---------------------------------------------------------------------------
 
 Input list_commands() {
-  std::puts("\nCommands: [C,D,E,I,O,Q,R,S,W,X]\n");
+  std::puts(
+      "\nCommands: [B,C,D,E,F,G,I,K,L,M,N,O,P,Q,R,S,T,U,W,X,Y]\n"
+      "  U [addr] [count]  disassemble (from PC)     M [addr] [count]  memory dump\n"
+      "  F addr count val  fill memory               L file            load symbols\n"
+      "  B [r|w|i|o] addr [romN|ramN]  breakpoint; B alone lists them; K n removes one\n"
+      "  T [n]  step   N  step over   P  run to the return   G [addr]  go, until addr\n"
+      "  Y [file]  trace every instruction into file; Y alone ends the trace\n"
+      "Words in [ ] are optional and are taken from the command's own line only.\n"
+      "Numbers are hexadecimal; an addr may be a symbol's name.\n");
   return Input::OPEN;
+}
+
+uint8_t read_cpu(uint16_t address) { return static_cast<uint8_t>(Z80_RDMEM(address)); }
+
+// The register dump, then the instruction at PC marked.
+void dump_registers() {
+  Z80_RegisterDump();
+  const debugger::Instruction at_pc = disassemble(read_cpu, R.PC.W, &the_debugger().symbols());
+  std::puts(debugger::listing_line(at_pc, true).c_str());
 }
 
 Input clear_and_dump() {
   clrscr();
-  Z80_RegisterDump();
+  dump_registers();
   std::putchar('\n');
   return Input::OPEN;
 }
 
 Input dump() {
   std::putchar('\n');
-  Z80_RegisterDump();
+  dump_registers();
   std::putchar('\n');
   return Input::OPEN;
 }
@@ -190,7 +213,10 @@ Input write_port() { return write_to(kPorts); }
 Input read_memory() { return read_from(kMemory); }
 Input write_memory() { return write_to(kMemory); }
 
-Input resume() { return Input::OPEN; }
+Input resume() {
+  the_debugger().resume();
+  return Input::LEAVE;
+}
 
 // The program ends only when the image is really on disk; otherwise the monitor stays, so
 // the running calculator is not lost.
@@ -215,15 +241,331 @@ Input end_without_saving() {
   return Input::END_PROGRAM;
 }
 
+// --- the debugger's commands ----------------------------------------------------------------
+// Their required answers are asked for with a prompt, as those of the commands above; their
+// optional ones (U, M, B, G, T, Y) are taken only from the rest of the command's line, so a
+// command alone on its line takes its defaults and the next line is the next command.
+
+constexpr uint32_t LIST_INSTRUCTIONS = 0x10;  // U without a count
+constexpr uint32_t DUMP_BYTES = 0x80;         // M without a count
+
+uint16_t next_dump;  // where M without an address goes on
+
+void complain(const std::string& what) { std::printf("\n%s!\n\n", what.c_str()); }
+
+// A word as typed, and whether its buffer cut it.
+struct Word {
+  std::string text;
+  bool cut;
+};
+
+std::optional<Word> read_word() {
+  char word[WORD_BYTES];
+  if (!console_read_word(word, sizeof word)) return std::nullopt;
+  return Word{word, console_word_was_cut()};
+}
+
+// An optional answer: the next word, when it is on the command's own line.
+std::optional<Word> word_on_line() {
+  if (!console_word_follows()) return std::nullopt;
+  return read_word();
+}
+
+std::optional<Word> ask_word(const char* prompt) {
+  std::fputs(prompt, stdout);
+  return read_word();
+}
+
+// An address: a hexadecimal number, or else the name of a symbol L has loaded.
+bool parse_address(const Word& w, uint16_t* address) {
+  uint32_t value;
+  if (!w.cut && parse_hex(w.text.c_str(), &value)) {
+    *address = static_cast<uint16_t>(value);
+    return true;
+  }
+  const debugger::SymbolTable& symbols = the_debugger().symbols();
+  if (w.cut || symbols.empty()) {
+    const char c = upper(w.text[0]);
+    if (!w.cut && ((c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '?' || c == '@')) {
+      complain("Invalid address: " + w.text + " is no number, and no symbols are loaded (L file)");
+    } else {
+      std::fputs("\nInvalid number!\n\n", stdout);
+    }
+    return false;
+  }
+  const debugger::SymbolLookup found = symbols.find(w.text);
+  if (!found.value) {
+    complain("Invalid address: " + found.error);
+    return false;
+  }
+  *address = *found.value;
+  return true;
+}
+
+// A count of instructions, bytes or steps: 1 to FFFF.
+bool parse_count(const Word& w, uint32_t* count) {
+  if (w.cut || !parse_hex(w.text.c_str(), count)) {
+    std::fputs("\nInvalid number!\n\n", stdout);
+    return false;
+  }
+  if (*count == 0 || *count > 0xFFFF) {
+    complain("Invalid count: " + w.text + " (1 to FFFF)");
+    return false;
+  }
+  return true;
+}
+
+// The optional [addr] [count] of U and M.
+bool address_and_count(uint16_t* address, uint32_t* count) {
+  std::optional<Word> w = word_on_line();
+  if (!w) return true;
+  if (!parse_address(*w, address)) return false;
+  w = word_on_line();
+  return !w || parse_count(*w, count);
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+  std::putchar('\n');
+  for (const std::string& line : lines) std::puts(line.c_str());
+  std::putchar('\n');
+}
+
+Input list_code() {
+  uint16_t address = R.PC.W;
+  uint32_t count = LIST_INSTRUCTIONS;
+  if (!address_and_count(&address, &count)) return Input::OPEN;
+  print_lines(debugger::listing(read_cpu, address, static_cast<int>(count), R.PC.W,
+                                &the_debugger().symbols())
+                  .lines);
+  return Input::OPEN;
+}
+
+Input dump_memory() {
+  uint16_t address = next_dump;
+  uint32_t count = DUMP_BYTES;
+  if (!address_and_count(&address, &count)) return Input::OPEN;
+  print_lines(debugger::memory_dump(read_cpu, address, count));
+  next_dump = static_cast<uint16_t>(address + count);
+  return Input::OPEN;
+}
+
+// Each byte is written as W writes it: through the paging in force, nothing into ROM.
+Input fill_memory() {
+  std::optional<Word> w = ask_word("\nADDR  : 0x");
+  if (!w) return Input::ENDED;
+  uint16_t address;
+  if (!parse_address(*w, &address)) return Input::OPEN;
+  if (!(w = ask_word("COUNT : 0x"))) return Input::ENDED;
+  uint32_t count;
+  if (!parse_count(*w, &count)) return Input::OPEN;
+  uint32_t value;
+  const Answer a = ask_number("VALUE : 0x", &value);
+  if (a != Answer::NUMBER) return after(a);
+  std::putchar('\n');
+  for (uint32_t i = 0; i < count; ++i)
+    Z80_WRMEM(static_cast<uint16_t>(address + i), static_cast<int>(value & 0xFF));
+  return Input::OPEN;
+}
+
+// "rom0D", "ram1": a page, its number hexadecimal.
+std::optional<debugger::Page> parse_page(const Word& w) {
+  std::string kind = w.text.substr(0, 3);
+  for (char& c : kind) c = upper(c);
+  uint32_t number;
+  if (w.cut || (kind != "ROM" && kind != "RAM") || w.text.size() > 5 ||
+      !parse_hex(w.text.c_str() + 3, &number))
+    return std::nullopt;
+  return debugger::Page{kind == "RAM", static_cast<uint8_t>(number)};
+}
+
+void print_breakpoint(const debugger::Breakpoint& b, const char* after) {
+  std::printf("Break %X: %s%s\n", static_cast<unsigned>(b.number),
+              describe(b, the_debugger().symbols()).c_str(), after);
+}
+
+Input list_breakpoints() {
+  const auto& list = the_debugger().breakpoints();
+  std::putchar('\n');
+  if (list.empty()) std::puts("No breakpoints");
+  for (const debugger::Breakpoint& b : list) print_breakpoint(b, "");
+  std::putchar('\n');
+  return Input::OPEN;
+}
+
+// B, B addr [page], B r|w|i|o addr [page]: everything on the command's line.
+Input set_breakpoint() {
+  std::optional<Word> w = word_on_line();
+  if (!w) return list_breakpoints();
+  using debugger::Access;
+  Access access = Access::EXEC;
+  if (w->text.size() == 1) {
+    switch (upper(w->text[0])) {
+      case 'R': access = Access::READ; break;
+      case 'W': access = Access::WRITE; break;
+      case 'I': access = Access::IN; break;
+      case 'O': access = Access::OUT; break;
+      default: break;
+    }
+  }
+  if (access != Access::EXEC) {
+    const std::string kind = w->text;
+    if (!(w = word_on_line())) {
+      complain("Invalid breakpoint: B " + kind + " needs an address or port on its line");
+      return Input::OPEN;
+    }
+  }
+  uint16_t address;
+  if (!parse_address(*w, &address)) return Input::OPEN;
+  const bool port = access == Access::IN || access == Access::OUT;
+  if (port) address &= 0xFF;
+  std::optional<debugger::Page> page;
+  if (std::optional<Word> p = word_on_line()) {
+    page = parse_page(*p);
+    if (!page) {
+      complain("Invalid page: " + p->text + " (romN or ramN, N hexadecimal)");
+      return Input::OPEN;
+    }
+    const auto wrong = debugger::page_error(*page, port ? std::nullopt : std::optional(address));
+    if (wrong) {
+      complain("Invalid page: " + *wrong);
+      return Input::OPEN;
+    }
+  }
+  const auto added = the_debugger().add(access, address, page);
+  std::putchar('\n');
+  print_breakpoint(added.breakpoint, added.existed ? " (already set)" : "");
+  std::putchar('\n');
+  return Input::OPEN;
+}
+
+Input remove_breakpoint() {
+  uint32_t number;
+  const Answer a = ask_number("\nBREAK : 0x", &number);
+  if (a != Answer::NUMBER) return after(a);
+  if (number > 0xFFFF || !the_debugger().remove(static_cast<int>(number))) {
+    std::printf("\nNo break %X!\n\n", static_cast<unsigned>(number));
+    return Input::OPEN;
+  }
+  std::printf("\nBreak %X removed\n\n", static_cast<unsigned>(number));
+  return Input::OPEN;
+}
+
+Input load_symbols() {
+  const std::optional<Word> w = ask_word("\nFILE  : ");
+  if (!w) return Input::ENDED;
+  if (w->cut) {
+    complain("File name too long");
+    return Input::OPEN;
+  }
+  debugger::SymbolTable& symbols = the_debugger().symbols();
+  if (const std::optional<std::string> error = symbols.load_file(w->text)) {
+    std::printf("\n%s\n\n", error->c_str());
+    return Input::OPEN;
+  }
+  std::printf("\nSymbols: %zu from %s\n\n", symbols.size(), w->text.c_str());
+  return Input::OPEN;
+}
+
+Input trace() {
+  debugger::Debugger& d = the_debugger();
+  const std::optional<Word> w = word_on_line();
+  if (!w) {
+    if (d.tracing()) {
+      std::printf("\nTrace ended: %s\n\n", d.stop_trace().c_str());
+    } else {
+      std::puts("\nNo trace is running (Y file starts one)\n");
+    }
+    return Input::OPEN;
+  }
+  if (w->cut) {
+    complain("File name too long");
+    return Input::OPEN;
+  }
+  const debugger::Debugger::TraceStart started = d.start_trace(w->text);
+  if (started.error) {
+    std::printf("\nTrace not started: %s\n\n", started.error->c_str());
+    return Input::OPEN;
+  }
+  if (started.ended) std::printf("\nTrace ended: %s\n", started.ended->c_str());
+  std::printf("\nTracing into %s\n\n", w->text.c_str());
+  return Input::OPEN;
+}
+
+// T, N, P and G leave the monitor; the main loop runs the calculator and opens the monitor
+// again at the stop.
+Input step() {
+  uint32_t count = 1;
+  if (std::optional<Word> w = word_on_line())
+    if (!parse_count(*w, &count)) return Input::OPEN;
+  std::putchar('\n');
+  the_debugger().step(count);
+  return Input::LEAVE;
+}
+
+Input step_over() {
+  std::putchar('\n');
+  the_debugger().step_over();
+  return Input::LEAVE;
+}
+
+Input run_to_return() {
+  std::putchar('\n');
+  the_debugger().run_to_return();
+  return Input::LEAVE;
+}
+
+Input go() {
+  std::optional<Word> w = word_on_line();
+  uint16_t address = 0;
+  if (w && !parse_address(*w, &address)) return Input::OPEN;
+  std::putchar('\n');
+  if (w) {
+    the_debugger().go_until(address);
+  } else {
+    the_debugger().resume();
+  }
+  return Input::LEAVE;
+}
+
+// What the monitor says when it opens at a stop; after T and N the lines of the steps said it.
+void report_stop() {
+  const debugger::Debugger& d = the_debugger();
+  const debugger::Stop& stop = d.stop();
+  switch (stop.kind) {
+    case debugger::Stop::STEPPED: std::putchar('\n'); return;
+    case debugger::Stop::BREAK: {
+      char value[16] = "";
+      if (stop.breakpoint.access != debugger::Access::EXEC)
+        std::snprintf(value, sizeof value, ", value %02X", static_cast<unsigned>(stop.value & 0xFF));
+      print_breakpoint(stop.breakpoint, value);
+      break;
+    }
+    case debugger::Stop::REACHED: {
+      const auto name = d.symbols().name_at(R.PC.W);
+      std::printf("Reached %04X%s%s\n", static_cast<unsigned>(R.PC.W), name ? " " : "",
+                  name ? std::string(*name).c_str() : "");
+      break;
+    }
+    case debugger::Stop::RETURNED:
+      std::printf("Returned to %04X\n", static_cast<unsigned>(R.PC.W));
+      break;
+  }
+  dump_registers();
+  std::putchar('\n');
+}
+
 struct Command {
   char letter;  // upper case
   Input (*run)();
 };
 
 constexpr Command kCommands[] = {
-    {'?', list_commands}, {'C', clear_and_dump}, {'D', dump},          {'E', edit_register},
-    {'I', read_port},     {'O', write_port},     {'Q', resume},        {'R', read_memory},
-    {'S', save_and_end},  {'W', write_memory},   {'X', end_without_saving},
+    {'?', list_commands},  {'B', set_breakpoint}, {'C', clear_and_dump},    {'D', dump},
+    {'E', edit_register},  {'F', fill_memory},    {'G', go},                {'I', read_port},
+    {'K', remove_breakpoint}, {'L', load_symbols}, {'M', dump_memory},      {'N', step_over},
+    {'O', write_port},     {'P', run_to_return},  {'Q', resume},            {'R', read_memory},
+    {'S', save_and_end},   {'T', step},           {'U', list_code},         {'W', write_memory},
+    {'X', end_without_saving}, {'Y', trace},
 };
 
 Input run_command(char letter) {
@@ -233,32 +575,45 @@ Input run_command(char letter) {
   return Input::OPEN;
 }
 
+// Commands until one leaves or the input ends (which resumes as Q does).
+std::optional<int> read_commands() {
+  char command[WORD_BYTES];
+  for (;;) {
+    std::fputs(": ", stdout);
+    if (!console_read_word(command, sizeof command)) {
+      std::putchar('\n');
+      the_debugger().resume();
+      break;
+    }
+    const Input next = run_command(upper(command[0]));
+    if (next == Input::END_PROGRAM) return 0;
+    if (next == Input::LEAVE) break;
+    if (next == Input::ENDED) {
+      std::putchar('\n');
+      the_debugger().resume();
+      break;
+    }
+  }
+  the_debugger().left_monitor();
+  // The display restarts blank and light; the picture fades in again over the next refreshes.
+  InitDisplay();
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> TICalcDebug(const MonitorHost& h) {
   host = &h;
-  char command[WORD_BYTES] = " ";
   SetVideoMode(MODE_TEXT);
   clrscr();
-  Z80_RegisterDump();
+  dump_registers();
   std::putchar('\n');
+  return read_commands();
+}
 
-  while (upper(command[0]) != 'Q') {
-    std::fputs(": ", stdout);
-    if (!console_read_word(command, sizeof command)) {
-      std::putchar('\n');
-      break;
-    }
-    command[0] = upper(command[0]);
-    const Input next = run_command(command[0]);
-    if (next == Input::END_PROGRAM) return 0;
-    if (next == Input::ENDED) {
-      std::putchar('\n');
-      break;
-    }
-  }
-
-  // The display restarts blank and light; the picture fades in again over the next refreshes.
-  InitDisplay();
-  return std::nullopt;
+std::optional<int> TICalcDebugAtStop(const MonitorHost& h) {
+  host = &h;
+  SetVideoMode(MODE_TEXT);
+  report_stop();
+  return read_commands();
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 static bool word_cut;
+static int word_end = EOF;  // the character that ended the last word read
 
 void clrscr() {
   if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
@@ -33,8 +34,23 @@ bool console_read_word(char* buf, size_t size) {
       word_cut = true;
     }
   }
+  word_end = c;
   if (size > 0) buf[n] = '\0';
   return true;
 }
 
 bool console_word_was_cut() { return word_cut; }
+
+// Blanks up to the next word or the line's end are read here; a line end is put back, so
+// that asking twice gives the same answer.
+bool console_word_follows() {
+  if (word_end == '\n' || word_end == EOF) return false;
+  int c = std::getchar();
+  while (c != '\n' && c != EOF && is_separator(c)) c = std::getchar();
+  if (c == EOF) {
+    word_end = EOF;  // left for the next read to see
+    return false;
+  }
+  std::ungetc(c, stdin);
+  return c != '\n';
+}

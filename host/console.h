@@ -19,3 +19,7 @@ bool console_read_word(char* buf, size_t size);
 
 // True when the last word read was longer than its buffer and was cut.
 bool console_word_was_cut();
+
+// True when another word follows the last word read on the same line; false when that word
+// ended its line or the input. A command's optional answers are taken from its own line only.
+bool console_word_follows();

@@ -57,6 +57,7 @@ Result<LcdText> from_png(const std::string& path) {
   }
   const int threshold = dark_below();
   LcdText rows;
+  rows.reserve(LCD_ROWS);
   for (int y = 0; y < LCD_ROWS; ++y) {
     std::string row;
     for (int x = 0; x < width; ++x) {
@@ -77,6 +78,7 @@ Result<LcdText> from_text(const std::string& path) {
   const std::string expected = "an LCD picture of " + model() + " as lcd prints it: " + std::to_string(LCD_ROWS) +
                                " rows of " + std::to_string(width) + " pixels, # dark and . light";
   LcdText rows;
+  rows.reserve(LCD_ROWS);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -105,6 +107,7 @@ Result<LcdText> from_text(const std::string& path) {
 LcdText lcd_text() {
   const LcdLevels lcd = frame_levels();
   LcdText rows;
+  rows.reserve(LCD_ROWS);
   for (int y = 0; y < LCD_ROWS; ++y) {
     std::string row;
     for (int x = 0; x < lcd.width; ++x) row += dark(lcd.first[y * lcd.stride + x]) ? '#' : '.';

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/z80.h"
+#include "debugger/debugger.h"
 #include "debugger/monitor.h"
 #include "display/display.h"
 #include "host/system.h"
@@ -124,14 +125,34 @@ static void release_keys() {
   if (session.window) session.window->release_keys();
 }
 
-static std::optional<int> monitor() {
+static std::optional<int> monitor(std::optional<int> (*enter)(const MonitorHost&) = TICalcDebug) {
   release_keys();
   ShowTitle("monitor active (type in the terminal)");
-  const std::optional<int> ended = TICalcDebug(MonitorHost{SaveRAM, SAVfilename});
+  const std::optional<int> ended = enter(MonitorHost{SaveRAM, SAVfilename});
   if (ended) return ended;
   ShowTitle(nullptr);
   release_keys();
   return std::nullopt;
+}
+
+// At a stop of the debugger the window shows the display memory as it is now: refreshed until
+// the blur has settled, so a step's change is seen whole. The window shows at most 60
+// pictures a second, so the stop waits until one is due (a stop may come right after the
+// period's picture).
+constexpr int SETTLE_REFRESHES = 64;                           // the blur settles within 41
+constexpr uint64_t PICTURE_NS = 1'000'000'000 / 60 + 1'000'000;  // the window's rate, and a margin
+
+static std::optional<int> monitor_at_stop() {
+  static uint8_t last[SCREEN_BYTES];
+  for (int i = 0; i < SETTLE_REFRESHES; ++i) {
+    std::memcpy(last, video_frame, sizeof last);
+    DrawScreen();
+    if (std::memcmp(last, video_frame, sizeof last) == 0) break;
+  }
+  if (session.window) host_sleep_until(host_now_ns() + PICTURE_NS);
+  ShowPicture();
+  StopRecording("the monitor was opened");
+  return monitor(TICalcDebugAtStop);
 }
 
 // --- pacing ------------------------------------------------------------------------------------------
@@ -204,13 +225,30 @@ std::optional<int> PeriodicService() {
 // --- the main loop ---------------------------------------------------------------------------------------
 // The core runs a period; the service does the program's work between two periods; then the
 // calculator's timer interrupt is taken (or not, as the CPU decides). The program ends here only.
+// While the debugger has something to check (breakpoints, a step, the trace) the period runs
+// in its checked run, which may stop before the period ends and open the monitor there.
 // The loop enters at the interrupt step: a RAM image is taken in the service, so a run from one
 // goes on exactly where it was taken (after a reset, with interrupts off, the step does nothing).
+static std::optional<int> run_period(debugger::Debugger& debug) {
+  for (;;) {
+    if (!debug.wants_checks()) {
+      Z80_RunPeriod();
+      return std::nullopt;
+    }
+    const debugger::Outcome run = debug.run();
+    if (run.stopped) {
+      if (std::optional<int> ended = monitor_at_stop()) return ended;
+    }
+    if (run.period_ended) return std::nullopt;
+  }
+}
+
 int RunCalculator() {
   if (std::optional<int> ended = StartScript()) return *ended;
+  debugger::Debugger& debug = debugger::the_debugger();
   for (;;) {
-    Z80_AcceptInterrupt(Z80_Interrupt());
-    Z80_RunPeriod();
+    debug.accept_interrupt(Z80_Interrupt());
+    if (std::optional<int> ended = run_period(debug)) return *ended;
     if (std::optional<int> ended = PeriodicService()) return *ended;
   }
 }

@@ -17,6 +17,8 @@
 //
 //   main: StartUp -> RunCalculator: StartScript, then
 //                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
+//         (the debugger's checked run in place of Z80_RunPeriod while it has something to
+//         check; a stop opens the monitor, then the period goes on)
 //         the service: window events, dropped files -> End: monitor -> F11/F12/close
 //                      -> Page Up/Down, Home -> Print Screen, Scroll Lock -> DrawScreen
 //                      -> Caps Lock: recording -> present -> transfers -> pace

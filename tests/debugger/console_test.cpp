@@ -53,6 +53,34 @@ TEST(ConsoleReadWord, SplitsTheInputIntoWords) {
   }
 }
 
+// Whether a word follows on the same line: the rule that gives a command its optional
+// answers. Each row reads words and asks after each one.
+TEST(ConsoleWordFollows, OnlyWordsOfTheSameLine) {
+  struct Row {
+    const char* name;
+    std::string input;
+    std::vector<bool> follows;  // after each word read
+  };
+  const Row rows[] = {
+      {"words of one line, then the line's end", "u 100 5\nq", {true, true, false, false}},
+      {"blanks before the line end", "t  \t\nq", {false, false}},
+      {"a line end of CR LF", "t\r\nq 1", {false, true, false}},
+      {"the end of the input", "t 5", {true, false}},
+  };
+  TempDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    feed_stdin(dir, row.input);
+    char buf[16];
+    for (bool follows : row.follows) {
+      ASSERT_TRUE(console_read_word(buf, sizeof buf));
+      EXPECT_EQ(console_word_follows(), follows) << buf;
+      EXPECT_EQ(console_word_follows(), follows) << "asked twice, after " << buf;
+    }
+    EXPECT_FALSE(console_read_word(buf, sizeof buf));
+  }
+}
+
 // A prompt printed without a line end must reach the terminal before the read waits.
 TEST(ConsoleReadWord, FlushesThePromptBeforeReading) {
   TempDir dir;

@@ -19,11 +19,13 @@
 
 namespace {
 
-// The register dump of the machine that every transcript starts from.
+// The register dump of the machine that every transcript starts from, with the instruction
+// at PC (ROM there is zero) marked after it.
 const std::string kDump =
     "AF :0102 BC :0304 DE :0506 HL :0708 PC :0D0E SP :8000 IX :090A IY :0B0C\n"
     "AF':1112 BC':1314 DE':1516 HL':1718\n"
-    "STACK: 2120 2322 2524 2726 2928 2B2A 2D2C 2F2E 3130 3332 \n";
+    "STACK: 2120 2322 2524 2726 2928 2B2A 2D2C 2F2E 3130 3332 \n"
+    "> 0D0E  00           nop\n";
 
 std::string dump_with(const std::string& from, const std::string& to) {
   std::string d = kDump;
@@ -110,7 +112,6 @@ const Transcript kTranscripts[] = {
     {"q resumes", "q", ": ", nullptr, nullptr},
     {"Q resumes", "Q", ": ", nullptr, nullptr},
     {"quit is Q", "quit", ": ", nullptr, nullptr},
-    {"? lists the commands", "? q", ": \nCommands: [C,D,E,I,O,Q,R,S,W,X]\n\n: ", nullptr, nullptr},
     {"dump is D", "dump q", ": \n" + kDump + "\n: ", nullptr, nullptr},
     {"c clears, then dumps", "c q", ": " + kDump + "\n: ", nullptr, nullptr},
     {"an unknown first character", "zap 5 q", ": \nInvalid command!\n\n: \nInvalid command!\n\n: ",

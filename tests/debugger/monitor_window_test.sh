@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The monitor in the real program with a real window on a virtual X server: End in the window
 # stops the calculator and the title says that the terminal now takes the commands; Q gives
-# the window and the keyboard back, so End opens the monitor again; X leaves without saving.
+# the window and the keyboard back, so End opens the monitor again; a breakpoint at the
+# firmware's main loop stops the running calculator there and opens the monitor by itself, T
+# steps, K and Q run on; X leaves without saving.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
 #   monitor_window_test.sh ZELKORA TI83.ROM
@@ -22,6 +24,14 @@ start_xvfb
 NORMAL=$(title_of 83)
 MONITOR='^Zelkora TI-83 - monitor active \(type in the terminal\)$'
 title_is() { timeout 5 xdotool search --sync --name "$1" > /dev/null 2>&1; }
+said() {  # grep pattern: up to 5 seconds for the program to print it
+  local i
+  for i in $(seq 50); do
+    grep -q "$1" out.txt && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # End held for a moment, as a person presses it.
 press_end() {
@@ -31,6 +41,8 @@ press_end() {
 }
 
 cp "$ROM" ti83.rom
+# The main loop's address from the assembler's symbol file beside the ROM ("main EQU 0009DH").
+MAIN=$(awk '$1 == "main" { v = $3; sub(/H$/, "", v); print substr(v, length(v) - 3) }' "${ROM%.rom}.sym")
 ROM_0=$(od -An -tx1 -N1 ti83.rom | tr -d ' ' | tr a-f A-F)
 
 # The terminal is a pipe held open here, so the monitor's input never ends by itself.
@@ -56,6 +68,21 @@ grep -q "VALUE : 0x$ROM_0\$" out.txt && pass "r 0 reads the ROM's first byte ($R
 press_end
 title_is "$MONITOR" && pass "after Q the keyboard works: End opens the monitor again" \
   || fail "End after Q: no monitor"
+
+echo "b $MAIN" >&3
+echo "g" >&3
+said "^Break 1: exec $MAIN\$" && title_is "$MONITOR" \
+  && pass "B $MAIN, G: the calculator stops at its main loop and the monitor opens" \
+  || fail "no stop at $MAIN; stdout: $(cat out.txt)"
+echo "t" >&3
+said "^  $MAIN  76           halt\$" && pass "T steps the main loop's HALT" \
+  || fail "T; stdout: $(cat out.txt)"
+echo "k 1" >&3
+echo "q" >&3
+title_is "$NORMAL" && pass "K 1, Q: the calculator runs on" || fail "K and Q: the title stays"
+
+press_end
+title_is "$MONITOR" || fail "End after the breakpoint: no monitor"
 echo "x" >&3
 wait_exit
 [ "$status" = 0 ] && [ "$(tail -n 1 out.txt)" = ": RAM image not saved" ] && [ ! -e image.83 ] \

@@ -1,0 +1,192 @@
+// debugger.h: the debugger behind the monitor: breakpoints, symbols, the trace, and the runs
+// the monitor asks for (steps, step over, go until, run to the return), served by the core's
+// checked run.
+//
+// Owns one Debugger (the_debugger()): the breakpoint list and the core's maps built from it,
+// the symbol table, the trace file, the run asked for and the stop it ended with.
+// Offers the monitor the breakpoints, symbols, trace and requests; offers the main loop
+// wants_checks, run and accept_interrupt; and the pages of the memory map (page_at,
+// page_error) for breakpoints limited to one page.
+// Calls the core (Z80_RunChecked, Z80_AcceptInterrupt), the memory map (Address), the
+// disassembler and text lines, standard output for the lines of a step, and the file system
+// for the trace.
+//
+// The main loop runs the fast core while nothing is to be checked, and the checked run
+// otherwise; steps cross the end of a period through the main loop, so the periodic work and
+// the interrupt come between two instructions exactly as they do in a free run:
+//
+//   for (;;) {
+//     if (!d.wants_checks()) Z80_RunPeriod();
+//     else { Outcome o = d.run(); if (o.stopped) <monitor at the stop>; if (!o.period_ended)
+//     continue; } PeriodicService(); d.accept_interrupt(Z80_Interrupt());
+//   }
+//
+// A stop before an instruction (a breakpoint on execution, the end of G addr or N) leaves
+// the CPU on it; when the monitor leaves, that instruction runs first without stopping at
+// its own breakpoint, also when the monitor changed PC (the user is then at the new PC). A
+// stop on an access comes after the instruction that made it. An interrupt taken while T or N
+// steps is shown as a line of its own, and every interrupt is a line of the trace.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/z80.h"
+#include "debugger/disasm.h"
+#include "debugger/symbols.h"
+
+namespace debugger {
+
+// --- pages of the memory map ----------------------------------------------------------------
+
+struct Page {
+  bool ram = false;
+  uint8_t number = 0;
+  bool operator==(const Page&) const = default;
+};
+
+// The page the paging in force puts at a CPU address.
+Page page_at(uint16_t address);
+
+// Why a page can never be at a CPU address on this model ("0000-3FFF is always ROM page 00"),
+// or nothing when it can. Without an address, only whether the model has that page.
+std::optional<std::string> page_error(Page page, std::optional<uint16_t> address);
+
+// "ROM page 0D", "RAM page 01".
+std::string page_name(Page page);
+
+// --- breakpoints ----------------------------------------------------------------------------
+
+enum class Access : uint8_t { EXEC, READ, WRITE, IN, OUT };
+
+// A stop on executing an address, reading or writing it, or reading or writing a port. With
+// a page, only while that page is at the address (ports: while the code that makes the access
+// runs in it, as the window of PC after the access shows).
+struct Breakpoint {
+  int number = 0;  // from 1; B lists and K removes by it, and a freed number is used again
+  Access access = Access::EXEC;
+  uint16_t address = 0;  // a CPU address, or a port 00-FF
+  std::optional<Page> page;
+};
+
+// "exec 009D main", "write C000 ticks in RAM page 01", "in port 01".
+std::string describe(const Breakpoint& b, const SymbolTable& symbols);
+
+// --- runs and stops -------------------------------------------------------------------------
+
+// Why the last run came back to the monitor.
+struct Stop {
+  enum Kind : uint8_t {
+    STEPPED,   // T or N is done (each instruction was shown as it ran)
+    BREAK,     // a breakpoint: before the instruction, or after the access
+    REACHED,   // the address of G addr
+    RETURNED,  // P: the routine returned
+  };
+  Kind kind = STEPPED;
+  Breakpoint breakpoint;  // BREAK
+  int value = 0;          // BREAK on an access: the byte read or written
+};
+
+struct Outcome {
+  bool stopped = false;       // the monitor is to open at the stop (stop() says why)
+  bool period_ended = false;  // the periodic work and the interrupt are due
+};
+
+class Debugger {
+ public:
+  Debugger();
+  ~Debugger();
+
+  // Breakpoints. add returns the new breakpoint, or the one set alike before (existed).
+  struct Added {
+    Breakpoint breakpoint;
+    bool existed;
+  };
+  Added add(Access access, uint16_t address, std::optional<Page> page);
+  bool remove(int number);
+  const std::vector<Breakpoint>& breakpoints() const { return breakpoints_; }
+
+  SymbolTable& symbols() { return symbols_; }
+  const SymbolTable& symbols() const { return symbols_; }
+
+  // The trace: every executed instruction (address, bytes, registers before it, text) and
+  // every interrupt taken, one line each, from now until stop_trace. start_trace opens the
+  // new file first: when it cannot, a trace already running goes on and `error` says why;
+  // when it can, the running one ends and `ended` says what it wrote. stop_trace says what
+  // was written, or why the file is incomplete.
+  struct TraceStart {
+    std::optional<std::string> error, ended;
+  };
+  TraceStart start_trace(const std::string& path);
+  std::string stop_trace();
+  bool tracing() const { return trace_ != nullptr; }
+
+  // What the monitor asks for as it leaves; each replaces the one before.
+  void resume();                    // Q, G: run on, stopping at breakpoints only
+  void step(long count);            // T: count instructions, each shown with the registers
+  void step_over();                 // N: one instruction, a call or block loop as a whole
+  void go_until(uint16_t address);  // G addr: run until PC is there
+  void run_to_return();             // P: until the routine now running returns
+  void left_monitor();              // the CPU goes on from PC: no stop at its breakpoint first
+
+  // The main loop: whether the checked run is needed (breakpoints, a request, the trace); one
+  // checked run, until the period ends or the monitor is to open; the interrupt step.
+  bool wants_checks() const;
+  Outcome run();
+  void accept_interrupt(int request);
+  const Stop& stop() const { return stop_; }
+
+  // No breakpoints, symbols, trace or request: as at the program's start.
+  void reset();
+
+ private:
+  enum class Request : uint8_t { NONE, STEP, OVER, UNTIL, RETURN };
+
+  // A stop the breakpoints do not know of: the address G or N runs to, taken when SP is at
+  // least `sp` (N over a call: the call has returned, not a deeper one to the same place).
+  struct Target {
+    uint16_t address;
+    uint16_t sp;
+  };
+
+  struct TraceFile;
+
+  void rebuild_marks();
+  void arm();
+  bool single_steps() const;
+  bool shows_interrupts() const;
+  bool stops_before(uint16_t pc);
+  Stop stop_before();
+  std::optional<Stop> access_stop(const Z80_Stop& s) const;
+  std::optional<Stop> after_instruction(const Instruction& ins, const Z80_RegisterSet& before);
+  void print_step(const Instruction& ins) const;
+  void trace_line(const std::string& line);
+  Outcome finish(const Stop& stop, bool period_ended);
+  friend int confirm_exec(unsigned pc);
+
+  std::vector<Breakpoint> breakpoints_;
+  SymbolTable symbols_;
+  std::unique_ptr<TraceFile> trace_;
+  std::unique_ptr<Z80_Checks> checks_;  // 24 KB of maps: on the heap, built when a list changes
+
+  Request request_ = Request::NONE;
+  bool armed_ = false;  // the request's target is worked out (at its first run)
+  long steps_left_ = 0;
+  bool over_call_ = false;  // N over a call or block loop, not a single step
+  Instruction over_;        // the instruction N steps over
+  uint16_t return_sp_ = 0;  // P: a return that pops from here or above leaves the routine
+  std::optional<Target> target_;
+  std::optional<uint16_t> resume_pc_;  // the monitor left with the CPU here
+
+  // What the last confirmed exec mark was: a breakpoint, or the target.
+  std::optional<Breakpoint> hit_;
+  Stop stop_;
+};
+
+Debugger& the_debugger();
+
+}  // namespace debugger
