@@ -272,14 +272,22 @@ TEST_F(RunLoop, InterruptedLdirResumes) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(memory[0x4000 + i], i + 1);
 }
 
-// --- cycle tables --------------------------------------------------------------------------
+// --- what each opcode costs -----------------------------------------------------------------
+// Every opcode of every page run once, and the T-states it took measured, against the
+// documented costs: Zilog's T-states, with the prefixes charged nothing of their own (each
+// pass of the run loop below is one prefix and its opcode, and an ignored DD or FD is a pass
+// of its own, charged its DD-page entry) and the costs of this core where it departs from
+// them. Each opcode runs from a state in which its own condition is false, B and BC are 1 (a
+// DJNZ or a block instruction that does not repeat) and interrupts are on (EI runs nothing
+// more), so the cost measured is the not-taken one; the taken branches are timed with their
+// instructions in main_page_test.cpp.
 
 struct Span {
   int first, last, tstates;
 };
 using Spans = std::vector<Span>;
 
-// Builds a 256-entry table from spans of opcodes; `fill` for every opcode not named.
+// A 256-entry table from spans of opcodes; `fill` for every opcode not named.
 std::array<int, 256> from_spans(const Spans& spans, int fill) {
   std::array<int, 256> t;
   t.fill(fill);
@@ -288,39 +296,76 @@ std::array<int, 256> from_spans(const Spans& spans, int fill) {
   return t;
 }
 
-void expect_table(const char* name, const z80core::CycleTable& actual,
-                  const std::array<int, 256>& expected) {
-  for (int op = 0; op < 256; ++op)
-    EXPECT_EQ(actual[op], expected[op]) << name << "[" << std::hex << op << "]";
+// F in which the condition of a conditional jump, call or return opcode is false: NZ, Z, NC,
+// C, PO, PE, P, M are numbered by bits 3-5 (JR cc by bits 3-4).
+uint8_t flags_against(int op) {
+  const bool jr = op == 0x20 || op == 0x28 || op == 0x30 || op == 0x38;
+  const int cc = jr ? (op >> 3) & 3 : (op >> 3) & 7;
+  constexpr uint8_t against[8] = {Z_FLAG, 0, C_FLAG, 0, V_FLAG, 0, S_FLAG, 0};
+  return against[cc];
 }
 
-TEST_F(RunLoop, CycleTablesHoldTheDocumentedCosts) {
-  Spans main = {{0xCB, 0xCB, 0},  {0xDD, 0xDD, 0},  {0xED, 0xED, 0},  {0xFD, 0xFD, 0},
-                {0xC0, 0xC0, 5},  {0xC8, 0xC8, 5},  {0xD0, 0xD0, 5},  {0xD8, 0xD8, 5},
+int measured(const std::vector<uint8_t>& code, uint8_t flags, uint16_t bc) {
+  memory.fill(0);
+  Z80_Reset();
+  load(kCodeAt, code);
+  R.PC.W = kCodeAt;
+  R.SP.W = 0x8000;
+  R.BC.W = bc;
+  R.DE.W = 0x5000;
+  R.HL.W = 0x4000;
+  R.IX.W = R.IY.W = 0x6000;
+  R.IFF1 = R.IFF2 = 1;
+  R.AF.B.l = flags;
+  return step();
+}
+
+void expect_costs(const char* page, std::vector<uint8_t> prefix, const std::array<int, 256>& costs,
+                  bool conditions) {
+  for (int op = 0; op < 256; ++op) {
+    std::vector<uint8_t> code = prefix;  // DD CB d op: the displacement before the opcode
+    code.push_back(static_cast<uint8_t>(op));
+    // LDIR, LDDR, CPIR and CPDR count BC; DJNZ and the other block instructions count B.
+    const bool counts_bc = prefix == std::vector<uint8_t>{0xED} && (op & 0xF6) == 0xB0;
+    EXPECT_EQ(measured(code, conditions ? flags_against(op) : 0, counts_bc ? 1 : 0x0100), costs[op])
+        << page << " " << std::hex << op;
+  }
+}
+
+TEST_F(RunLoop, EveryOpcodeCostsItsDocumentedTStates) {
+  Spans main = {{0xC0, 0xC0, 5},  {0xC8, 0xC8, 5},  {0xD0, 0xD0, 5},  {0xD8, 0xD8, 5},
                 {0xE0, 0xE0, 5},  {0xE8, 0xE8, 5},  {0xF0, 0xF0, 5},  {0xF8, 0xF8, 5},
                 {0x03, 0x03, 6},  {0x0B, 0x0B, 6},  {0x13, 0x13, 6},  {0x1B, 0x1B, 6},
                 {0x23, 0x23, 6},  {0x2B, 0x2B, 6},  {0x33, 0x33, 6},  {0x3B, 0x3B, 6},
                 {0xF9, 0xF9, 6},  {0x10, 0x10, 8},  {0x32, 0x32, 13}, {0x3A, 0x3A, 13},
-                {0x22, 0x22, 16}, {0x2A, 0x2A, 16}, {0xE3, 0xE3, 19}};
-  for (int op : {0x02, 0x06, 0x0A, 0x0E, 0x12, 0x16, 0x18, 0x1A, 0x1E, 0x20, 0x26, 0x28, 0x2E, 0x30,
+                {0x22, 0x22, 16}, {0x2A, 0x2A, 16}, {0xE3, 0xE3, 19}, {0x18, 0x18, 12},
+                {0xCD, 0xCD, 17}, {0xC9, 0xC9, 10}};
+  for (int op : {0x02, 0x06, 0x0A, 0x0E, 0x12, 0x16, 0x1A, 0x1E, 0x20, 0x26, 0x28, 0x2E, 0x30,
                  0x38, 0x3E, 0x46, 0x4E, 0x56, 0x5E, 0x66, 0x6E, 0x77, 0x7E, 0x86, 0x8E, 0x96, 0x9E,
                  0xA6, 0xAE, 0xB6, 0xBE, 0xC6, 0xCE, 0xD6, 0xDE, 0xE6, 0xEE, 0xF6, 0xFE})
     main.push_back({op, op, 7});
   main.push_back({0x70, 0x75, 7});
-  for (int op : {0x01, 0x11, 0x21, 0x31, 0x36, 0xCA, 0xCC, 0xCD, 0xD1, 0xD2, 0xD4, 0xDA,
+  for (int op : {0x01, 0x11, 0x21, 0x31, 0x36, 0xCA, 0xCC, 0xD1, 0xD2, 0xD4, 0xDA,
                  0xDC, 0xE1, 0xE2, 0xE4, 0xEA, 0xEC, 0xF1, 0xF2, 0xF4, 0xFA, 0xFC})
     main.push_back({op, op, 10});
   main.push_back({0xC1, 0xC4, 10});
   for (int op : {0x09, 0x19, 0x29, 0x34, 0x35, 0x39, 0xC5, 0xC7, 0xCF, 0xD3,
                  0xD5, 0xD7, 0xDB, 0xDF, 0xE5, 0xE7, 0xEF, 0xF5, 0xF7, 0xFF})
     main.push_back({op, op, 11});
-  expect_table("cycles_main", z80core::cycles_main, from_spans(main, 4));
+  // The prefixes are timed with their pages; each costs what its page's opcode 00 costs.
+  std::array<int, 256> main_costs = from_spans(main, 4);
+  main_costs[0xCB] = 8;  // RLC B
+  main_costs[0xDD] = main_costs[0xFD] = 0;  // DD 00: the ignored prefix alone
+  main_costs[0xED] = 0;  // ED 00: no instruction
+  expect_costs("main", {}, main_costs, true);
 
   Spans cb;
   for (int op = 0x06; op < 0x100; op += 8)
     cb.push_back({op, op, op >= 0x40 && op < 0x80 ? 12 : 15});
-  expect_table("cycles_cb", z80core::cycles_cb, from_spans(cb, 8));
+  expect_costs("CB", {0xCB}, from_spans(cb, 8), false);
 
+  // The DD and FD pages: an ignored prefix costs its entry (0, or 19 before HALT); every
+  // IXH/IXL form costs 9, LD H,(IX+d) and LD L,(IX+d) included.
   Spans xx = {{0xE9, 0xE9, 8},  {0x23, 0x23, 10}, {0x2B, 0x2B, 10}, {0xF9, 0xF9, 10},
               {0x21, 0x21, 14}, {0xE1, 0xE1, 14}, {0x09, 0x09, 15}, {0x19, 0x19, 15},
               {0x29, 0x29, 15}, {0x39, 0x39, 15}, {0xE5, 0xE5, 15}, {0x22, 0x22, 20},
@@ -331,22 +376,30 @@ TEST_F(RunLoop, CycleTablesHoldTheDocumentedCosts) {
     xx.push_back({op, op + 1, 9});
   for (int op : {0x46, 0x4E, 0x56, 0x5E, 0x86, 0x8E, 0x96, 0x9E, 0xA6, 0xAE, 0xB6, 0xBE})
     xx.push_back({op, op, 19});
-  expect_table("cycles_xx", z80core::cycles_xx, from_spans(xx, 0));
+  std::array<int, 256> xx_costs = from_spans(xx, 0);
+  xx_costs[0xCB] = 0;  // DD CB d 00: a register-copy slot, which does nothing
+  expect_costs("DD", {0xDD}, xx_costs, false);
+  expect_costs("FD", {0xFD}, xx_costs, false);
 
   Spans xx_cb = {{0x40, 0x7F, 20}};
   for (int op = 0x06; op < 0x100; op += 8)
     if (op < 0x40 || op >= 0x80) xx_cb.push_back({op, op, 23});
-  expect_table("cycles_xx_cb", z80core::cycles_xx_cb, from_spans(xx_cb, 0));
+  expect_costs("DD CB", {0xDD, 0xCB, 0x05}, from_spans(xx_cb, 0), false);
+  expect_costs("FD CB", {0xFD, 0xCB, 0x05}, from_spans(xx_cb, 0), false);
 
+  // ED: RETN and RETI return (their 8 and 6 more); the repeating block instructions end at
+  // once (BC or B 1) and cost nothing; the slots without an instruction cost nothing.
   Spans ed = {{0xA0, 0xA3, 16}, {0xA8, 0xAB, 16}, {0x67, 0x67, 18}, {0x6F, 0x6F, 18},
               {0x47, 0x47, 9},  {0x4F, 0x4F, 9},  {0x57, 0x57, 9},  {0x5F, 0x5F, 9}};
   for (int row = 0x40; row < 0x80; row += 8) {
     ed.push_back({row, row + 1, 12});
     ed.push_back({row + 2, row + 2, 15});
     ed.push_back({row + 3, row + 3, 20});
-    ed.push_back({row + 4, row + 6, 8});
+    ed.push_back({row + 4, row + 4, 8});
+    ed.push_back({row + 5, row + 5, 14});
+    ed.push_back({row + 6, row + 6, 8});
   }
-  expect_table("cycles_ed", z80core::cycles_ed, from_spans(ed, 0));
+  expect_costs("ED", {0xED}, from_spans(ed, 0), false);
 }
 
 // One more T-state per byte fetched from the four writable tables: NOP 5, CB xx 2 more,

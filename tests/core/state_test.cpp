@@ -37,32 +37,28 @@ TEST_F(CpuState, RegistersRoundTripThroughGetAndSet) {
   EXPECT_EQ(again.RefreshLoaded, 0x80u);
 }
 
-// The 8-bit registers are the bytes of their pair word, high register in the second byte.
-TEST_F(CpuState, HalvesSitInsideTheirPairs) {
-  R.AF.W = 0x1234;
-  EXPECT_EQ(R.AF.B.h, 0x12);
-  EXPECT_EQ(R.AF.B.l, 0x34);
-  R.IX.B.h = 0xAB;
-  R.IX.B.l = 0xCD;
-  EXPECT_EQ(R.IX.D, 0xABCDu);
-}
-
-TEST_F(CpuState, FlagTables) {
-  EXPECT_EQ(ZSTable[0x00], 0x40);
-  EXPECT_EQ(ZSTable[0x80], 0x80);
-  EXPECT_EQ(ZSTable[0x7F], 0x00);
-  EXPECT_EQ(ZSPTable[0x00], 0x44);
-  EXPECT_EQ(ZSPTable[0x03], 0x04);
-  EXPECT_EQ(ZSPTable[0x01], 0x00);
-  EXPECT_EQ(ZSPTable[0xFF], 0x84);
-  EXPECT_EQ(ZSPTable[0x80], 0x80);
-}
-
-TEST_F(CpuState, DaaTableExamples) {
-  EXPECT_EQ(DAATable[0x09A], 0x0055);  // 9A, no flags
-  EXPECT_EQ(DAATable[0x40F], 0x090E);  // 0F with N
-  EXPECT_EQ(DAATable[0x199], 0xF9AD);  // 99 with C
-  EXPECT_EQ(DAATable[0x700], 0x9A9F);  // 00 with C, H and N
+// What the flag tables, the DAA table and the register halves give, seen through the
+// instructions that use them: OR A takes S, Z and P from ZSPTable, LD A,I its S and Z from
+// ZSTable, DAA its whole AF from DAATable; B and C are the halves of BC wherever they go.
+TEST_F(CpuState, TablesAndHalvesAsTheInstructionsSeeThem) {
+  run_cases({
+      {"OR A of 00: zero, even parity", {0xB7}, {{A, 0x00}, {F, 0xFF}}, {{F, 0x44}}, 4, 1},
+      {"OR A of 03: even parity", {0xB7}, {{A, 0x03}}, {{F, 0x04}}, 4, 1},
+      {"OR A of 01: odd parity", {0xB7}, {{A, 0x01}, {F, 0xFF}}, {{F, 0x00}}, 4, 1},
+      {"OR A of 80: sign, odd parity", {0xB7}, {{A, 0x80}}, {{F, 0x80}}, 4, 1},
+      {"OR A of FF: sign, even parity", {0xB7}, {{A, 0xFF}}, {{F, 0x84}}, 4, 1},
+      {"LD A,I of 00: zero", {0xED, 0x57}, {{I, 0x00}, {F, 0x00}}, {{A, 0x00}, {F, 0x40}}, 9, 2},
+      {"LD A,I of 80: sign", {0xED, 0x57}, {{I, 0x80}, {F, 0x01}}, {{A, 0x80}, {F, 0x81}}, 9, 2},
+      {"LD A,I of 7F: neither", {0xED, 0x57}, {{I, 0x7F}}, {{A, 0x7F}, {F, 0x00}}, 9, 2},
+      {"DAA of 9A", {0x27}, {{A, 0x9A}, {F, 0x00}}, {{A, 0x00}, {F, 0x55}}, 4, 1},
+      {"DAA of 0F after a subtraction", {0x27}, {{A, 0x0F}, {F, 0x02}}, {{A, 0x09}, {F, 0x0E}}, 4, 1},
+      {"DAA of 99 with a carry", {0x27}, {{A, 0x99}, {F, 0x01}}, {{A, 0xF9}, {F, 0xAD}}, 4, 1},
+      {"DAA of 00 with C, H and N", {0x27}, {{A, 0x00}, {F, 0x13}}, {{A, 0x9A}, {F, 0x9F}}, 4, 1},
+      {"LD BC,1234h then LD A,B: B is the high half", {0x01, 0x34, 0x12, 0x78}, {},
+       {{BC, 0x1234}, {A, 0x12}}, 14, 2, {}, {}, {}, 2},
+      {"PUSH BC of B 12, C 34: C is the low byte, stored first", {0xC5}, {{B, 0x12}, {C, 0x34}},
+       {{SP, 0xEFFE}}, 11, 1, {}, {{0xEFFE, 0x34}, {0xEFFF, 0x12}}},
+  });
 }
 
 TEST_F(CpuState, RegisterDumpText) {
