@@ -64,10 +64,6 @@ double run(Mode mode, int periods) {
   return clock_seconds(CLOCK_MONOTONIC) - start;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 }  // namespace
 

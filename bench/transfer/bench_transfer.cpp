@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/clock.h"
 #include "tests/lib/tempdir.h"
 #include "tests/shell/program.h"
 #include "tests/transfer/harness.h"
@@ -33,10 +34,6 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 constexpr size_t kBytes = 16384;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double seconds(clock_type::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -1,5 +1,5 @@
-// disk_full.h: a disk that takes no file longer than a few kilobytes while a DiskFull lives,
-// as a full disk does: a write past the limit fails with EFBIG. Unlike file permissions it
+// disk_full.h: a disk that takes no file longer than a few kilobytes (or the size given) while
+// a DiskFull lives, as a full disk does: a write past the limit fails with EFBIG. Unlike file permissions it
 // holds for root too.
 #pragma once
 
@@ -11,11 +11,11 @@ class DiskFull {
  public:
   static constexpr rlim_t LIMIT = 16384;  // below every RAM image, above the tests' own output
 
-  DiskFull() {
+  explicit DiskFull(rlim_t bytes = LIMIT) {
     getrlimit(RLIMIT_FSIZE, &old_);
     old_handler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the process
     rlimit limit = old_;
-    limit.rlim_cur = LIMIT;
+    limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   ~DiskFull() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/exec.h"
 #include "tests/lib/tempdir.h"
 
 struct Ran {
@@ -40,11 +41,7 @@ inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args,
     unsetenv("ZELKORA_VIDEO");
     setenv("DISPLAY", ":65000", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv = {const_cast<char*>(ZELKORA_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZELKORA_BINARY, argv.data());
-    _exit(127);
+    exec_zelkora(args);
   }
   close(in[0]);
   close(out[1]);

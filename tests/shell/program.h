@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/lib/exec.h"
+
 class Program {
  public:
   using Env = std::vector<std::pair<std::string, std::string>>;
@@ -32,11 +34,7 @@ class Program {
       setenv("ZELKORA_VIDEO", "headless", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      std::vector<char*> argv = {const_cast<char*>(ZELKORA_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(ZELKORA_BINARY, argv.data());
-      _exit(127);
+      exec_zelkora(args);
     }
     close(out[1]);
     close(err[1]);

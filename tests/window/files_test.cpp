@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
 #include "window/gif_recorder.h"
 #include "window/png_file.h"
@@ -70,27 +70,6 @@ std::string run(const std::string& command) {
   return out;
 }
 
-// Limits the size of files this process writes, so that a write fails part way as on a full
-// disk (the signal the limit raises is ignored meanwhile).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r = old_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_signal_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_signal_)(int);
-};
-
 }  // namespace
 
 // --- PNG -------------------------------------------------------------------------------------
@@ -149,7 +128,7 @@ TEST(Png, NeverReplacesAFileAndLeavesNothingWhenItFails) {
   for (size_t i = 0; i < noise.pixels.size(); ++i) noise.pixels[i] = {static_cast<uint8_t>(i * 7919), static_cast<uint8_t>(i * 31), static_cast<uint8_t>(i >> 3), 255};
   Status full;
   {
-    FileSizeLimit limit(1024);
+    DiskFull limit(1024);
     full = write_png(dir / "big.png", noise);
   }
   EXPECT_FALSE(full.ok());
@@ -352,7 +331,7 @@ TEST(Gif, NeverReplacesAFileAndStopsCleanlyWhenTheDiskFills) {
 
   Status failed;
   {
-    FileSizeLimit limit(20000);
+    DiskFull limit(20000);
     Result<GifRecorder> rec = GifRecorder::start(dir / "big.gif", 128, 4, c.palette());
     ASSERT_TRUE(rec.ok()) << rec.error();
     for (int i = 0; i < 400 && failed.ok(); ++i) failed = rec.value().refresh(pattern(128, i / 3).view());
