@@ -300,6 +300,18 @@ wait_cts:
         call send_ack
         jp lfail
 
+; The variable in ventry and lentry, as a calculator sends it: VAR; ACK, CTS -> ACK, DATA;
+; ACK. The silent request and the table screen's own send both end in it.
+send_var:
+        call send_varhdr
+        ld a,C_ACK
+        call lexpect
+        call wait_cts
+        call send_ack
+        call send_vdata
+        ld a,C_ACK
+        jp lexpect
+
 ; The variable header of ventry as a VAR packet.
 send_varhdr:
         ld hl,(ventry+9)
@@ -521,14 +533,7 @@ lk_req: call parse_hdr
 lk_found:
         call vload
         call send_ack
-        call send_varhdr
-        ld a,C_ACK
-        call lexpect
-        call wait_cts
-        call send_ack
-        call send_vdata
-        ld a,C_ACK
-        jp lexpect
+        jp send_var
 
 lk_dir: call send_ack
         ld hl,VTAB_END

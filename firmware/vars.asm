@@ -413,14 +413,7 @@ vsend:  ld (lsp),sp
         ld a,(vsel)
         call vat
         call vload
-        call send_varhdr
-        ld a,C_ACK
-        call lexpect
-        call wait_cts
-        call send_ack
-        call send_vdata
-        ld a,C_ACK
-        call lexpect
+        call send_var
         ld a,C_EOT
         call send_empty
         ld a,C_ACK
