@@ -45,7 +45,7 @@ std::string hex(unsigned value, int digits) {
 
 Page page_at(uint16_t address) {
   const unsigned offset = Address(address);
-  return {Mem_Type != 0, static_cast<uint8_t>(offset / PAGE_SIZE)};
+  return {Mem_Type != 0, static_cast<uint8_t>(offset / MEM_PAGE_BYTES)};
 }
 
 std::string page_name(Page page) {
@@ -53,16 +53,16 @@ std::string page_name(Page page) {
 }
 
 std::optional<std::string> page_error(Page page, std::optional<uint16_t> address) {
-  const unsigned pages = page.ram ? (RAMSIZE + 1) / PAGE_SIZE : ROMSIZE / PAGE_SIZE;
+  const unsigned pages = page.ram ? (RAMSIZE + 1) / MEM_PAGE_BYTES : ROMSIZE / MEM_PAGE_BYTES;
   if (page.number >= pages)
     return "the TI-" + std::to_string(CALC) + " has " + (page.ram ? "RAM" : "ROM") + " pages 00-" +
            hex(pages - 1, 2);
   if (!address) return std::nullopt;
-  const unsigned w = *address / PAGE_SIZE;
+  const unsigned w = *address / MEM_PAGE_BYTES;
   const Window& window = (CALC == 86 ? kWindows86 : kWindows8x)[w];
   if (page.ram ? window.any_ram : window.any_rom) return std::nullopt;
   if (!window.any_rom && !window.any_ram && window.fixed == page) return std::nullopt;
-  const std::string range = hex(w * PAGE_SIZE, 4) + "-" + hex(w * PAGE_SIZE + PAGE_SIZE - 1, 4);
+  const std::string range = hex(w * MEM_PAGE_BYTES, 4) + "-" + hex(w * MEM_PAGE_BYTES + MEM_PAGE_BYTES - 1, 4);
   if (window.any_rom) return range + " holds ROM pages only";
   return range + " is always " + page_name(window.fixed);
 }

@@ -53,14 +53,14 @@ void SetModelSizes() {
 }
 
 // --- address translation --------------------------------------------------------------------
-constexpr unsigned PAGE_MASK = PAGE_SIZE - 1;
+constexpr unsigned PAGE_MASK = MEM_PAGE_BYTES - 1;
 
 // A TI-86 middle window: ROM page 0..15, or a RAM page. The 128 KB of RAM decode only three
 // page bits, so RAM pages 8 to 15 are RAM pages 0 to 7 again.
 static unsigned window86(uint8_t page, uint8_t type, unsigned in_page) {
   Mem_Type = type;
-  if (type) return (page & 7u) * PAGE_SIZE + in_page;
-  return (page & 0x0Fu) * PAGE_SIZE + in_page;
+  if (type) return (page & 7u) * MEM_PAGE_BYTES + in_page;
+  return (page & 0x0Fu) * MEM_PAGE_BYTES + in_page;
 }
 
 unsigned Address(unsigned a) {
@@ -72,26 +72,26 @@ unsigned Address(unsigned a) {
     case 1:  // 4000-7FFF: the switched ROM page (TI-86: ROM or RAM)
       if (CALC == 86) return window86(Sector1_Page, Sector1_Type, in_page);
       Mem_Type = 0;
-      return (Sector1_Page & 0x0Fu) * PAGE_SIZE + in_page;
+      return (Sector1_Page & 0x0Fu) * MEM_PAGE_BYTES + in_page;
     case 2:  // 8000-BFFF: RAM 0000-3FFF (TI-86: ROM or RAM page Sector2_Page)
       if (CALC == 86) return window86(Sector2_Page, Sector2_Type, in_page);
       Mem_Type = 1;
       return in_page;
     default:  // C000-FFFF: RAM 4000-7FFF (TI-86: RAM page 0)
       Mem_Type = 1;
-      return (CALC == 86 ? 0 : PAGE_SIZE) + in_page;
+      return (CALC == 86 ? 0 : MEM_PAGE_BYTES) + in_page;
   }
 }
 
 // --- the windows the CPU uses ---------------------------------------------------------------
 // Writes into a ROM window land in rom_sink, which nothing reads: ROM never changes.
-static uint8_t rom_sink[PAGE_SIZE];
-static const uint8_t* read_window[4] = {ROM, ROM, RAM, RAM + PAGE_SIZE};
-static uint8_t* write_window[4] = {rom_sink, rom_sink, RAM, RAM + PAGE_SIZE};
+static uint8_t rom_sink[MEM_PAGE_BYTES];
+static const uint8_t* read_window[4] = {ROM, ROM, RAM, RAM + MEM_PAGE_BYTES};
+static uint8_t* write_window[4] = {rom_sink, rom_sink, RAM, RAM + MEM_PAGE_BYTES};
 
 void RefreshPaging() {
   for (unsigned w = 0; w < 4; ++w) {
-    const unsigned offset = Address(w * PAGE_SIZE);
+    const unsigned offset = Address(w * MEM_PAGE_BYTES);
     read_window[w] = Mem_Type ? RAM + offset : ROM + offset;
     write_window[w] = Mem_Type ? RAM + offset : rom_sink;
   }

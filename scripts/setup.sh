@@ -21,6 +21,12 @@ PACKAGES=(
   libusb-1.0-0-dev                   # needed by pkg-config ticables2
   socat                              # tests: two linked calculators on a pseudo-terminal pair
   libx11-dev                         # tests: a file manager's drop on the window (XDND)
+  libimgui-dev                       # menus, dialogs and the debugger's panes (Dear ImGui)
+  libedit-dev                        # line editing and history in the terminal monitor
+  zenity                             # the desktop's file chooser for the menus' dialogs
+  emscripten                         # the browser build (make web)
+  chromium chromium-driver           # tests of the web page in a real browser
+  python3-selenium                   # drives that browser
 )
 
 missing=()

@@ -52,7 +52,7 @@ void set_up_machine(int model) {
   SetModelSizes();
   ResetHardware();
   std::memset(ROM, 0, sizeof ROM);
-  ROM[0] = ROM_0000, ROM[0x2345] = ROM_2345, ROM[5 * PAGE_SIZE] = ROM_PAGE5;
+  ROM[0] = ROM_0000, ROM[0x2345] = ROM_2345, ROM[5 * MEM_PAGE_BYTES] = ROM_PAGE5;
   std::memset(RAM, 0, sizeof RAM);
   for (int i = 0; i < 20; ++i) RAM[i] = static_cast<uint8_t>(0x20 + i);  // the stack at 8000
   std::memset(VidRAM, 0, sizeof VidRAM);

@@ -93,7 +93,7 @@ TEST(Boot, EachModelRunsItsRom) {
     std::copy(kHandler.begin(), kHandler.end(), rom.begin() + 0x38);
     std::copy(b.code.begin(), b.code.end(), rom.begin() + BOOT);
     std::copy(kIdle.begin(), kIdle.end(), rom.begin() + BOOT + static_cast<long>(b.code.size()));
-    rom[b.page * PAGE_SIZE] = PAGE_MARK;
+    rom[b.page * MEM_PAGE_BYTES] = PAGE_MARK;
     const std::string rom_name = dir / "ti.rom";
     write_file(rom_name, rom);
 

@@ -72,7 +72,7 @@ void set_up(const MapCase& c) {
 }
 
 unsigned expected_offset(const MapCase& c, unsigned a) {
-  return c.windows[a >> 14].page * PAGE_SIZE + (a & (PAGE_SIZE - 1));
+  return c.windows[a >> 14].page * MEM_PAGE_BYTES + (a & (MEM_PAGE_BYTES - 1));
 }
 
 TEST(MemoryMap, EveryAddressReadsTheMappedByte) {
@@ -135,13 +135,13 @@ TEST(MemoryMap, ModelChangeAndResetRemapTheWindows) {
   fill_memory();
   use_model(86);
   Z80_Out(6, 0x43);
-  EXPECT_EQ(Z80_RDMEM(0x8000), RAM[3 * PAGE_SIZE]);
+  EXPECT_EQ(Z80_RDMEM(0x8000), RAM[3 * MEM_PAGE_BYTES]);
   ResetHardware();
   EXPECT_EQ(Z80_RDMEM(0x8000), ROM[0]);
   CALC = 85;
   SetModelSizes();
   EXPECT_EQ(Z80_RDMEM(0x8000), RAM[0]);
-  EXPECT_EQ(Z80_RDMEM(0xC000), RAM[PAGE_SIZE]);
+  EXPECT_EQ(Z80_RDMEM(0xC000), RAM[MEM_PAGE_BYTES]);
 }
 
 }  // namespace
