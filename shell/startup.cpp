@@ -6,6 +6,7 @@
 //   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number,
 //            -speed percent, -scale n, -frame, -nokeypad, -send file (repeatable),
 //            -receive dir, -get name (repeatable; all: every variable)
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,25 @@ bool LoadROM() {
     errno = fault->error;
     return false;
   }
+  return true;
+}
+
+bool OpenROM(const char* name) {
+  if (std::strlen(name) >= static_cast<size_t>(NAME_BYTES)) {
+    FileFailure = "the name is longer than 255 characters";
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  std::vector<uint8_t> rom(ROMSIZE);
+  if (const std::optional<FileFault> fault =
+          host_read_file(name, rom.data(), ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  std::copy(rom.begin(), rom.end(), ROM);
+  std::strcpy(ROMfilename, name);
   return true;
 }
 
@@ -265,6 +285,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     std::string why = "unknown reason";
     session.window = Window::open(WindowTitle(nullptr), window, &why);
     if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
+    InstallMenus();
   }
   InitDisplay();
   keypad_release_all();
