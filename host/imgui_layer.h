@@ -89,4 +89,6 @@ class ImguiLayer {
   bool popups_open_ = false;
   std::vector<std::unique_ptr<Dialog>> dialogs_;  // the first is shown; the rest wait
   std::vector<std::function<void()>> chosen_;
+  bool down_since_frame_[SDL_NUM_SCANCODES] = {};
+  std::vector<SDL_Event> late_ups_;  // releases of keys no frame has seen down yet
 };
