@@ -60,6 +60,18 @@ inline void end_period() {
   Z80_CELLS(M, C) Z80_CELLS(M, D) Z80_CELLS(M, E) Z80_CELLS(M, F)
 // clang-format on
 
+// Only an EI that enables interrupts holds the period open for the instruction after it; the
+// fast run asks at that one label, and the window is closed again before the next fetch (so
+// it is open only between a checked run's stop and the next run).
+template <int opcode, class C>
+Z80_INLINE bool holds_period_open(const C& c) {
+  if constexpr (opcode == 0xFB) {
+    return c.ei_window;
+  } else {
+    return false;
+  }
+}
+
 // The fast run function. Each main-page opcode has a label of its own, which runs the handler
 // and then fetches and jumps on to the next opcode's label, so every opcode has its own jump
 // to predict and the compiler keeps PC in a register through the whole loop. Marked hot: the
@@ -72,11 +84,11 @@ template <class Host>
   begin_period();
   C c;
   c.load();
+  c.ei_window = false;  // the first instruction runs before any check, as the window asks
 #define Z80_ADDRESS(h, l) &&op_##h##l,
   static const void* const labels[256] = {Z80_GRID(Z80_ADDRESS)};
   uint8_t op;
 #define Z80_FETCH()            \
-  c.ei_window = false;         \
   ++c.refresh;                 \
   op = c.fetch();              \
   c.icount -= cycles_main[op]; \
@@ -85,7 +97,11 @@ template <class Host>
   op_##h##l : {                                              \
     constexpr Handler<C> handler = opcode_main<C>[0x##h##l]; \
     handler(c);                                              \
-    if (period_spent(c)) goto done;                          \
+    if (holds_period_open<0x##h##l>(c)) {                    \
+      c.ei_window = false;                                   \
+    } else if (c.icount <= 0) {                              \
+      goto done;                                             \
+    }                                                        \
     Z80_FETCH()                                              \
   }
   Z80_FETCH()
