@@ -107,9 +107,9 @@ Z80_INLINE void ld_a_ir(C& c, unsigned v) {
   c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSTable[c.AF.B.h] | (R.IFF2 ? V_FLAG : 0));
 }
 HANDLER(ld_a_i) { ld_a_ir(c, R.I); }
-HANDLER(ld_a_r) { ld_a_ir(c, (c.refresh & 0x7F) | (R.RefreshLoaded & 0x80)); }
+HANDLER(ld_a_r) { ld_a_ir(c, (c.refresh() & 0x7F) | (R.RefreshLoaded & 0x80)); }
 HANDLER(ld_i_a) { R.I = c.AF.B.h; }
-HANDLER(ld_r_a) { c.refresh = R.RefreshLoaded = c.AF.B.h; }
+HANDLER(ld_r_a) { c.set_refresh(R.RefreshLoaded = c.AF.B.h); }
 
 // Hands the whole record to the host, which may change any register.
 HANDLER(patch) {
@@ -123,12 +123,12 @@ HANDLER(retn) {
   R.IFF1 = R.IFF2;
   c.notify(Z80_Retn);
   c.pc = c.pop();
-  c.icount -= 6;
+  c.spend(6);
 }
 HANDLER(reti) {
   c.notify(Z80_Reti);
   c.pc = c.pop();
-  c.icount -= 6;
+  c.spend(6);
 }
 
 // --- rotate digit group --------------------------------------------------------------------
@@ -151,7 +151,7 @@ HANDLER(rrd) {
 
 HANDLER(repeat) {
   c.pc = uint16_t(c.pc - 2);
-  c.icount -= 5;
+  c.spend(5);
 }
 
 // Transfer: S, Z, bits 5 and 3 and C kept; H and N cleared; P/V while BC is not 0.
@@ -278,6 +278,6 @@ constexpr OpcodeTable<C> opcode_ed = {
 // clang-format on
 
 // ED: the second byte picks the instruction, charged from cycles_ed.
-HANDLER(ed) { dispatch<C, opcode_ed<C>>(c, cycles_ed); }
+HANDLER(ed) { dispatch<C, opcode_ed<C>>(c, fetch_ed); }
 
 }  // namespace z80core

@@ -286,14 +286,14 @@ constexpr OpcodeTable<C> opcode_fd_cb = {
 // clang-format on
 
 // DD, FD: the byte after the prefix picks the index form, charged from cycles_xx.
-HANDLER(dd) { dispatch<C, opcode_dd<C>>(c, cycles_xx); }
-HANDLER(fd) { dispatch<C, opcode_fd<C>>(c, cycles_xx); }
+HANDLER(dd) { dispatch<C, opcode_dd<C>>(c, fetch_xx); }
+HANDLER(fd) { dispatch<C, opcode_fd<C>>(c, fetch_xx); }
 
 // DD CB d op: the fourth byte is read (without a refresh) before the handler reads d.
 template <class C, const OpcodeTable<C>& page>
 Z80_INLINE void indexed_cb(C& c) {
   uint8_t op = c.read8(uint16_t(c.pc + 1));
-  c.icount -= cycles_xx_cb[op];
+  c.spend(cycles_xx_cb[op]);
   execute<C, page>(c, op);
   c.pc = uint16_t(c.pc + 1);
 }

@@ -187,7 +187,7 @@ HANDLER(nop) { count_zero_cost(c); }
 HANDLER(halt) {
   c.pc = uint16_t(c.pc - 1);
   R.Halted = 1;
-  if (c.icount > 0) c.icount = 0;
+  c.give_up_budget();
 }
 HANDLER(di) { R.IFF1 = R.IFF2 = 0; }
 
@@ -278,7 +278,7 @@ HANDLER(jp_hl) { c.pc = c.HL.W; }
 HANDLER(jr) {
   int8_t e = int8_t(c.fetch());
   c.pc = uint16_t(c.pc + e);
-  c.icount -= 5;
+  c.spend(5);
 }
 template <class C>
 Z80_INLINE void jr_if(C& c, bool taken) {
@@ -300,7 +300,7 @@ HANDLER(call) {
   uint16_t nn = c.fetch16();
   c.push(c.pc);
   c.pc = nn;
-  c.icount -= 7;
+  c.spend(7);
 }
 template <class C>
 Z80_INLINE void call_if(C& c, bool taken) {
@@ -320,7 +320,7 @@ HANDLER(call_m) { call_if(c, if_m(c)); }
 
 HANDLER(ret) {
   c.pc = c.pop();
-  c.icount -= 6;
+  c.spend(6);
 }
 template <class C>
 Z80_INLINE void ret_if(C& c, bool taken) {

@@ -35,9 +35,20 @@ using Handler = void (*)(C&);
 template <class C>
 using OpcodeTable = std::array<Handler<C>, 256>;
 using CycleTable = std::array<int, 256>;
+using FetchTable = std::array<uint64_t, 256>;
 
 // T-states per opcode byte; Z80_SetWaitStates adds to the first four at run time.
 extern CycleTable cycles_main, cycles_cb, cycles_ed, cycles_xx, cycles_xx_cb;
+
+// The budget and the refresh counter share one host register, the clock: the refresh counter
+// in the upper 32 bits, the budget plus 2^31 in the lower (the budget never leaves -2^31 ..
+// 2^31, so nothing carries from one half into the other). An opcode fetch counts the refresh
+// and charges its T-states with one addition of 2^32 less its cost: the fetch tables hold that
+// for the four pages whose bytes are fetched as opcodes, kept beside their cycle tables.
+constexpr uint64_t CLOCK_FETCH = uint64_t(1) << 32;
+constexpr uint32_t CLOCK_BIAS = 0x80000000u;
+constexpr uint64_t fetch_cost(int cycles) { return CLOCK_FETCH - uint64_t(int64_t(cycles)); }
+extern FetchTable fetch_main, fetch_cb, fetch_ed, fetch_xx;
 
 #define HANDLER(name) \
   template <class C>  \
@@ -96,11 +107,13 @@ template <class Host, class Checks>
 struct Cpu {
   // The hot state, kept in host registers; written to R and Z80_ICount before each callback
   // and read back after it, so that a callback sees the record current and may change it.
-  // PC is a full host word (the compiler keeps it in a register more readily) that every
-  // handler keeps within 0..FFFF.
+  // PC is a full host word (the compiler keeps it in a register more readily) whose low 16
+  // bits are the Z80's PC: an opcode or operand fetch steps it without wrapping (one
+  // instruction less), so after a fetch at FFFF it is 10000h; every use as an address or value
+  // takes its low half, and every other change of it wraps. The budget and the refresh
+  // counter are the clock.
   unsigned pc;
-  int icount;
-  uint32_t refresh;
+  uint64_t clock;
   // The period's own state, which no callback sees.
   bool ei_window;
   Checks checks;
@@ -111,15 +124,29 @@ struct Cpu {
   static constexpr Z80_Word &IX = R.IX, &IY = R.IY;
 
   Z80_INLINE void sync_out() const {
-    R.PC.D = pc;
-    Z80_ICount = icount;
-    R.Refresh = refresh;
+    R.PC.D = uint16_t(pc);
+    Z80_ICount = icount();
+    R.Refresh = refresh();
   }
   Z80_INLINE void sync_in() {
     pc = R.PC.W;
-    icount = Z80_ICount;
-    refresh = R.Refresh;
+    clock = uint64_t(R.Refresh) << 32 | uint32_t(uint32_t(Z80_ICount) + CLOCK_BIAS);
   }
+
+  // The clock's halves.
+  Z80_INLINE int icount() const { return int(uint32_t(clock) - CLOCK_BIAS); }
+  Z80_INLINE uint32_t refresh() const { return uint32_t(clock >> 32); }
+  Z80_INLINE void set_refresh(uint32_t r) { clock = uint64_t(r) << 32 | uint32_t(clock); }
+  Z80_INLINE bool budget_spent() const { return uint32_t(clock) <= CLOCK_BIAS; }
+  // T-states beyond the table's, for a jump taken, a call or return made, a repetition.
+  Z80_INLINE void spend(int t) { clock -= uint64_t(int64_t(t)); }
+  // Ends the period after this instruction (HALT, and the guard against code that costs
+  // nothing): a budget left is given up.
+  Z80_INLINE void give_up_budget() {
+    if (!budget_spent()) clock = (clock & ~uint64_t(0xFFFFFFFF)) | CLOCK_BIAS;
+  }
+  // One opcode fetch's refresh and cost, from a fetch table.
+  Z80_INLINE void charge_fetch(const FetchTable& costs, uint8_t op) { clock += costs[op]; }
 
   // From the record and the period at the start of a run, back at its end.
   Z80_INLINE void load() {
@@ -165,8 +192,8 @@ struct Cpu {
   }
 
   Z80_INLINE uint8_t fetch() {
-    uint8_t v = read8(pc);
-    pc = uint16_t(pc + 1);
+    uint8_t v = read8(uint16_t(pc));
+    ++pc;
     return v;
   }
   Z80_INLINE uint16_t fetch16() {
@@ -228,10 +255,9 @@ Z80_INLINE void execute(C& c, uint8_t op) {
 // the page's cost and run its handler. The prefixes CB, DD, ED and FD go through it; the run
 // functions fetch the main page's opcodes the same way in their own loops (z80.cpp).
 template <class C, const OpcodeTable<C>& page>
-Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
-  ++c.refresh;
+Z80_INLINE void dispatch(C& c, const FetchTable& costs) {
   uint8_t op = c.fetch();
-  c.icount -= cycles[op];
+  c.charge_fetch(costs, op);
   execute<C, page>(c, op);
 }
 
@@ -245,7 +271,7 @@ Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
 // ends as if its budget were spent.
 template <class C>
 Z80_INLINE void count_zero_cost(C& c) {
-  if (--period.zero_cost_left < 0 && c.icount > 0) c.icount = 0;
+  if (--period.zero_cost_left < 0) c.give_up_budget();
 }
 
 // --- flag arithmetic -----------------------------------------------------------------------
