@@ -114,23 +114,35 @@ struct Cpu {
   // counter are the clock.
   unsigned pc;
   uint64_t clock;
+  // A and F, 0..FF each: every ALU instruction reads and writes them.
+  unsigned a, f;
   // The period's own state, which no callback sees.
   bool ei_window;
   Checks checks;
   // The rest of the record stays in place; SP too, which measured faster there than in a
   // host register (one register more for the others).
   static constexpr uint16_t& sp = R.SP.W;
-  static constexpr Z80_Word &AF = R.AF, &BC = R.BC, &DE = R.DE, &HL = R.HL;
+  static constexpr Z80_Word &BC = R.BC, &DE = R.DE, &HL = R.HL;
   static constexpr Z80_Word &IX = R.IX, &IY = R.IY;
 
   Z80_INLINE void sync_out() const {
     R.PC.D = uint16_t(pc);
     Z80_ICount = icount();
     R.Refresh = refresh();
+    R.AF.B.h = uint8_t(a);
+    R.AF.B.l = uint8_t(f);
   }
   Z80_INLINE void sync_in() {
     pc = R.PC.W;
+    a = R.AF.B.h;
+    f = R.AF.B.l;
     clock = uint64_t(R.Refresh) << 32 | uint32_t(uint32_t(Z80_ICount) + CLOCK_BIAS);
+  }
+
+  Z80_INLINE unsigned af() const { return a << 8 | f; }
+  Z80_INLINE void set_af(unsigned v) {
+    a = (v >> 8) & 0xFF;
+    f = v & 0xFF;
   }
 
   // The clock's halves.
@@ -282,36 +294,36 @@ inline uint8_t half_carry(unsigned a, unsigned v, unsigned r) { return (a ^ v ^ 
 
 template <class C>
 Z80_INLINE void add8(C& c, unsigned v) {
-  unsigned a = c.AF.B.h, r = a + v;
-  c.AF.B.h = uint8_t(r);
-  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
-                     (r >> 8));
+  unsigned a = c.a, r = a + v;
+  c.a = uint8_t(r);
+  c.f = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                (r >> 8));
 }
 
 template <class C>
 Z80_INLINE void adc8(C& c, unsigned v) {
-  unsigned a = c.AF.B.h, r = a + v + (c.AF.B.l & C_FLAG);
-  c.AF.B.h = uint8_t(r);
-  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
-                     (r >> 8));
+  unsigned a = c.a, r = a + v + (c.f & C_FLAG);
+  c.a = uint8_t(r);
+  c.f = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                (r >> 8));
 }
 
 // Flags of A - v - borrow; the result, modulo 256, is returned for SUB, SBC and NEG to keep.
 template <class C>
 Z80_INLINE uint8_t compare8(C& c, unsigned v, unsigned borrow) {
-  unsigned a = c.AF.B.h, r = a - v - borrow;
-  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
-                     N_FLAG | ((r >> 8) & C_FLAG));
+  unsigned a = c.a, r = a - v - borrow;
+  c.f = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
+                N_FLAG | ((r >> 8) & C_FLAG));
   return uint8_t(r);
 }
 
 template <class C>
 Z80_INLINE void sub8(C& c, unsigned v) {
-  c.AF.B.h = compare8(c, v, 0);
+  c.a = compare8(c, v, 0);
 }
 template <class C>
 Z80_INLINE void sbc8(C& c, unsigned v) {
-  c.AF.B.h = compare8(c, v, c.AF.B.l & C_FLAG);
+  c.a = compare8(c, v, c.f & C_FLAG);
 }
 template <class C>
 Z80_INLINE void cp8(C& c, unsigned v) {
@@ -320,33 +332,32 @@ Z80_INLINE void cp8(C& c, unsigned v) {
 
 template <class C>
 Z80_INLINE void and8(C& c, unsigned v) {
-  c.AF.B.h &= v;
-  c.AF.B.l = ZSPTable[c.AF.B.h] | H_FLAG;
+  c.a &= v;
+  c.f = ZSPTable[c.a] | H_FLAG;
 }
 template <class C>
 Z80_INLINE void xor8(C& c, unsigned v) {
-  c.AF.B.h ^= v;
-  c.AF.B.l = ZSPTable[c.AF.B.h];
+  c.a ^= v;
+  c.f = ZSPTable[c.a];
 }
 template <class C>
 Z80_INLINE void or8(C& c, unsigned v) {
-  c.AF.B.h |= v;
-  c.AF.B.l = ZSPTable[c.AF.B.h];
+  c.a |= v;
+  c.f = ZSPTable[c.a];
 }
 
 // INC and DEC keep C; overflow only from 0x7F up and from 0x80 down.
 template <class C>
 Z80_INLINE uint8_t inc8(C& c, unsigned v) {
   uint8_t r = uint8_t(v + 1);
-  c.AF.B.l =
-      uint8_t((c.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x80 ? V_FLAG : 0));
+  c.f = uint8_t((c.f & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x80 ? V_FLAG : 0));
   return r;
 }
 template <class C>
 Z80_INLINE uint8_t dec8(C& c, unsigned v) {
   uint8_t r = uint8_t(v - 1);
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) |
-                     (r == 0x7F ? V_FLAG : 0) | N_FLAG);
+  c.f = uint8_t((c.f & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x7F ? V_FLAG : 0) |
+                N_FLAG);
   return r;
 }
 
@@ -355,8 +366,7 @@ template <class C>
 Z80_INLINE void add16(C& c, Z80_Word& x, unsigned v) {
   unsigned a = x.W, r = a + v;
   x.W = uint16_t(r);
-  c.AF.B.l =
-      uint8_t((c.AF.B.l & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) | (r >> 16));
+  c.f = uint8_t((c.f & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) | (r >> 16));
 }
 
 // --- rotates, shifts and bit operations of the CB pages ------------------------------------
@@ -364,15 +374,15 @@ Z80_INLINE void add16(C& c, Z80_Word& x, unsigned v) {
 
 template <class C>
 Z80_INLINE uint8_t shifted(C& c, unsigned r, unsigned carry) {
-  c.AF.B.l = uint8_t(ZSPTable[r & 0xFF] | carry);
+  c.f = uint8_t(ZSPTable[r & 0xFF] | carry);
   return uint8_t(r);
 }
 
 // clang-format off
 template <class C> Z80_INLINE uint8_t rlc(C& c, unsigned v) { return shifted(c, v << 1 | v >> 7, v >> 7); }
 template <class C> Z80_INLINE uint8_t rrc(C& c, unsigned v) { return shifted(c, v >> 1 | v << 7, v & 1); }
-template <class C> Z80_INLINE uint8_t rl(C& c, unsigned v) { return shifted(c, v << 1 | (c.AF.B.l & C_FLAG), v >> 7); }
-template <class C> Z80_INLINE uint8_t rr(C& c, unsigned v) { return shifted(c, v >> 1 | (c.AF.B.l & C_FLAG) << 7, v & 1); }
+template <class C> Z80_INLINE uint8_t rl(C& c, unsigned v) { return shifted(c, v << 1 | (c.f & C_FLAG), v >> 7); }
+template <class C> Z80_INLINE uint8_t rr(C& c, unsigned v) { return shifted(c, v >> 1 | (c.f & C_FLAG) << 7, v & 1); }
 template <class C> Z80_INLINE uint8_t sla(C& c, unsigned v) { return shifted(c, v << 1, v >> 7); }
 template <class C> Z80_INLINE uint8_t sra(C& c, unsigned v) { return shifted(c, v >> 1 | (v & 0x80), v & 1); }
 template <class C> Z80_INLINE uint8_t srl(C& c, unsigned v) { return shifted(c, v >> 1, v & 1); }
@@ -382,14 +392,14 @@ template <class C> Z80_INLINE uint8_t srl(C& c, unsigned v) { return shifted(c, 
 // result is never zero.
 template <class C>
 Z80_INLINE uint8_t sll(C& c, unsigned v) {
-  c.AF.B.l = uint8_t((ZSPTable[(v << 1) & 0xFF] & (S_FLAG | V_FLAG)) | (v >> 7));
+  c.f = uint8_t((ZSPTable[(v << 1) & 0xFF] & (S_FLAG | V_FLAG)) | (v >> 7));
   return uint8_t(v << 1 | 1);
 }
 
 // BIT n: Z when the bit is clear, S only for a set bit 7, H set, C kept, P/V cleared.
 template <int n, class C>
 Z80_INLINE void bit(C& c, unsigned v) {
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | H_FLAG | ZSTable[v & (1u << n)]);
+  c.f = uint8_t((c.f & C_FLAG) | H_FLAG | ZSTable[v & (1u << n)]);
 }
 
 template <int n, class C>
@@ -451,6 +461,6 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
 // each.
 #define Z80_EACH_REGISTER(M) \
   M(b, c.BC.B.h)             \
-  M(c, c.BC.B.l) M(d, c.DE.B.h) M(e, c.DE.B.l) M(h, c.HL.B.h) M(l, c.HL.B.l) M(a, c.AF.B.h)
+  M(c, c.BC.B.l) M(d, c.DE.B.h) M(e, c.DE.B.l) M(h, c.HL.B.h) M(l, c.HL.B.l) M(a, c.a)
 
 }  // namespace z80core
