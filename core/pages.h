@@ -97,6 +97,7 @@ struct Unchecked {
 // four functions defined where the compiler sees them, so that they inline into every
 // handler; they must do exactly what its Z80_RDMEM, Z80_WRMEM, Z80_In and Z80_Out do.
 struct Callbacks {
+  static constexpr bool plain_memory = false;
   static int read(int address) { return Z80_RDMEM(address); }
   static void write(int address, int value) { Z80_WRMEM(address, value); }
   static int in(int port) { return Z80_In(port); }
@@ -191,8 +192,23 @@ struct Cpu {
     sync_in();
     checks.access(kind, where, int(v & 0xFF));
   }
-  Z80_INLINE uint8_t read8(uint16_t address) { return ask<Host::read>(Z80_READ, address); }
-  Z80_INLINE void write8(uint16_t address, unsigned v) { tell<Host::write>(Z80_WRITE, address, v); }
+  Z80_INLINE uint8_t read8(uint16_t address) {
+    if constexpr (Host::plain_memory) {
+      uint8_t v = uint8_t(Host::read(address));
+      checks.access(Z80_READ, address, v);
+      return v;
+    } else {
+      return ask<Host::read>(Z80_READ, address);
+    }
+  }
+  Z80_INLINE void write8(uint16_t address, unsigned v) {
+    if constexpr (Host::plain_memory) {
+      Host::write(address, int(v & 0xFF));
+      checks.access(Z80_WRITE, address, int(v & 0xFF));
+    } else {
+      tell<Host::write>(Z80_WRITE, address, v);
+    }
+  }
   Z80_INLINE uint8_t in(uint8_t port) { return ask<Host::in>(Z80_PORT_IN, port); }
   Z80_INLINE void out(uint8_t port, unsigned v) { tell<Host::out>(Z80_PORT_OUT, port, v); }
   // Z80_Patch, Z80_Reti, Z80_Retn.

@@ -44,6 +44,7 @@ extern MemoryArrays memory_arrays;
 // Z80_WRMEM, Z80_In and Z80_Out do, with the memory accesses inline; the ports are calls. The
 // core's addresses are always within 0..FFFF.
 struct CalculatorAccess {
+  static constexpr bool plain_memory = true;
   static int read(int address) { return memory_read_cpu(static_cast<uint32_t>(address)); }
   static void write(int address, int value) {
     memory_write_cpu(static_cast<uint32_t>(address), value);

@@ -32,11 +32,11 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/core/flat.h"
 #include "core/z80.h"
 
 namespace {
 
-std::array<uint8_t, 0x10000> memory;
 long periods_left = 0;
 bool interrupts = true;  // the timer; off while one pass is counted instruction by instruction
 
@@ -48,8 +48,8 @@ const char* workload_file = WORKLOAD_BIN;
 bool load_workload() {
   std::FILE* f = std::fopen(workload_file, "rb");
   if (!f) return false;
-  memory.fill(0);
-  size_t n = std::fread(memory.data(), 1, memory.size(), f);
+  flat_memory.fill(0);
+  size_t n = std::fread(flat_memory.data(), 1, flat_memory.size(), f);
   std::fclose(f);
   return n > kPass;
 }
@@ -98,8 +98,10 @@ void count_pass(long* instructions, long* tstates) {
 
 }  // namespace
 
-int Z80_RDMEM(int address) { return memory[address]; }
-void Z80_WRMEM(int address, int value) { memory[address] = uint8_t(value); }
+std::array<uint8_t, 0x10000> flat_memory;
+
+int Z80_RDMEM(int address) { return FlatMemory::read(address); }
+void Z80_WRMEM(int address, int value) { FlatMemory::write(address, value); }
 int Z80_In(int) { return 0xFF; }
 void Z80_Out(int, int) {}
 int Z80_Interrupt() {
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   long tstates = run_periods(periods, checked ? checks.get() : nullptr);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  unsigned passes = memory[kPassCount] | memory[kPassCount + 1] << 8;
+  unsigned passes = flat_memory[kPassCount] | flat_memory[kPassCount + 1] << 8;
 
   double per_second = double(tstates) / seconds;
   double instructions = double(tstates) * double(pass_instructions) / double(pass_tstates);
