@@ -62,15 +62,14 @@ HANDLER(fd);
 
 // --- register pairs ------------------------------------------------------------------------
 
-// EX DE,HL, EX AF,AF' and EXX exchange pairs whose halves are often just written one at a
-// time (LD L,n, INC H, the flags), and a 16-bit load of bytes just stored cannot take them
-// from the store buffer: it waits until they reach the cache. Byte loads always can; the
-// empty asm keeps the compiler from merging each pair of them back into one 16-bit load. The
-// upper halves of the words stay zero.
+// EX DE,HL and EXX exchange whole pairs as 16-bit words. A pair whose halves were just
+// written one at a time (LD L,n, INC H) then waits for those stores to reach the cache before
+// its 16-bit load can take it; loading the halves byte by byte avoids that wait but costs two
+// and a half times the instructions, and measured slower on the firmware's 32-bit arithmetic
+// (EXX around ADD HL,HL and ADC HL,DE, which write whole words) once the rest of the core
+// kept its registers in host registers. The upper halves of the words stay zero.
 Z80_INLINE void exchange(Z80_Word& x, Z80_Word& y) {
-  unsigned xl = x.B.l, yl = y.B.l;
-  asm("" : "+r"(xl), "+r"(yl));
-  uint16_t xw = uint16_t(xl | unsigned(x.B.h) << 8), yw = uint16_t(yl | unsigned(y.B.h) << 8);
+  uint16_t xw = x.W, yw = y.W;
   x.W = yw;
   y.W = xw;
 }
