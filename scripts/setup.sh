@@ -27,6 +27,7 @@ PACKAGES=(
   emscripten                         # the browser build (make web)
   chromium chromium-driver           # tests of the web page in a real browser
   python3-selenium                   # drives that browser
+  python3                            # tests: the checker of the docs' examples
 )
 
 missing=()
