@@ -7,8 +7,8 @@ the block is and how to check it:
     <!-- example: sh -->               commands: run with bash, each must succeed
     <!-- example: sh status=1 -->      ... and the last one ends with this status
     <!-- example: output -->           what the command block before it prints (stdout and
-                                       stderr); "..." alone on a line stands for any lines,
-                                       "..." in a line for any text
+                                       stderr, without the bell character); "..." alone on a
+                                       line stands for any lines, "..." in a line for any text
     <!-- example: runs -->             commands that keep running: started, and counted as
                                        working once the output block after them has been
                                        printed (its lines in that order, among others) or,
@@ -237,6 +237,9 @@ class Runner:
     def run_file(self, ex, following):
         path = os.path.join(self.work, ex.args)
         os.makedirs(os.path.dirname(path), exist_ok=True)
+        # The source tree's entries are links: a file written through one would land in it.
+        if not os.path.realpath(path).startswith(os.path.realpath(self.work) + os.sep):
+            raise Failure(ex.args + " lies in the repository; an example's file goes beside it")
         with open(path, "w") as f:
             f.write(ex.body + "\n")
 
@@ -256,7 +259,7 @@ class Runner:
         r = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", ex.body], cwd=self.work,
                            env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, timeout=10 * WAIT)
-        out = r.stdout.decode(errors="replace")
+        out = r.stdout.decode(errors="replace").replace("\a", "")  # a terminal shows no bell
         if r.returncode != want:
             raise Failure("exit status %d, not %d; output:\n%s" % (r.returncode, want, out))
         self.last = (ex, out)
@@ -303,7 +306,7 @@ class Runner:
 
         def output():
             log.seek(0)
-            return log.read().decode(errors="replace")
+            return log.read().decode(errors="replace").replace("\a", "")
 
         def ready():
             if proc.poll() is not None:
