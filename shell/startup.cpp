@@ -39,6 +39,9 @@ constexpr long SPEED_MAX = 10000;
 constexpr int FATAL = -1;  // the exit status of a fatal message: 255 to the shell
 
 // --- fatal messages and warnings -------------------------------------------------------------
+// A word of the command line as a message names it; an empty one as "".
+static std::string shown(const char* word) { return *word ? word : "\"\""; }
+
 // The reason follows the fatal message on stderr: the word that was refused and what was
 // expected in its place.
 static int invalid_parameters(const std::string& word, const std::string& why) {
@@ -301,8 +304,9 @@ static std::optional<int> read_options(int argc, char** argv, Options& o) {
     const Option* option = find_option(word);
     if (!option) {
       if (!is_value)
-        warn(word, word[0] == '-' ? "no such option, ignored (zelkora -help lists them)"
-                                  : "ignored: neither an option nor the value of one");
+        warn(shown(word).c_str(), word[0] == '-'
+                                      ? "no such option, ignored (zelkora -help lists them)"
+                                      : "ignored: neither an option nor the value of one");
       is_value = false;
       continue;
     }
@@ -316,7 +320,7 @@ static std::optional<int> read_options(int argc, char** argv, Options& o) {
     std::string why;
     if (!option->set(o, is_value ? value : nullptr, &why)) {
       if (why.empty()) why = std::string("expected ") + option->expects;
-      return invalid_parameters(std::string(word) + " " + (*value ? value : "\"\""), why);
+      return invalid_parameters(std::string(word) + " " + shown(value), why);
     }
     if (o.help) return Help();
   }
@@ -341,7 +345,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     std::snprintf(sav_name, sizeof sav_name, "image.%d", model);
   } else {
     const char* dot = std::strchr(argv[1], '.');
-    if (!dot) return invalid_parameters(argv[1], kCalcExpected);
+    if (!dot) return invalid_parameters(shown(argv[1]), kCalcExpected);
     model = model_byte(dot + 1);
     if (!IsModel(model)) return invalid_parameters(argv[1], kCalcExpected);
     if (!set_name(sav_name, argv[1]))

@@ -236,6 +236,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
        "zelkora: -speed abc: expected a percentage from 0 to 10000\n"},
       {"an empty value shows as \"\"", {"83", "-speed", ""}, kInvalid,
        "zelkora: -speed \"\": expected a percentage from 0 to 10000\n"},
+      {"an empty first word", {""}, kInvalid, "zelkora: \"\"" + calc_first},
       {"-link X3", {"83", "-link", "X3"}, kInvalid,
        "zelkora: -link X3: expected K, G1 to G9, P1 to P9 or S1 to S9\n"},
       {"-seed -5", {"83", "-seed", "-5"}, kInvalid,
