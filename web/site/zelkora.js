@@ -10,7 +10,7 @@
 //   &rom=roms/own.rom          the ROM from a URL of this site, in place of the free firmware
 //
 // The RAM image, in the desktop's file format, is kept in the browser (store.js) every few
-// seconds and when the page is hidden, so a reload comes back where it was; it can be
+// seconds and when the page is hidden or goes away, so a reload comes back where it was; it can be
 // downloaded and opened again here or on the desktop. A ROM the user chooses is kept there too,
 // and never leaves the browser.
 //
@@ -78,7 +78,7 @@ function romId(bytes) {
 
 // --- the session: one model on one ROM ----------------------------------------------------------
 let db = null;           // the browser's store, when it can be had
-let session = null;      // { model, romName, own, pad, imageKey, saved }
+let session = null;      // { model, romName, own, pad, imageKey, saved, journalled }
 let turbo = false;
 let pendingTaps = [];    // { number, resolve } of presses under way
 let showHeld = () => {};
@@ -123,8 +123,16 @@ async function romFor(model, romBytes, romUrl) {
 
 // Powers on a model with its ROM and the RAM image kept for it (or `image`, one the user
 // opened); a fresh calculator when there is none. The calculator running now is kept first,
-// and runs on when the new one cannot start (its ROM cannot be had).
-async function start(model, { romUrl = null, image = null } = {}) {
+// and runs on when the new one cannot start (its ROM cannot be had). Starts asked for while
+// one is under way (a quick second choice of model) follow it in turn.
+let starting = Promise.resolve();
+function start(model, options = {}) {
+  const next = starting.then(() => startNow(model, options));
+  starting = next.catch(() => {});
+  return next;
+}
+
+async function startNow(model, { romUrl = null, image = null }) {
   const rom = await romFor(model, ROM_BYTES[model], romUrl);
   await keep();
   session = null;
@@ -132,7 +140,8 @@ async function start(model, { romUrl = null, image = null } = {}) {
   m.HEAPU8.set(rom.bytes, m._zk_rom());
   const id = romId(rom.bytes);
   const key = imageKey(model, id);
-  let kept = image;
+  let kept = image || journalled(key);
+  const fromJournal = !image && kept !== null;
   if (!kept && db) {
     try {
       kept = await store.get(db, store.IMAGES, key);
@@ -147,8 +156,9 @@ async function start(model, { romUrl = null, image = null } = {}) {
   } else {
     m._zk_cold_start();
   }
-  session = { model, romName: rom.name, own: rom.own, pad: api.keypad(), imageKey: key, saved: null };
-  if (image) {
+  session = { model, romName: rom.name, own: rom.own, pad: api.keypad(), imageKey: key, saved: null,
+              journalled: fromJournal ? kept : null };
+  if (image || fromJournal) {
     await keep();
   } else if (restored) {
     session.saved = kept;
@@ -168,20 +178,62 @@ async function start(model, { romUrl = null, image = null } = {}) {
 }
 
 // --- keeping the state ------------------------------------------------------------------------
+function same(a, b) {
+  return a !== null && b !== null && a.length === b.length && a.every((x, i) => x === b[i]);
+}
+
 // Writes the RAM image to the browser when it changed since the last time.
 async function keep() {
   if (!session || !db) return;
   const s = session;
   const bytes = api.image();
-  if (s.saved && s.saved.length === bytes.length && s.saved.every((b, i) => b === bytes[i])) return;
+  if (same(bytes, s.saved)) return;
   s.saved = bytes;
   try {
     await store.put(db, store.IMAGES, s.imageKey, bytes);
+    if (same(bytes, s.journalled)) unjournal(s);
   } catch (e) {
-    s.saved = null;
+    if (s.saved === bytes) s.saved = null;
     say(`The calculator's state could not be kept in this browser: ${e.message}`, true);
   }
 }
+
+// A page that goes away (a reload, a closed tab) cannot wait for IndexedDB, which commits later
+// or never; so the image is also written at once to local storage, and the next start takes it
+// from there. A save of the same image that reaches IndexedDB drops it again.
+const JOURNAL = 'zelkora.unsaved.';
+
+function journal() {
+  if (!session) return;
+  const bytes = api.image();
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  try {
+    localStorage.setItem(JOURNAL + session.imageKey, btoa(text));
+    session.journalled = bytes;
+  } catch (_) {
+    // no local storage, or full: IndexedDB has what it has
+  }
+}
+
+function unjournal(s) {
+  s.journalled = null;
+  try {
+    localStorage.removeItem(JOURNAL + s.imageKey);
+  } catch (_) {
+    // nothing kept there
+  }
+}
+
+function journalled(key) {
+  try {
+    const text = localStorage.getItem(JOURNAL + key);
+    return text === null ? null : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  } catch (_) {
+    return null;
+  }
+}
+
 
 function download(blob, name) {
   const a = document.createElement('a');
@@ -203,6 +255,12 @@ function stamp() {
 async function openFile(file, as) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const model = MODELS.find((k) => IMAGE_SIZES[k] === bytes.length);
+  const current = session.model;
+  if (as === 'any' && !model && bytes.length !== ROM_BYTES[current]) {
+    say(`${file.name} is ${bytes.length} bytes: neither a RAM image nor a TI-${current} ROM image ` +
+        `(${ROM_BYTES[current]} bytes)`, true);
+    return;
+  }
   if (as === 'image' || (as === 'any' && model)) {
     if (!model) {
       const sizes = MODELS.map((k) => `TI-${k} ${IMAGE_SIZES[k]}`).join(', ');
@@ -213,7 +271,6 @@ async function openFile(file, as) {
     say(`Opened the RAM image ${file.name} on the TI-${model}`);
     return;
   }
-  const current = session.model;
   if (bytes.length !== ROM_BYTES[current]) {
     const fits = MODELS.filter((k) => ROM_BYTES[k] === bytes.length).map((k) => `TI-${k}`);
     say(`${file.name} is ${bytes.length} bytes, but a TI-${current} ROM image is ${ROM_BYTES[current]} bytes` +
@@ -449,9 +506,13 @@ window.addEventListener('resize', () => layout());
 document.addEventListener('visibilitychange', () => {
   if (!document.hidden || !session) return;
   m._zk_release_keys();
+  journal();
   keep();
 });
-window.addEventListener('pagehide', () => keep());
+window.addEventListener('pagehide', () => {
+  journal();
+  keep();
+});
 setInterval(() => keep(), SAVE_EVERY_MS);
 
 // --- the automation object --------------------------------------------------------------------
