@@ -98,7 +98,7 @@ class Site:
 class Browser:
     """A headless Chromium with a fresh profile; downloads go to self.downloads."""
 
-    def __init__(self, width=1000, height=900):
+    def __init__(self, width=1000, height=900, pixel_ratio=1):
         self.profile = tempfile.mkdtemp(prefix='zelkora-profile-')
         self.downloads = tempfile.mkdtemp(prefix='zelkora-downloads-')
         o = Options()
@@ -106,6 +106,7 @@ class Browser:
         for flag in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                      '--disable-background-networking', '--disable-component-update',
                      '--disable-sync', f'--window-size={width},{height}',
+                     f'--force-device-scale-factor={pixel_ratio}',
                      f'--user-data-dir={self.profile}'):
             o.add_argument(flag)
         if os.geteuid() == 0:
@@ -269,6 +270,17 @@ class PageTest(unittest.TestCase):
 
     def open(self, query=''):
         self.browser.open(self.site.url('index.html' + query))
+
+    def start(self, query=''):
+        """Opens the page and waits until the calculator runs; the model."""
+        self.open(query)
+        return self.browser.ready()
+
+    def typed(self, *keys):
+        """Presses the keys, lets the firmware answer; the LCD's rows under its top line."""
+        self.browser.press(*keys)
+        self.browser.wait_js('zelkora.run(30);')
+        return below_status(self.browser.lcd())
 
     def assertNoConsoleProblems(self, what):
         self.assertEqual(self.browser.console_problems(), [], what)

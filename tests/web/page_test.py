@@ -35,8 +35,7 @@ ALL_DARK = ['#' * 96] * (64 - page.STATUS_ROWS)
 class Models(PageTest):
     def test_every_model_starts_with_the_desktops_keypad(self):
         for model in MODELS:
-            self.open(f'?model={model}')
-            self.assertEqual(self.browser.ready(), model)
+            self.assertEqual(self.start(f'?model={model}'), model)
             self.assertEqual(self.browser.driver.title, f'Zelkora TI-{model}')
             keys = self.browser.js('return [...document.querySelectorAll("#keypad [data-key]")]'
                                    '.map(k => [k.dataset.key, k.textContent, k.title]);')
@@ -52,11 +51,14 @@ class Models(PageTest):
 
     def test_the_lcd_takes_the_largest_whole_scale_that_fits(self):
         # The glass (the LCD and 2 pixels around it) and the keypad are 132 x 182 LCD pixels on
-        # the TI-86, and keep 8 CSS pixels clear of the window's edges.
-        for width, height in ((1000, 900), (420, 800), (1600, 1200)):
+        # the TI-86, and keep 8 CSS pixels clear of the window's edges. The scale counts the
+        # screen's own pixels: a phone's 2.5 to a CSS pixel.
+        for width, height, ratio in ((1000, 900, 1), (420, 800, 1), (1600, 1200, 1), (400, 800, 2.5)):
+            if ratio != 1:
+                self.browser.close()
+                self.browser = page.Browser(width, height, pixel_ratio=ratio)
             self.browser.driver.set_window_size(width, height)
-            self.open('?model=86')
-            self.browser.ready()
+            self.start('?model=86')
             fit = self.browser.js('''
                 const lcd = document.getElementById('lcd');
                 return {canvas: lcd.width, css: lcd.getBoundingClientRect().width, dpr: devicePixelRatio,
@@ -66,14 +68,14 @@ class Models(PageTest):
                                  document.documentElement.scrollWidth > document.documentElement.clientWidth};''')
             scale = fit['canvas'] / 128
             self.assertEqual(scale, int(scale), fit)
+            self.assertEqual(fit['dpr'], ratio)
             self.assertAlmostEqual(fit['css'] * fit['dpr'], fit['canvas'], delta=0.5)
             self.assertFalse(fit['scrolls'], fit)
             grown = (scale + 1) / fit['dpr']
             self.assertTrue(132 * grown + 16 > fit['w'] or fit['top'] + 182 * grown + 8 > fit['h'], fit)
 
     def test_a_model_it_does_not_know(self):
-        self.open('?model=84')
-        self.assertEqual(self.browser.ready(), 83)
+        self.assertEqual(self.start('?model=84'), 83)
         self.assertIn('model=84 is not one of 82, 83, 85, 86', self.browser.message())
 
 
@@ -81,8 +83,7 @@ class Keypad(PageTest):
     def test_clicks_show_what_the_desktops_scripted_run_shows(self):
         for model in MODELS:
             expected = desktop_rows(self.work, model, SEVEN_TIMES_SIX)
-            self.open(f'?model={model}')
-            self.browser.ready()
+            self.start(f'?model={model}')
             for name in ('7', 'MUL', '6', 'ENTER'):
                 self.browser.key(name).click()
             self.browser.until_rows(expected, f'TI-{model}: 7 × 6 ENTER clicked')
@@ -92,8 +93,7 @@ class Keypad(PageTest):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
         expected = desktop_rows(self.work, 83, 'wait 1s\ntype 12+34*2\npress ENTER\nwait 250ms\nlcd\n')
-        self.open('?model=83')
-        self.browser.ready()
+        self.start('?model=83')
         ActionChains(self.browser.driver).send_keys(
             '12', Keys.ADD, '34', Keys.MULTIPLY, '2', Keys.ENTER).perform()
         self.browser.until_rows(expected, 'typed 12+34*2 ENTER')
@@ -105,8 +105,7 @@ class Keypad(PageTest):
         from selenium.webdriver.common.actions import interaction
         from selenium.webdriver.common.keys import Keys
         expected = desktop_rows(self.work, 85, 'wait 1s\ntype 9/3\npress ENTER\nwait 250ms\nlcd\n')
-        self.open('?model=85')
-        self.browser.ready()
+        self.start('?model=85')
         finger = PointerInput(interaction.POINTER_TOUCH, 'finger')
         for name in ('9', 'DIV', '3', 'ENTER'):
             key = self.browser.key(name)
@@ -123,8 +122,7 @@ class Keypad(PageTest):
 
     def test_turbo_runs_faster_and_keys_still_count(self):
         expected = desktop_rows(self.work, 83, SEVEN_TIMES_SIX)
-        self.open('?model=83')
-        self.browser.ready()
+        self.start('?model=83')
         self.browser.element('#turbo').click()
         self.assertTrue(self.browser.js('return zelkora.turbo;'))
         self.browser.until(lambda: self.browser.element('#speed').text.endswith('%')
@@ -135,8 +133,7 @@ class Keypad(PageTest):
 
     def test_press_takes_the_scripts_names(self):
         expected = desktop_rows(self.work, 86, 'wait 1s\npress 4\npress enter\nwait 250ms\nlcd\n')
-        self.open('?model=86')
-        self.browser.ready()
+        self.start('?model=86')
         with self.assertRaisesRegex(Exception, 'the TI-86 has no key YEQU'):
             self.browser.press('YEQU')
         self.browser.press('4', 'enter')
@@ -146,11 +143,8 @@ class Keypad(PageTest):
 
 class State(PageTest):
     def test_a_reload_comes_back_where_it_was(self):
-        self.open('?model=83')
-        self.browser.ready()
-        self.browser.press('7', 'MUL', '6', 'ENTER')
-        self.browser.wait_js('zelkora.run(30);')
-        rows = below_status(self.browser.lcd())
+        self.start('?model=83')
+        rows = self.typed('7', 'MUL', '6', 'ENTER')
         self.browser.driver.refresh()
         self.browser.ready()
         self.browser.until_rows(rows, 'the state back after a reload')
@@ -158,34 +152,24 @@ class State(PageTest):
 
     def test_each_model_keeps_its_own_state(self):
         from selenium.webdriver.support.ui import Select
-        self.open('?model=83')
-        self.browser.ready()
-        self.browser.press('7', 'MUL', '6', 'ENTER')
-        self.browser.wait_js('zelkora.run(30);')
-        rows83 = below_status(self.browser.lcd())
+        self.start('?model=83')
+        rows83 = self.typed('7', 'MUL', '6', 'ENTER')
         Select(self.browser.element('#model')).select_by_value('86')
         self.browser.until(lambda: self.browser.js('return zelkora.model;') == 86, 'the TI-86')
         self.assertIn('model=86', self.browser.driver.current_url)
-        self.browser.press('2', 'ADD', '2', 'ENTER')
-        self.browser.wait_js('zelkora.run(30);')
-        rows86 = below_status(self.browser.lcd())
+        rows86 = self.typed('2', 'ADD', '2', 'ENTER')
         Select(self.browser.element('#model')).select_by_value('83')
         self.browser.until_rows(rows83, 'the TI-83 as it was left')
-        self.open('')  # no model asked for: the last one used
-        self.assertEqual(self.browser.ready(), 83)
-        self.open('?model=86')
-        self.browser.ready()
+        self.assertEqual(self.start(), 83)  # no model asked for: the last one used
+        self.start('?model=86')
         self.browser.until_rows(rows86, 'the TI-86 as it was left')
 
 
 class Images(PageTest):
     def test_an_image_from_the_page_opens_on_the_desktop(self):
         for model in (83, 86):
-            self.open(f'?model={model}')
-            self.browser.ready()
-            self.browser.press('7', 'MUL', '6', 'ENTER')
-            self.browser.wait_js('zelkora.run(30);')
-            rows = below_status(self.browser.lcd())
+            self.start(f'?model={model}')
+            rows = self.typed('7', 'MUL', '6', 'ENTER')
             self.browser.element('#image-save').click()
             image = self.browser.downloaded(f'image.{model}')
             path = os.path.join(self.work, f'image.{model}')
@@ -200,19 +184,15 @@ class Images(PageTest):
     def test_an_image_from_the_desktop_opens_in_the_page(self):
         status, out, err = desktop(self.work, 'work.85', 'wait 1s\ntype 12*3\npress ENTER\nwait 250ms\nsave\nlcd\n')
         self.assertEqual(status, 0, err)
-        self.open('?model=83')
-        self.browser.ready()
+        self.start('?model=83')
         self.browser.element('#image-file').send_keys(os.path.join(self.work, 'work.85'))
         self.browser.until(lambda: self.browser.js('return zelkora.model;') == 85, 'the TI-85 from its image')
         self.browser.until_rows(below_status(out), 'the desktop\'s LCD in the page')
         self.assertIn('Opened the RAM image work.85 on the TI-85', self.browser.message())
 
     def test_a_file_that_is_no_image_changes_nothing(self):
-        self.open('?model=83')
-        self.browser.ready()
-        self.browser.press('7', 'ENTER')
-        self.browser.wait_js('zelkora.run(30);')
-        rows = below_status(self.browser.lcd())
+        self.start('?model=83')
+        rows = self.typed('7', 'ENTER')
         bad = os.path.join(self.work, 'notes.txt')
         with open(bad, 'wb') as f:
             f.write(b'hello')
@@ -222,8 +202,7 @@ class Images(PageTest):
         self.assertEqual(below_status(self.browser.lcd()), rows)
 
     def test_a_screenshot_is_the_lcd_at_the_pages_scale(self):
-        self.open('?model=82')
-        self.browser.ready()
+        self.start('?model=82')
         self.browser.press('5', 'ENTER')
         lcd = self.browser.js('const t = zelkora.lcd(); document.getElementById("screenshot").click(); return t;')
         name = self.browser.until(lambda: next((n for n in os.listdir(self.browser.downloads)
@@ -242,8 +221,7 @@ class Images(PageTest):
 class Roms(PageTest):
     def test_a_rom_from_the_site(self):
         self.site.add('halt.rom', halting_rom())
-        self.open('?model=83&rom=halt.rom')
-        self.browser.ready()
+        self.start('?model=83&rom=halt.rom')
         self.browser.until_rows(ALL_DARK, 'the ROM of rom= runs')
         self.assertNoConsoleProblems('rom=halt.rom')
 
@@ -261,11 +239,8 @@ class Roms(PageTest):
         self.assertNotIn(('GET', '/roms/ti83.rom'), self.site.requests)
 
     def test_a_rom_the_user_chooses_stays_in_the_browser(self):
-        self.open('?model=83')
-        self.browser.ready()
-        self.browser.press('7', 'MUL', '6', 'ENTER')
-        self.browser.wait_js('zelkora.run(30);')
-        firmware_rows = below_status(self.browser.lcd())
+        self.start('?model=83')
+        firmware_rows = self.typed('7', 'MUL', '6', 'ENTER')
         own = os.path.join(self.work, 'mine.rom')
         with open(own, 'wb') as f:
             f.write(halting_rom())
@@ -282,8 +257,7 @@ class Roms(PageTest):
         self.browser.until_rows(firmware_rows, 'the free firmware where it was left')
 
     def test_a_rom_of_the_wrong_size_changes_nothing(self):
-        self.open('?model=83')
-        self.browser.ready()
+        self.start('?model=83')
         self.browser.wait_js('zelkora.run(60);')
         rows = below_status(self.browser.lcd())
         small = os.path.join(self.work, 'ti85.rom')

@@ -31,7 +31,7 @@ const PERIODS_PER_SECOND = 120;
 const LCD_ROWS = 64;
 const GLASS = 2;                // LCD pixels of clear glass around the picture
 const FACE_ROWS = 68 + 114;     // LCD pixels: the glass and the keypad below it
-const MIN_KEYPAD_SCALE = 3;     // CSS pixels to an LCD pixel below which the keys are too small
+const MIN_KEYPAD_SCALE = 3;     // screen pixels to an LCD pixel below which the labels do not read
 const BEHIND_PERIODS = 12;      // a page that falls further behind (a busy tab) starts afresh
 const TURBO_FRAME_MS = 12;      // of each animation frame, turbo runs the calculator this long
 const TURBO_BATCH = 10;         // periods between two looks at the clock in turbo
@@ -292,14 +292,14 @@ const lcdContext = els.lcd.getContext('2d');
 const lcdSource = document.createElement('canvas');
 const lcdSourceContext = lcdSource.getContext('2d');
 
-// The largest whole scale (device pixels to an LCD pixel) at which the calculator fits the
-// window, but never so small that the keys cannot be hit.
+// The largest whole scale (the screen's own pixels to an LCD pixel) at which the calculator
+// fits the window, but never so small that the labels do not read (a smaller window scrolls).
 function fittingScale(width) {
   const dpr = window.devicePixelRatio || 1;
   const bar = $('bar').offsetHeight + els.message.offsetHeight;
   const room = { w: document.documentElement.clientWidth - 16, h: window.innerHeight - bar - 16 };
   const fits = Math.floor(Math.min(room.w / (width + 2 * GLASS), room.h / FACE_ROWS) * dpr);
-  const device = Math.max(1, fits, Math.ceil(MIN_KEYPAD_SCALE * dpr));
+  const device = Math.max(MIN_KEYPAD_SCALE, fits);
   return { device, css: device / dpr };
 }
 
