@@ -43,7 +43,7 @@ const $ = (id) => document.getElementById(id);
 const els = {
   model: $('model'), turbo: $('turbo'), speed: $('speed'), message: $('message'),
   calculator: $('calculator'), glass: $('glass'), lcd: $('lcd'), keypad: $('keypad'),
-  romButton: $('rom-button'), romFile: $('rom-file'), firmware: $('firmware'),
+  romName: $('rom-name'), romButton: $('rom-button'), romFile: $('rom-file'), firmware: $('firmware'),
   imageSave: $('image-save'), imageOpen: $('image-open'), imageFile: $('image-file'),
   screenshot: $('screenshot'),
 };
@@ -108,12 +108,12 @@ async function romFor(model, romBytes, romUrl) {
     if (url.origin !== location.origin) {
       throw new Error(`rom=${romUrl}: only a ROM of this site (${location.origin}) can be loaded`);
     }
-    return { bytes: await fetchRom(url.href, model, romBytes), name: romUrl, own: false };
+    return { bytes: await fetchRom(url.href, model, romBytes), name: url.pathname.split('/').pop(), own: false };
   }
   if (db) {
     try {
       const own = await store.get(db, store.ROMS, String(model));
-      if (own && own.length === romBytes) return { bytes: own, name: 'your ROM', own: true };
+      if (own && own.length === romBytes) return { bytes: own, name: 'your own ROM', own: true };
     } catch (e) {
       say(`Your ROM could not be read back (${e.message}): the free firmware runs`, true);
     }
@@ -166,6 +166,7 @@ async function startNow(model, { romUrl = null, image = null }) {
 
   document.title = `Zelkora TI-${model}`;
   els.model.value = String(model);
+  els.romName.textContent = rom.name;
   els.firmware.hidden = !rom.own;
   els.firmware.title = rom.own ? `The TI-${model} runs your ROM; this goes back to Zelkora's free firmware` : '';
   try {
