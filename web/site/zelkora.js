@@ -15,7 +15,8 @@
 // and never leaves the browser.
 //
 // window.zelkora, for tests of calculator programs in a browser:
-//   ready        a Promise, resolved once the calculator runs (rejected if it cannot start)
+//   ready        a Promise, resolved once the calculator has run a quarter of a second, time
+//                enough for the free firmware to start (rejected if it cannot start)
 //   press(name)  a script's press (held 50 ms, released 50 ms of emulated time); a Promise
 //   lcd()        the LCD as the script's lcd prints it: 64 lines of '#' and '.'
 //   model        82, 83, 85 or 86
@@ -36,6 +37,7 @@ const BEHIND_PERIODS = 12;      // a page that falls further behind (a busy tab)
 const TURBO_FRAME_MS = 12;      // of each animation frame, turbo runs the calculator this long
 const TURBO_BATCH = 10;         // periods between two looks at the clock in turbo
 const SAVE_EVERY_MS = 3000;
+const READY_PERIODS = 30;       // the free firmware takes keys after five
 const ROM_BYTES = { 82: 131072, 83: 262144, 85: 131072, 86: 262144 };
 const IMAGE_SIZES = { 82: 33579, 83: 33580, 85: 32808, 86: 131113 };
 
@@ -399,7 +401,7 @@ function frame(now) {
   pace.frame(now);
   draw();
   showHeld(api.held());
-  if (m._zk_periods() > 0) resolveReady();
+  if (m._zk_periods() >= READY_PERIODS) resolveReady();
 }
 
 // --- the PC keyboard --------------------------------------------------------------------------
