@@ -11,6 +11,7 @@ Set by CMake: ZELKORA_WEB_DIR (the site), ZELKORA_BINARY, ZELKORA_FIRMWARE_DIR. 
 browser, its driver or Selenium the test is skipped (exit status 77).
 """
 
+import base64
 import functools
 import http.server
 import os
@@ -158,6 +159,16 @@ class Browser:
     def key(self, name):
         return self.element(f'#keypad [data-key="{name}"]')
 
+    def drop(self, name, data):
+        """Drops a file on the page, as a file manager's drag and drop delivers it."""
+        self.js('''
+            const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+            const files = new DataTransfer();
+            files.items.add(new File([bytes], arguments[0]));
+            document.body.dispatchEvent(new DragEvent('dragover', {dataTransfer: files, bubbles: true, cancelable: true}));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
+        ''', name, base64.b64encode(data).decode())
+
     def message(self):
         return self.element('#message').text
 
@@ -199,13 +210,14 @@ def rom(model):
     return os.path.join(FIRMWARE, f'ti{model}.rom')
 
 
-def desktop(dir, model_or_image, script, rom_model=None):
-    """Runs the desktop program on a script in `dir`; (status, stdout, stderr)."""
+def desktop(dir, model_or_image, script, rom_path=None):
+    """Runs the desktop program on a script in `dir` (on the model's free firmware unless a ROM
+    is given); (status, stdout, stderr)."""
     with open(os.path.join(dir, 'script.txt'), 'w') as f:
         f.write(script)
-    model = rom_model or int(str(model_or_image).rsplit('.', 1)[-1])
+    model = int(str(model_or_image).rsplit('.', 1)[-1])
     env = dict(os.environ, ZELKORA_VIDEO='headless', SDL_AUDIODRIVER='dummy')
-    run = subprocess.run([ZELKORA, str(model_or_image), '-rom', rom(model), '-script', 'script.txt'],
+    run = subprocess.run([ZELKORA, str(model_or_image), '-rom', rom_path or rom(model), '-script', 'script.txt'],
                          cwd=dir, env=env, capture_output=True, text=True, timeout=120)
     return run.returncode, run.stdout, run.stderr
 

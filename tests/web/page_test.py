@@ -217,6 +217,20 @@ class Images(PageTest):
         self.assertEqual(text, lcd)
         self.assertTrue(name.startswith('ti82-'), name)
 
+    def test_a_screenshot_is_a_picture_the_desktops_scripts_take(self):
+        self.site.add('halt.rom', halting_rom())
+        self.start('?model=83&rom=halt.rom')
+        self.browser.until_rows(ALL_DARK, 'the LCD dark')
+        self.browser.element('#screenshot').click()
+        name = self.browser.until(lambda: next((n for n in os.listdir(self.browser.downloads)
+                                                if n.endswith('.png')), None), 'a PNG download')
+        with open(os.path.join(self.work, 'shot.png'), 'wb') as f:
+            f.write(self.browser.downloaded(name))
+        with open(os.path.join(self.work, 'halt.rom'), 'wb') as f:
+            f.write(halting_rom())
+        status, out, err = desktop(self.work, 83, 'wait 1s\nexpect-lcd shot.png\n', 'halt.rom')
+        self.assertEqual(status, 0, out + err)
+
 
 class Roms(PageTest):
     def test_a_rom_from_the_site(self):
@@ -255,6 +269,18 @@ class Roms(PageTest):
                             for method, path in self.site.requests[requests:]), self.site.requests[requests:])
         self.browser.element('#firmware').click()
         self.browser.until_rows(firmware_rows, 'the free firmware where it was left')
+
+    def test_files_dropped_on_the_page(self):
+        self.start('?model=83')
+        self.browser.wait_js('zelkora.run(60);')
+        rows = below_status(self.browser.lcd())
+        self.browser.drop('photo.jpg', b'\xff\xd8' * 5000)
+        self.browser.until(lambda: 'photo.jpg is 10000 bytes: neither a RAM image nor a TI-83 ROM image '
+                           '(262144 bytes)' in self.browser.message(), 'refused')
+        self.assertEqual(below_status(self.browser.lcd()), rows)
+        self.browser.drop('dump.rom', halting_rom())
+        self.browser.until_rows(ALL_DARK, 'the dropped ROM runs')
+        self.assertNoConsoleProblems('drops')
 
     def test_a_rom_of_the_wrong_size_changes_nothing(self):
         self.start('?model=83')
