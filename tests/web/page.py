@@ -165,8 +165,10 @@ class Browser:
             const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
             const files = new DataTransfer();
             files.items.add(new File([bytes], arguments[0]));
-            document.body.dispatchEvent(new DragEvent('dragover', {dataTransfer: files, bubbles: true, cancelable: true}));
-            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
+            for (const kind of ['dragover', 'drop']) {
+              document.body.dispatchEvent(
+                  new DragEvent(kind, {dataTransfer: files, bubbles: true, cancelable: true}));
+            }
         ''', name, base64.b64encode(data).decode())
 
     def message(self):
@@ -217,7 +219,8 @@ def desktop(dir, model_or_image, script, rom_path=None):
         f.write(script)
     model = int(str(model_or_image).rsplit('.', 1)[-1])
     env = dict(os.environ, ZELKORA_VIDEO='headless', SDL_AUDIODRIVER='dummy')
-    run = subprocess.run([ZELKORA, str(model_or_image), '-rom', rom_path or rom(model), '-script', 'script.txt'],
+    command = [ZELKORA, str(model_or_image), '-rom', rom_path or rom(model), '-script', 'script.txt']
+    run = subprocess.run(command,
                          cwd=dir, env=env, capture_output=True, text=True, timeout=120)
     return run.returncode, run.stdout, run.stderr
 

@@ -61,11 +61,13 @@ class Models(PageTest):
             self.start('?model=86')
             fit = self.browser.js('''
                 const lcd = document.getElementById('lcd');
-                return {canvas: lcd.width, css: lcd.getBoundingClientRect().width, dpr: devicePixelRatio,
+                return {canvas: lcd.width, css: lcd.getBoundingClientRect().width,
+                        dpr: devicePixelRatio,
                         top: document.getElementById('glass').getBoundingClientRect().top,
                         w: document.documentElement.clientWidth, h: innerHeight,
                         scrolls: document.documentElement.scrollHeight > innerHeight ||
-                                 document.documentElement.scrollWidth > document.documentElement.clientWidth};''')
+                                 document.documentElement.scrollWidth >
+                                     document.documentElement.clientWidth};''')
             scale = fit['canvas'] / 128
             self.assertEqual(scale, int(scale), fit)
             self.assertEqual(fit['dpr'], ratio)
@@ -212,8 +214,8 @@ class Images(PageTest):
         self.assertEqual((width, height), (96 * scale, 64 * scale))
         # The desktop's reading of a PNG: darker than half way between the greys of blur levels
         # 71 and 72 (117 and 121 of 255) is a dark pixel.
-        text = ''.join(''.join('#' if pixels[y * scale + scale // 2][x * scale + scale // 2][0] < 119 else '.'
-                               for x in range(96)) + '\n' for y in range(64))
+        grey = lambda x, y: pixels[y * scale + scale // 2][x * scale + scale // 2][0]  # noqa: E731
+        text = ''.join(''.join('#' if grey(x, y) < 119 else '.' for x in range(96)) + '\n' for y in range(64))
         self.assertEqual(text, lcd)
         self.assertTrue(name.startswith('ti82-'), name)
 

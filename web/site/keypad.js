@@ -43,7 +43,8 @@ function labelStrip(pad, k, unit) {
     width: `${(k.w + 2 * over) * unit}px`,
     height: `${pad.labelStrip * unit}px`,
   });
-  for (const [text, colour, cls] of [[k.second, pad.second, 'second'], [k.alpha, pad.alpha, 'alpha']]) {
+  for (const [text, colour, cls] of [
+           [k.second, pad.second, 'second'], [k.alpha, pad.alpha, 'alpha']]) {
     if (text === '') continue;
     const span = document.createElement('span');
     span.className = cls;
@@ -99,7 +100,7 @@ export function buildKeypad(box, pad, scale, onKey) {
       box.append(strip);
       fits.push([strip, 11 * scale / 4]);
     }
-    keys.push({ el, codes: k.codes, held: false });
+    keys.push({el, codes: k.codes, held: false});
     if (k.codes.length) press(el, k.codes[0], onKey);
   }
   for (const [el, px] of fits) fit(el, Math.max(MIN_TEXT_PX, px));

@@ -37,7 +37,8 @@ export function open() {
     };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(failed('IndexedDB cannot be opened', request.error));
-    request.onblocked = () => reject(new Error('IndexedDB is held by another tab of an older page'));
+    request.onblocked = () =>
+        reject(new Error('IndexedDB is held by another tab of an older page'));
   });
 }
 
@@ -60,7 +61,9 @@ function transact(db, store, mode, work) {
 // The bytes kept under the key, as a Uint8Array; undefined when there are none.
 export async function get(db, store, key) {
   const value = await transact(db, store, 'readonly', (s) => s.get(key));
-  return value instanceof ArrayBuffer ? new Uint8Array(value) : value instanceof Uint8Array ? value : undefined;
+  return value instanceof ArrayBuffer ? new Uint8Array(value) :
+      value instanceof Uint8Array     ? value :
+                                        undefined;
 }
 
 export function put(db, store, key, bytes) {

@@ -10,9 +10,9 @@
 //   &rom=roms/own.rom          the ROM from a URL of this site, in place of the free firmware
 //
 // The RAM image, in the desktop's file format, is kept in the browser (store.js) every few
-// seconds and when the page is hidden or goes away, so a reload comes back where it was; it can be
-// downloaded and opened again here or on the desktop. A ROM the user chooses is kept there too,
-// and never leaves the browser.
+// seconds and when the page is hidden or goes away, so a reload comes back where it was; it can
+// be downloaded and opened again here or on the desktop. A ROM the user chooses is kept there
+// too, and never leaves the browser.
 //
 // window.zelkora, for tests of calculator programs in a browser:
 //   ready        a Promise, resolved once the calculator has run a quarter of a second, time
@@ -23,30 +23,51 @@
 //   run(n)       n periods (1/120 s each) at once, as fast as the browser can
 //   turbo        true while the calculator runs as fast as the page can
 import createCalculator from './calculator.js';
-import { buildKeypad } from './keypad.js';
+import {buildKeypad} from './keypad.js';
 import * as store from './store.js';
 
 const MODELS = [82, 83, 85, 86];
 const DEFAULT_MODEL = 83;
 const PERIODS_PER_SECOND = 120;
 const LCD_ROWS = 64;
-const GLASS = 2;                // LCD pixels of clear glass around the picture
-const FACE_ROWS = 68 + 114;     // LCD pixels: the glass and the keypad below it
-const MIN_KEYPAD_SCALE = 3;     // screen pixels to an LCD pixel below which the labels do not read
-const BEHIND_PERIODS = 12;      // a page that falls further behind (a busy tab) starts afresh
-const TURBO_FRAME_MS = 12;      // of each animation frame, turbo runs the calculator this long
-const TURBO_BATCH = 10;         // periods between two looks at the clock in turbo
+const GLASS = 2;             // LCD pixels of clear glass around the picture
+const FACE_ROWS = 68 + 114;  // LCD pixels: the glass and the keypad below it
+const MIN_KEYPAD_SCALE = 3;  // screen pixels to an LCD pixel below which the labels do not read
+const BEHIND_PERIODS = 12;   // a page that falls further behind (a busy tab) starts afresh
+const TURBO_FRAME_MS = 12;   // of each animation frame, turbo runs the calculator this long
+const TURBO_BATCH = 10;      // periods between two looks at the clock in turbo
 const SAVE_EVERY_MS = 3000;
-const READY_PERIODS = 30;       // the free firmware takes keys after five
-const ROM_BYTES = { 82: 131072, 83: 262144, 85: 131072, 86: 262144 };
-const IMAGE_SIZES = { 82: 33579, 83: 33580, 85: 32808, 86: 131113 };
+const READY_PERIODS = 30;  // the free firmware takes keys after five
+const ROM_BYTES = {
+  82: 131072,
+  83: 262144,
+  85: 131072,
+  86: 262144
+};
+const IMAGE_SIZES = {
+  82: 33579,
+  83: 33580,
+  85: 32808,
+  86: 131113
+};
 
 const $ = (id) => document.getElementById(id);
 const els = {
-  model: $('model'), turbo: $('turbo'), speed: $('speed'), message: $('message'),
-  calculator: $('calculator'), glass: $('glass'), lcd: $('lcd'), keypad: $('keypad'),
-  romName: $('rom-name'), romButton: $('rom-button'), romFile: $('rom-file'), firmware: $('firmware'),
-  imageSave: $('image-save'), imageOpen: $('image-open'), imageFile: $('image-file'),
+  model: $('model'),
+  turbo: $('turbo'),
+  speed: $('speed'),
+  message: $('message'),
+  calculator: $('calculator'),
+  glass: $('glass'),
+  lcd: $('lcd'),
+  keypad: $('keypad'),
+  romName: $('rom-name'),
+  romButton: $('rom-button'),
+  romFile: $('rom-file'),
+  firmware: $('firmware'),
+  imageSave: $('image-save'),
+  imageOpen: $('image-open'),
+  imageFile: $('image-file'),
   screenshot: $('screenshot'),
 };
 
@@ -79,12 +100,12 @@ function romId(bytes) {
 }
 
 // --- the session: one model on one ROM ----------------------------------------------------------
-let db = null;           // the browser's store, when it can be had
-let session = null;      // { model, romName, own, pad, imageKey, saved, journalled }
+let db = null;       // the browser's store, when it can be had
+let session = null;  // { model, pad, imageKey, saved, journalled }
 let turbo = false;
-let pendingTaps = [];    // { number, resolve } of presses under way
+let pendingTaps = [];  // { number, resolve } of presses under way
 let showHeld = () => {};
-let scale = { device: 0, css: 0 };
+let scale = {device: 0, css: 0};
 
 function imageKey(model, id) { return `${model}-${id}`; }
 
@@ -95,10 +116,12 @@ async function fetchRom(url, model, romBytes) {
   } catch (e) {
     throw new Error(`${url} cannot be fetched: ${e.message}`);
   }
-  if (!response.ok) throw new Error(`${url}: the server answered ${response.status} ${response.statusText}`);
+  if (!response.ok)
+    throw new Error(`${url}: the server answered ${response.status} ${response.statusText}`);
   const bytes = new Uint8Array(await response.arrayBuffer());
   if (bytes.length !== romBytes) {
-    throw new Error(`${url} is ${bytes.length} bytes, but a TI-${model} ROM image is ${romBytes} bytes`);
+    throw new Error(
+        `${url} is ${bytes.length} bytes, but a TI-${model} ROM image is ${romBytes} bytes`);
   }
   return bytes;
 }
@@ -110,17 +133,25 @@ async function romFor(model, romBytes, romUrl) {
     if (url.origin !== location.origin) {
       throw new Error(`rom=${romUrl}: only a ROM of this site (${location.origin}) can be loaded`);
     }
-    return { bytes: await fetchRom(url.href, model, romBytes), name: url.pathname.split('/').pop(), own: false };
+    return {
+      bytes: await fetchRom(url.href, model, romBytes),
+      name: url.pathname.split('/').pop(),
+      own: false
+    };
   }
   if (db) {
     try {
       const own = await store.get(db, store.ROMS, String(model));
-      if (own && own.length === romBytes) return { bytes: own, name: 'your own ROM', own: true };
+      if (own && own.length === romBytes) return {bytes: own, name: 'your own ROM', own: true};
     } catch (e) {
       say(`Your ROM could not be read back (${e.message}): the free firmware runs`, true);
     }
   }
-  return { bytes: await fetchRom(`roms/ti${model}.rom`, model, romBytes), name: 'the free firmware', own: false };
+  return {
+    bytes: await fetchRom(`roms/ti${model}.rom`, model, romBytes),
+    name: 'the free firmware',
+    own: false
+  };
 }
 
 // Powers on a model with its ROM and the RAM image kept for it (or `image`, one the user
@@ -134,7 +165,7 @@ function start(model, options = {}) {
   return next;
 }
 
-async function startNow(model, { romUrl = null, image = null }) {
+async function startNow(model, {romUrl = null, image = null}) {
   const rom = await romFor(model, ROM_BYTES[model], romUrl);
   await keep();
   session = null;
@@ -158,8 +189,8 @@ async function startNow(model, { romUrl = null, image = null }) {
   } else {
     m._zk_cold_start();
   }
-  session = { model, romName: rom.name, own: rom.own, pad: api.keypad(), imageKey: key, saved: null,
-              journalled: fromJournal ? kept : null };
+  session =
+      {model, pad: api.keypad(), imageKey: key, saved: null, journalled: fromJournal ? kept : null};
   if (image || fromJournal) {
     await keep();
   } else if (restored) {
@@ -170,7 +201,8 @@ async function startNow(model, { romUrl = null, image = null }) {
   els.model.value = String(model);
   els.romName.textContent = rom.name;
   els.firmware.hidden = !rom.own;
-  els.firmware.title = rom.own ? `The TI-${model} runs your ROM; this goes back to Zelkora's free firmware` : '';
+  els.firmware.title =
+      rom.own ? `The TI-${model} runs your ROM; this goes back to Zelkora's free firmware` : '';
   try {
     localStorage.setItem('zelkora.model', String(model));
   } catch (_) {
@@ -210,7 +242,8 @@ function journal() {
   if (!session) return;
   const bytes = api.image();
   let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   try {
     localStorage.setItem(JOURNAL + session.imageKey, btoa(text));
     session.journalled = bytes;
@@ -251,7 +284,8 @@ function download(blob, name) {
 function stamp() {
   const d = new Date();
   const two = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+  return `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-${two(d.getHours())}${
+      two(d.getMinutes())}${two(d.getSeconds())}`;
 }
 
 // A file the user opened or dropped: a RAM image (whose size gives its model) or a ROM.
@@ -260,8 +294,10 @@ async function openFile(file, as) {
   const model = MODELS.find((k) => IMAGE_SIZES[k] === bytes.length);
   const current = session.model;
   if (as === 'any' && !model && bytes.length !== ROM_BYTES[current]) {
-    say(`${file.name} is ${bytes.length} bytes: neither a RAM image nor a TI-${current} ROM image ` +
-        `(${ROM_BYTES[current]} bytes)`, true);
+    say(`${file.name} is ${bytes.length} bytes: neither a RAM image nor a TI-${
+            current} ROM image ` +
+            `(${ROM_BYTES[current]} bytes)`,
+        true);
     return;
   }
   if (as === 'image' || (as === 'any' && model)) {
@@ -270,14 +306,16 @@ async function openFile(file, as) {
       say(`${file.name} is ${bytes.length} bytes: not a RAM image (${sizes} bytes)`, true);
       return;
     }
-    await start(model, { image: bytes });
+    await start(model, {image: bytes});
     say(`Opened the RAM image ${file.name} on the TI-${model}`);
     return;
   }
   if (bytes.length !== ROM_BYTES[current]) {
     const fits = MODELS.filter((k) => ROM_BYTES[k] === bytes.length).map((k) => `TI-${k}`);
-    say(`${file.name} is ${bytes.length} bytes, but a TI-${current} ROM image is ${ROM_BYTES[current]} bytes` +
-        (fits.length ? ` (choose the ${fits.join(' or ')} for it)` : ''), true);
+    say(`${file.name} is ${bytes.length} bytes, but a TI-${current} ROM image is ${
+            ROM_BYTES[current]} bytes` +
+            (fits.length ? ` (choose the ${fits.join(' or ')} for it)` : ''),
+        true);
     return;
   }
   if (!db) {
@@ -300,10 +338,10 @@ const lcdSourceContext = lcdSource.getContext('2d');
 function fittingScale(width) {
   const dpr = window.devicePixelRatio || 1;
   const bar = $('bar').offsetHeight + els.message.offsetHeight;
-  const room = { w: document.documentElement.clientWidth - 16, h: window.innerHeight - bar - 16 };
+  const room = {w: document.documentElement.clientWidth - 16, h: window.innerHeight - bar - 16};
   const fits = Math.floor(Math.min(room.w / (width + 2 * GLASS), room.h / FACE_ROWS) * dpr);
   const device = Math.max(MIN_KEYPAD_SCALE, fits);
-  return { device, css: device / dpr };
+  return {device, css: device / dpr};
 }
 
 function layout(force = false) {
@@ -321,7 +359,8 @@ function layout(force = false) {
   const clear = m._zk_clear_colour();
   els.glass.style.padding = `${GLASS * s.css}px`;
   els.glass.style.background = `#${clear.toString(16).padStart(6, '0')}`;
-  showHeld = buildKeypad(els.keypad, session.pad, s.css, (code, down) => m._zk_key(code, down ? 1 : 0));
+  showHeld =
+      buildKeypad(els.keypad, session.pad, s.css, (code, down) => m._zk_key(code, down ? 1 : 0));
   draw(true);
 }
 
@@ -352,8 +391,14 @@ function run(periods) {
 // Real speed: period n is due n/120 s after the count began; a page that falls far behind (a
 // tab in the background, a slow machine) begins to count afresh rather than race to catch up.
 const pace = {
-  owed: 0, last: null, second: 0, periods: 0,
-  reset() { this.owed = 0; this.last = null; },
+  owed: 0,
+  last: null,
+  second: 0,
+  periods: 0,
+  reset() {
+    this.owed = 0;
+    this.last = null;
+  },
   frame(now) {
     if (this.last === null) this.last = now;
     let periods = 0;
@@ -392,7 +437,10 @@ const pace = {
 };
 
 let resolveReady, rejectReady;
-const ready = new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; });
+const ready = new Promise((resolve, reject) => {
+  resolveReady = resolve;
+  rejectReady = reject;
+});
 ready.catch(() => {});  // a page that cannot start says why on the page
 
 function frame(now) {
@@ -445,15 +493,15 @@ function guarded(work) {
 }
 
 els.model.addEventListener('change', guarded(async () => {
-  const model = Number(els.model.value);
-  els.model.blur();
-  const url = new URL(location.href);
-  url.searchParams.set('model', String(model));
-  url.searchParams.delete('rom');
-  history.replaceState(null, '', url);
-  say('');
-  await start(model);
-}));
+                             const model = Number(els.model.value);
+                             els.model.blur();
+                             const url = new URL(location.href);
+                             url.searchParams.set('model', String(model));
+                             url.searchParams.delete('rom');
+                             history.replaceState(null, '', url);
+                             say('');
+                             await start(model);
+                           }));
 
 function setTurbo(on) {
   turbo = on;
@@ -465,27 +513,27 @@ els.turbo.addEventListener('click', () => setTurbo(!turbo));
 
 els.romButton.addEventListener('click', () => els.romFile.click());
 els.romFile.addEventListener('change', guarded(async () => {
-  const file = els.romFile.files[0];
-  els.romFile.value = '';
-  if (file) await openFile(file, 'rom');
-}));
+                               const file = els.romFile.files[0];
+                               els.romFile.value = '';
+                               if (file) await openFile(file, 'rom');
+                             }));
 els.firmware.addEventListener('click', guarded(async () => {
-  await keep();
-  if (db) await store.remove(db, store.ROMS, String(session.model));
-  await start(session.model);
-  say(`The TI-${session.model} runs the free firmware again`);
-}));
+                                await keep();
+                                if (db) await store.remove(db, store.ROMS, String(session.model));
+                                await start(session.model);
+                                say(`The TI-${session.model} runs the free firmware again`);
+                              }));
 
 els.imageSave.addEventListener('click', () => {
   if (!session) return;
-  download(new Blob([api.image()], { type: 'application/octet-stream' }), `image.${session.model}`);
+  download(new Blob([api.image()], {type: 'application/octet-stream'}), `image.${session.model}`);
 });
 els.imageOpen.addEventListener('click', () => els.imageFile.click());
 els.imageFile.addEventListener('change', guarded(async () => {
-  const file = els.imageFile.files[0];
-  els.imageFile.value = '';
-  if (file) await openFile(file, 'image');
-}));
+                                 const file = els.imageFile.files[0];
+                                 els.imageFile.value = '';
+                                 if (file) await openFile(file, 'image');
+                               }));
 
 els.screenshot.addEventListener('click', () => {
   if (!session) return;
@@ -499,11 +547,11 @@ document.addEventListener('dragover', (e) => {
 });
 document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
 document.addEventListener('drop', guarded(async (e) => {
-  e.preventDefault();
-  document.body.classList.remove('dropping');
-  const file = e.dataTransfer && e.dataTransfer.files[0];
-  if (file && session) await openFile(file, 'any');
-}));
+                            e.preventDefault();
+                            document.body.classList.remove('dropping');
+                            const file = e.dataTransfer && e.dataTransfer.files[0];
+                            if (file && session) await openFile(file, 'any');
+                          }));
 
 window.addEventListener('resize', () => layout());
 document.addEventListener('visibilitychange', () => {
@@ -526,7 +574,7 @@ window.zelkora = {
     await ready;
     const number = api.tap(String(name));
     if (number < 0) throw new Error(`the TI-${session.model} has no key ${name}`);
-    return new Promise((resolve) => pendingTaps.push({ number, resolve }));
+    return new Promise((resolve) => pendingTaps.push({number, resolve}));
   },
   lcd() { return session ? api.lcdText() : ''; },
   run(periods) {
@@ -564,7 +612,7 @@ async function main() {
   } catch (e) {
     say(`The calculator's state is not kept: ${e.message}`, true);
   }
-  await start(model, { romUrl: params.get('rom') });
+  await start(model, {romUrl: params.get('rom')});
   els.calculator.focus();
   requestAnimationFrame(frame);
 }
