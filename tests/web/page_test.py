@@ -116,6 +116,23 @@ class Keypad(PageTest):
             actions.perform()
         self.browser.until_rows(expected, 'tapped 9 ÷ 3 ENTER')
 
+        # Two fingers hold two keys; the page notes which keys it lights meanwhile.
+        self.browser.js('''window.litTogether = [];
+            setInterval(() => { const lit = [...document.querySelectorAll("#keypad .held")];
+                                if (lit.length > window.litTogether.length)
+                                  window.litTogether = lit.map((k) => k.dataset.key).sort(); }, 10);''')
+        both = ActionBuilder(self.browser.driver)
+        fingers = [both.add_pointer_input(interaction.POINTER_TOUCH, f) for f in ('one', 'two')]
+        for finger, name in zip(fingers, ('2ND', '7')):
+            finger.create_pointer_move(origin=self.browser.key(name))
+            finger.create_pointer_down()
+            finger.create_pause(0.5)
+            finger.create_pointer_up(0)
+        both.perform()
+        lit = 'return [...document.querySelectorAll("#keypad .held")].length;'
+        self.browser.until(lambda: self.browser.js(lit) == 0, 'both keys let go')
+        self.assertEqual(self.browser.js('return window.litTogether;'), ['2ND', '7'])
+
         held = 'return document.querySelector(\'[data-key="2ND"]\').classList.contains("held");'
         ActionChains(self.browser.driver).key_down(Keys.SHIFT).perform()
         self.browser.until(lambda: self.browser.js(held), '2nd lit while Shift is held')
@@ -165,6 +182,26 @@ class State(PageTest):
         self.assertEqual(self.start(), 83)  # no model asked for: the last one used
         self.start('?model=86')
         self.browser.until_rows(rows86, 'the TI-86 as it was left')
+
+
+    def test_a_browser_that_keeps_nothing(self):
+        # A private window may have no IndexedDB at all, or one that refuses every write (full):
+        # the page says so, and the calculator runs on.
+        expected = desktop_rows(self.work, 82, 'wait 1s\ntype 7*6\npress ENTER\nwait 250ms\n'
+                                'press CLEAR\ntype 2\npress ENTER\nwait 250ms\nlcd\n')
+        for broken, said in (('Object.defineProperty(window, "indexedDB", {value: undefined});',
+                              "The calculator's state is not kept: this browser keeps no IndexedDB here"),
+                             ('IDBObjectStore.prototype.put = function () {'
+                              ' throw new DOMException("the disk is full", "QuotaExceededError"); };',
+                              "The calculator's state could not be kept in this browser")):
+            self.browser.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': broken})
+            self.start('?model=82')
+            self.typed('7', 'MUL', '6', 'ENTER')
+            self.browser.js('window.dispatchEvent(new Event("pagehide"));')
+            self.browser.until(lambda: said in self.browser.message(), said)
+            self.assertEqual(self.typed('CLEAR', '2', 'ENTER'), expected)
+            self.browser.close()
+            self.browser = page.Browser(*self.window)
 
 
 class Images(PageTest):
