@@ -44,7 +44,7 @@ bench: build
 
 # The browser build: a static site in $(BUILD)/web (python3 -m http.server -d $(BUILD)/web).
 web: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
+	@$(configure)
 	@$(call quiet_build,--target web)
 
 clean:
