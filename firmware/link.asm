@@ -156,9 +156,15 @@ data_cmds:
         DB C_VAR, C_DATA, C_SKIP, C_REQ, C_RTS
 data_end:
 
-; Receives a packet into lhdr; its data goes to HL, at most DE bytes. lbad is set when the
-; checksum is wrong or the data did not fit.
-lrecv:  ld (lptr),hl
+; Receives a packet into lhdr; its data goes to HL, at most DE bytes (lrecv_far: into the
+; table at tptr). lbad is set when the checksum is wrong or the data did not fit.
+lrecv_far:
+        ld a,1
+        jr lr_start
+lrecv:  xor a
+lr_start:
+        ld (lfar),a
+        ld (lptr),hl
         ld (lcap),de
         xor a
         ld (lbad),a
@@ -194,10 +200,16 @@ lr_data:
         jr z,lr_over
         dec hl
         ld (lcap),hl
+        ld a,(lfar)
+        or a
+        jr nz,lr_far
         ld hl,(lptr)
         ld (hl),e
         inc hl
         ld (lptr),hl
+        jr lr_data
+lr_far: ld a,e
+        call tput
         jr lr_data
 lr_over:
         ld a,1
@@ -216,8 +228,17 @@ lr_sum: call lget
         ret
 
 ; Sends a packet with command A and length BC; a command that carries data sends the BC
-; bytes at HL and their checksum.
-lsend:  ld (lptr),hl
+; bytes at HL (lsend_far: in the table at tptr) and their checksum.
+lsend_far:
+        push af
+        ld a,1
+        jr ls_start
+lsend:  push af
+        xor a
+ls_start:
+        ld (lfar),a
+        pop af
+        ld (lptr),hl
         ld (lcnt),bc
         ld (lcmd),a
         ld a,MID
@@ -240,10 +261,17 @@ ls_data:
         jr z,ls_sum
         dec hl
         ld (lcnt),hl
+        ld a,(lfar)
+        or a
+        jr z,ls_near
+        call tget
+        jr ls_byte
+ls_near:
         ld hl,(lptr)
         ld a,(hl)
         inc hl
         ld (lptr),hl
+ls_byte:
         ld e,a
         ld d,0
         ld hl,(lsum)
@@ -351,12 +379,15 @@ sv_len: ld a,c
 
 ; The data of the variable at lentry (header in ventry) as a DATA packet.
 send_vdata:
-        ld hl,(lentry)
+        ld hl,lentry
+        ld de,tptr
+        call cp24
+        ld hl,tptr
         ld de,ENTRY
-        add hl,de
+        call add24
         ld bc,(ventry+9)
         ld a,C_DATA
-        jp lsend
+        jp lsend_far
 
 ; The variable header received in lvar, as ventry.
 parse_hdr:
@@ -449,22 +480,65 @@ lk_take:
         ld a,(ventry)
         cp T_BACKUP
         ld a,SK_EXIT            ; a memory backup of a real calculator means nothing here
-        jr z,lk_refuse
-        ld a,(vcount)
+        jp z,lk_refuse
+        xor a
+        ld (lold),a
+        call vfind
+        jr c,lk_new
+        ld a,1                  ; it replaces the one there: keep that until this one is whole
+        ld (lold),a
+        ld hl,vpos
+        ld de,lentry
+        call cp24
+        ld hl,(vhdr+9)
+        ld (loldsz),hl
+        jr lk_room
+lk_new: ld a,(vcount)
         cp 254
         ld a,SK_MEMORY
-        jr nc,lk_refuse
-        ld hl,(ventry+9)
+        jp nc,lk_refuse
+lk_room:
+        ld hl,lneed
+        call zero24
+        ld hl,lneed
+        ld de,(ventry+9)
+        call add24
+        ld hl,lneed
         ld de,ENTRY
-        add hl,de
-        jr c,lk_refuse
-        ex de,hl                ; DE = the room the variable needs
-        ld hl,VTAB_END
-        ld bc,(vend)
+        call add24
+        call vfree
+        ld hl,acc
+        ld de,lneed
+        call lt24
+        jr nc,lk_fits
+        ld a,(lold)             ; the room the older one frees counts too
         or a
-        sbc hl,bc               ; HL = free room
-        sbc hl,de
-        jr c,lk_refuse
+        ld a,SK_MEMORY
+        jp z,lk_refuse
+        ld hl,acc
+        ld de,(loldsz)
+        call add24
+        ld hl,acc
+        ld de,ENTRY
+        call add24
+        ld hl,acc
+        ld de,lneed
+        call lt24
+        ld a,SK_MEMORY
+        jp c,lk_refuse
+        ld hl,vend              ; there is room only without it: it goes first
+        ld de,lnew
+        call cp24
+        call vdelete
+        ld hl,lnew
+        ld de,vend
+        call cp24
+        ld hl,vcount
+        dec (hl)
+        xor a
+        ld (lold),a
+        call vrefresh
+lk_fits:
         call send_ack
         ld a,C_CTS
         call send_empty
@@ -473,11 +547,14 @@ lk_take:
         ld b,3                  ; a bad checksum is answered with ERR and sent again
 lk_data:
         push bc
-        ld hl,(vend)
+        ld hl,vend
+        ld de,tptr
+        call cp24
+        ld hl,tptr
         ld de,ENTRY
-        add hl,de
+        call add24
         ld de,(ventry+9)
-        call lrecv
+        call lrecv_far
         pop bc
         ld a,(lhdr+1)
         cp C_DATA
@@ -536,12 +613,10 @@ lk_found:
         jp send_var
 
 lk_dir: call send_ack
-        ld hl,VTAB_END
-        ld de,(vend)
-        or a
-        sbc hl,de
+        call vfree
+        ld hl,(acc)
         ld (lout),hl
-        xor a
+        ld a,(acc+2)
         ld (lout+2),a
         ld a,C_DATA
         ld hl,lout
@@ -549,19 +624,21 @@ lk_dir: call send_ack
         call lsend
         ld a,C_ACK
         call lexpect
-        ld hl,VTAB
+        call vfirst
 ld_next:
-        ld de,(vend)
-        or a
-        sbc hl,de
-        add hl,de
+        call vinside
         jr nc,ld_end
+        call vhead
+        ld a,(vhdr)             ; the settings are not listed: the computer knows them
+        call vkind
+        cp 80h
+        jr nc,ld_skip
         call vload
         call send_varhdr
         ld a,C_ACK
         call lexpect
-        ld hl,(lentry)
-        call vnext
+ld_skip:
+        call vskip
         jr ld_next
 ld_end: ld a,C_EOT
         call send_empty

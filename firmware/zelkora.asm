@@ -77,8 +77,6 @@ boot:   ld a,BOOTVAL
         ldir
         ld a,FIRSTROW
         ld (row),a
-        ld hl,VTAB
-        ld (vend),hl
 
         IF LCDPORTS
         call lcd_init
