@@ -17,6 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The model comes from the file's signature, whatever its suffix says; a file whose only fault
+// is its stored checksum can be sent (the send warns of it), one whose sizes disagree cannot.
 TEST(CheckFile, RefusesWithTheReason) {
   const TempDir dir;
   const std::string good = dir / "good.83p";
@@ -25,9 +27,27 @@ TEST(CheckFile, RefusesWithTheReason) {
   std::vector<uint8_t> flipped = bytes;
   flipped[bytes.size() - 10] ^= 0x01;  // a data byte: the stored checksum no longer fits
   write_file(dir / "flipped.83p", flipped);
+  write_file(dir / "renamed.txt", bytes);
   write_file(dir / "cut.83p", {bytes.begin(), bytes.begin() + 60});
+  std::vector<uint8_t> longer = bytes;  // the data section's length says one byte more
+  ++longer[0x35];
+  write_file(dir / "longer.83p", longer);
+  std::vector<uint8_t> entry = bytes;  // the entry's second data length differs from its first
+  ++entry[0x37 + 2 + 0x0B];
+  write_file(dir / "entry.83p", entry);
+  std::vector<uint8_t> trailing = bytes;
+  trailing.push_back(0);
+  write_file(dir / "trailing.83p", trailing);
   write_text(dir / "text.83p", "10 PRINT \"HELLO\"\n");
   ASSERT_TRUE(harness::var_file(85, {vars::kinds(85)[1].var}, dir / "real.85n"));
+  ASSERT_TRUE(harness::var_file(86, {vars::kinds(86)[0].var}, dir / "tmp.86p"));
+  std::filesystem::rename(dir / "tmp.86p", dir / "case.83p");
+  std::vector<uint8_t> plus = bytes;
+  std::copy_n("**TI83F*", 8, plus.begin());
+  write_file(dir / "plus.83p", plus);
+  std::vector<uint8_t> ti73 = bytes;
+  std::copy_n("**TI73**", 8, ti73.begin());
+  write_file(dir / "ti73.83p", ti73);
   std::filesystem::create_directory(dir / "folder.83p");
 
   const struct {
@@ -36,12 +56,19 @@ TEST(CheckFile, RefusesWithTheReason) {
     const char* reason;  // nullptr: accepted
   } cases[] = {
       {"good", good, nullptr},
+      {"only its stored checksum is wrong", dir / "flipped.83p", nullptr},
+      {"a TI-83 file with another suffix", dir / "renamed.txt", nullptr},
       {"missing", dir / "missing.83p", "no such file"},
       {"directory", dir / "folder.83p", "a directory"},
-      {"flipped data byte", dir / "flipped.83p", "corrupt file"},
-      {"truncated", dir / "cut.83p", "corrupt file"},
+      {"truncated", dir / "cut.83p", "corrupt file: it ends before its data section does"},
+      {"a data section longer than the file", dir / "longer.83p", "corrupt file"},
+      {"an entry whose two sizes disagree", dir / "entry.83p", "corrupt file: the entry at 55"},
+      {"bytes past the checksum", dir / "trailing.83p", "corrupt file: it goes on past"},
       {"not a calculator file", dir / "text.83p", "not a calculator file"},
       {"another model's", dir / "real.85n", "a TI-85 file, but the calculator is a TI-83"},
+      {"a TI-86 file named .83p", dir / "case.83p", "a TI-86 file, but the calculator is a TI-83"},
+      {"a TI-83 Plus file", dir / "plus.83p", "a TI-83 Plus file, but"},
+      {"a TI-73 file", dir / "ti73.83p", "a TI-73 file, but"},
   };
   for (const auto& c : cases) {
     const auto error = transfer::check_file(c.file, 83);
