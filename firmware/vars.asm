@@ -562,6 +562,7 @@ vd_shown:
 vd_list:
         ld a,(vtop)
         ld (vidx),a
+        call vat
         ld a,FIRSTROW+1
         ld (vrow),a
 vd_line:
@@ -569,9 +570,10 @@ vd_line:
         ld hl,vcount
         cp (hl)
         jp nc,flush_all
-        call vat
         ld hl,vhdr
         call vline
+        call vskip
+        call vhead
         ld hl,vidx
         inc (hl)
         ld hl,vrow

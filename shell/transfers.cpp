@@ -42,7 +42,6 @@ constexpr uint64_t PERIOD_NS = 1'000'000'000 / 120;
 constexpr uint64_t HOLD_AHEAD_NS = 500 * MS;  // a sixth of the firmware's three seconds
 constexpr auto PING_FOR = 4s;                 // how long a calculator is given to answer
 constexpr auto RECEIVE_WAIT = 5s;             // for the first byte of what the calculator sends
-constexpr auto SCRIPT_RECEIVE_WAIT = 10s;     // for a script's receive: the calculator to begin
 constexpr int DRAIN_PERIODS = 120;            // for the adapter to hand over its last byte
 constexpr uint64_t TITLE_EVERY_NS = 250 * MS, LINE_EVERY_NS = 1000 * MS,
                    RESULT_SHOWN_NS = 8000 * MS;
@@ -96,11 +95,14 @@ struct Scratch {
 Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   const bool receive = o.kind == TransferOrder::Receive;
   const std::string verb = receive ? "receive " + o.file : "get " + o.what;
+  std::error_code ec;
+  if (o.kind == TransferOrder::GetAll && std::filesystem::is_directory(o.file, ec))
+    return link.get_all(o.file);  // a file for each variable, as -get all writes them
   const Scratch scratch(o.file);
   if (scratch.path.empty())
     return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
   const std::string dir = scratch.path.string();
-  Outcome got = receive                              ? link.receive(dir, SCRIPT_RECEIVE_WAIT)
+  Outcome got = receive                              ? link.receive(dir, RECEIVE_WAIT)
                 : o.kind == TransferOrder::GetAll ? link.get_all(dir)
                                                      : link.get(o.what, dir);
   if (!got.ok) return got;
@@ -109,10 +111,15 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   std::string made = got.files.front();
   if (o.kind == TransferOrder::GetAll || got.files.size() > 1) {
     made = (scratch.path / "all").string();
-    if (const std::optional<std::string> why = transfer::write_group(got.files, made))
+    if (const std::optional<std::string> why = transfer::write_group(got.files, made)) {
+      uintmax_t bytes = 0;
+      for (const std::string& f : got.files) bytes += std::filesystem::file_size(f, ec);
+      if (bytes > 0xFFFF)
+        return failed(verb + " failed: the variables take more than the 64 KB a group file holds; " + verb +
+                      " into a folder (" + o.file + " a directory) writes a file for each");
       return failed(verb + " failed: " + *why);
+    }
   }
-  std::error_code ec;
   std::filesystem::rename(made, o.file, ec);
   if (ec) return failed(verb + " failed: could not write " + o.file + ": " + ec.message());
   return {true, "received " + o.file, {o.file}};

@@ -15,6 +15,7 @@
 #include <ticonv.h>
 #include <tifiles.h>
 // clang-format on
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace transfer {
 
@@ -264,20 +266,26 @@ std::string hex4(unsigned v) {
   return text;
 }
 
-// A directory of our own, removed with what is left in it.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
+// A copy of a file's bytes under a name of our own with the suffix given, removed with it.
+struct Copy {
+  std::string path;
+  Copy(const std::vector<uint8_t>& bytes, const std::string& suffix) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zelkora-file-XXXXXX";
-    if (mkdtemp(pattern.data())) path = pattern;
+    std::string name = std::string(base && *base ? base : "/tmp") + "/zelkora-file-XXXXXX" + suffix;
+    const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return;
+    path = name;
+    const bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (close(fd) != 0 || !whole) {
+      std::remove(path.c_str());
+      path.clear();
+    }
   }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  ~Copy() {
+    if (!path.empty()) std::remove(path.c_str());
   }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
 };
 
 // A calculator file read and checked, ready to send.
@@ -343,20 +351,15 @@ Loaded load(const std::string& path, int model) {
   // is read through a copy named as the library expects.
   init_libraries();
   std::string readable = path;
-  const ScratchDir scratch;
+  std::optional<Copy> copy;
   if (tifiles_file_get_model(path.c_str()) != want || tifiles_file_is_backup(path.c_str()) != backup ||
       !(backup || tifiles_file_is_regular(path.c_str()))) {
-    if (scratch.path.empty()) {
-      out.error = path + ": cannot be read (no room for a copy: " + std::strerror(errno) + ")";
+    copy.emplace(bytes, "." + std::to_string(model) + (backup ? "b" : "g"));
+    if (copy->path.empty()) {
+      out.error = path + ": cannot be read (no room for a copy of it: " + std::strerror(errno) + ")";
       return out;
     }
-    readable = (scratch.path / ("file." + std::to_string(model) + (backup ? "b" : "g"))).string();
-    std::ofstream copy(readable, std::ios::binary);
-    copy.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!copy.flush()) {
-      out.error = path + ": cannot be read (its copy could not be written)";
-      return out;
-    }
+    readable = copy->path;
   }
   // A read that fails frees the content itself: it is not ours to delete then.
   int err = 0;

@@ -200,6 +200,36 @@ TEST(OptionErrors, GetWithoutSilentLinkSaysSoOnce) {
   }
 }
 
+// With nothing plugged in (mode K, no receive armed) a program that clicks through the link
+// port reads both lines high whatever it pulls, no receive starts and nothing is printed, and
+// the RAM image stores the port as such a read gives it. Armed with -receive, the same clicks
+// are taken for a send.
+TEST(QuietLink, ClicksReadTheLinesHighAndStartNoReceive) {
+  const TempDir dir;
+  std::vector<uint8_t> rom = read_file(ZELKORA_CLICKS_BIN);
+  ASSERT_FALSE(rom.empty());
+  rom.resize(262144, 0xFF);
+  write_file(dir / "clicks.rom", rom);
+  {
+    Program p(dir.path, {"83", "-rom", "clicks.rom", "image.83"});
+    EXPECT_TRUE(quiet_for(p, 2s)) << p.err();
+    EXPECT_EQ("", p.err());
+    EXPECT_EQ(0, p.stop());
+  }
+  const std::vector<uint8_t> image = read_file(dir / "image.83");
+  ASSERT_EQ(33580u, image.size());
+  const std::vector<uint8_t> kept(image.begin() + 0x4000, image.begin() + 0x4005);
+  EXPECT_EQ((std::vector<uint8_t>{0x1E, 0x1D, 0x1F, 0x1C, 0x1E}), kept);
+  const uint8_t port0 = image[32768 + 37];  // the port 0 byte of the image's trailer
+  EXPECT_TRUE(port0 == 0x1E || port0 == 0x1C) << int{port0};
+
+  std::filesystem::create_directory(dir.path / "out");
+  std::filesystem::remove(dir / "image.83");
+  Program armed(dir.path, {"83", "-rom", "clicks.rom", "-receive", "out"});
+  EXPECT_NE(std::string::npos, wait_for(armed, "receiv").find("receiv")) << armed.err();
+  armed.stop();
+}
+
 TEST(OptionErrors, ReceiveFolderMustBeADirectory) {
   const TempDir dir;
   write_text(dir / "file", "");
