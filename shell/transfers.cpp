@@ -102,9 +102,9 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   if (scratch.path.empty())
     return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
   const std::string dir = scratch.path.string();
-  Outcome got = receive                              ? link.receive(dir, RECEIVE_WAIT)
+  Outcome got = receive                           ? link.receive(dir, RECEIVE_WAIT)
                 : o.kind == TransferOrder::GetAll ? link.get_all(dir)
-                                                     : link.get(o.what, dir);
+                                                  : link.get(o.what, dir);
   if (!got.ok) return got;
   if (got.files.empty())
     return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
@@ -115,8 +115,9 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
       uintmax_t bytes = 0;
       for (const std::string& f : got.files) bytes += std::filesystem::file_size(f, ec);
       if (bytes > 0xFFFF)
-        return failed(verb + " failed: the variables take more than the 64 KB a group file holds; " + verb +
-                      " into a folder (" + o.file + " a directory) writes a file for each");
+        return failed(verb +
+                      " failed: the variables take more than the 64 KB a group file holds; " +
+                      verb + " into a folder (" + o.file + " a directory) writes a file for each");
       return failed(verb + " failed: " + *why);
     }
   }

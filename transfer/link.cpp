@@ -196,7 +196,8 @@ bool names(CalcModel m, const std::string& name, const VarEntry& ve) {
 // names for their type (a program Func before the TI-86's Func window).
 VarEntry* choose(int model, const std::string& name, const std::vector<VarEntry*>& fits) {
   const auto rank = [&](const VarEntry* ve) {
-    return (is_program(model, ve->type) ? 2 : 0) + (name == ve->name || fold(name) == fold(ve->name) ? 0 : 1);
+    return (is_program(model, ve->type) ? 2 : 0) +
+           (name == ve->name || fold(name) == fold(ve->name) ? 0 : 1);
   };
   return *std::min_element(fits.begin(), fits.end(),
                            [&](const VarEntry* a, const VarEntry* b) { return rank(a) < rank(b); });
@@ -230,9 +231,12 @@ std::string model_name(CalcModel m) {
 
 uint8_t backup_type(int model) {
   switch (model) {
-    case 82: return 0x0F;
-    case 83: return 0x13;
-    default: return 0x1D;
+    case 82:
+      return 0x0F;
+    case 83:
+      return 0x13;
+    default:
+      return 0x1D;
   }
 }
 
@@ -324,14 +328,16 @@ Loaded load(const std::string& path, int model) {
   // The model is the one the file's signature names, whatever its suffix says.
   const Signature* sig = nullptr;
   for (const Signature& s : kSignatures)
-    if (bytes.size() >= SIGNATURE_BYTES && std::memcmp(bytes.data(), s.text, SIGNATURE_BYTES) == 0) sig = &s;
+    if (bytes.size() >= SIGNATURE_BYTES && std::memcmp(bytes.data(), s.text, SIGNATURE_BYTES) == 0)
+      sig = &s;
   if (!sig) {
     out.error = path + ": not a calculator file";
     return out;
   }
   const CalcModel want = calc_model(model);
   if (sig->model != want) {
-    out.error = path + ": a " + std::string(sig->name) + " file, but the calculator is a " + model_name(want);
+    out.error = path + ": a " + std::string(sig->name) + " file, but the calculator is a " +
+                model_name(want);
     return out;
   }
   const bool backup = bytes.size() > TYPE_AT && bytes[TYPE_AT] == backup_type(model);
@@ -344,19 +350,21 @@ Loaded load(const std::string& path, int model) {
   for (size_t i = DATA_AT; i < end; ++i) sum += bytes[i];
   const unsigned stored = word_at(bytes, end);
   if ((sum & 0xFFFF) != stored)
-    out.warnings.push_back(path + ": its stored checksum is " + hex4(stored) + ", its data sums to " +
-                           hex4(sum) + "; sent as it is");
+    out.warnings.push_back(path + ": its stored checksum is " + hex4(stored) +
+                           ", its data sums to " + hex4(sum) + "; sent as it is");
 
   // The library takes the model and kind from the suffix: a file whose suffix says otherwise
   // is read through a copy named as the library expects.
   init_libraries();
   std::string readable = path;
   std::optional<Copy> copy;
-  if (tifiles_file_get_model(path.c_str()) != want || tifiles_file_is_backup(path.c_str()) != backup ||
+  if (tifiles_file_get_model(path.c_str()) != want ||
+      tifiles_file_is_backup(path.c_str()) != backup ||
       !(backup || tifiles_file_is_regular(path.c_str()))) {
     copy.emplace(bytes, "." + std::to_string(model) + (backup ? "b" : "g"));
     if (copy->path.empty()) {
-      out.error = path + ": cannot be read (no room for a copy of it: " + std::strerror(errno) + ")";
+      out.error =
+          path + ": cannot be read (no room for a copy of it: " + std::strerror(errno) + ")";
       return out;
     }
     readable = copy->path;

@@ -121,7 +121,8 @@ TEST(OptionErrors, BadFilesAreRefusedAndTheCalculatorRunsOn) {
   write_file(dir / "old.83p", old);
   const unsigned sum = bytes[bytes.size() - 2] | (bytes[bytes.size() - 1] << 8);
   char sums[80];
-  std::snprintf(sums, sizeof sums, "its stored checksum is %04X, its data sums to %04X", (sum + 0x55) & 0xFFFF, sum);
+  std::snprintf(sums, sizeof sums, "its stored checksum is %04X, its data sums to %04X",
+                (sum + 0x55) & 0xFFFF, sum);
   write_file(dir / "cut.83p", {bytes.begin(), bytes.begin() + 70});
   std::vector<uint8_t> sizes = bytes;
   ++sizes[0x35];
@@ -131,20 +132,24 @@ TEST(OptionErrors, BadFilesAreRefusedAndTheCalculatorRunsOn) {
   ASSERT_TRUE(harness::var_file(86, {vars::kinds(86)[0].var}, dir / "tmp.86p"));
   std::filesystem::rename(dir / "tmp.86p", dir / "case.83p");
   std::filesystem::create_directory(dir / "out");
-  Program p(dir.path, {"83", "-rom", rom(83), "-receive", "out", "-send", "missing.83p", "-send", "old.83p",
-                       "-send", "cut.83p", "-send", "sizes.83p", "-send", "text.83p", "-send", "other.85p",
-                       "-send", "case.83p", "-send", "good.83p", "-get", "PROG"});
+  Program p(dir.path, {"83",          "-rom",  rom(83),    "-receive", "out",       "-send",
+                       "missing.83p", "-send", "old.83p",  "-send",    "cut.83p",   "-send",
+                       "sizes.83p",   "-send", "text.83p", "-send",    "other.85p", "-send",
+                       "case.83p",    "-send", "good.83p", "-get",     "PROG"});
   const std::string err = wait_for(p, "received out/PROG.83p");
   EXPECT_EQ("send missing.83p refused: no such file\nold.83p: " + std::string(sums) +
                 "; sent as it is\nsent old.83p (PROG)\n",
             err.substr(0, err.find("send cut")));
-  EXPECT_NE(std::string::npos, err.find("send cut.83p refused: corrupt file: it ends before its data section does\n"))
+  EXPECT_NE(std::string::npos,
+            err.find("send cut.83p refused: corrupt file: it ends before its data section does\n"))
       << err;
   EXPECT_NE(std::string::npos, err.find("send sizes.83p refused: corrupt file")) << err;
   EXPECT_NE(std::string::npos, err.find("send text.83p refused: not a calculator file\n")) << err;
-  EXPECT_NE(std::string::npos, err.find("send other.85p refused: a TI-85 file, but the calculator is a TI-83\n"))
+  EXPECT_NE(std::string::npos,
+            err.find("send other.85p refused: a TI-85 file, but the calculator is a TI-83\n"))
       << err;
-  EXPECT_NE(std::string::npos, err.find("send case.83p refused: a TI-86 file, but the calculator is a TI-83\n"))
+  EXPECT_NE(std::string::npos,
+            err.find("send case.83p refused: a TI-86 file, but the calculator is a TI-83\n"))
       << err;
   EXPECT_NE(std::string::npos, err.find("sent good.83p (PROG)\n")) << err;
   expect_same(prog, dir / "out/PROG.83p");

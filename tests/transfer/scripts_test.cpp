@@ -171,9 +171,13 @@ TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
 INSTANTIATE_TEST_SUITE_P(Models, FromTheCalculator, testing::Values(82, 85),
                          [](const auto& info) { return "TI" + std::to_string(info.param); });
 
-std::string model_name(const testing::TestParamInfo<int>& info) { return "TI" + std::to_string(info.param); }
+std::string model_name(const testing::TestParamInfo<int>& info) {
+  return "TI" + std::to_string(info.param);
+}
 
-std::string table_key(int model) { return model == 82 || model == 83 ? "press YEQU\n" : "press F1\n"; }
+std::string table_key(int model) {
+  return model == 82 || model == 83 ? "press YEQU\n" : "press F1\n";
+}
 
 class EachModel : public testing::TestWithParam<int> {};
 
@@ -200,21 +204,25 @@ TEST_P(EachModel, EveryTypeGoesInAndComesBack) {
   } else {
     text += table_key(model);
     for (size_t i = 0; i < types.size(); ++i)
-      text += "press ENTER\nreceive back-" + std::to_string(i) + "." + m + "v\nwait 200ms\npress DOWN\n";
+      text += "press ENTER\nreceive back-" + std::to_string(i) + "." + m +
+              "v\nwait 200ms\npress DOWN\n";
     const Ran r = script(dir, model, text);
     ASSERT_EQ(0, r.status) << r.err;
     for (size_t i = 0; i < types.size(); ++i) {
-      const auto one = harness::var_data(model, dir / ("back-" + std::to_string(i) + "." + m + "v"));
+      const auto one =
+          harness::var_data(model, dir / ("back-" + std::to_string(i) + "." + m + "v"));
       back.insert(back.end(), one.begin(), one.end());
     }
   }
   std::string got;
-  for (const harness::Var& v : back) got += " " + std::to_string(v.type) + ":" + std::to_string(v.data.size());
+  for (const harness::Var& v : back)
+    got += " " + std::to_string(v.type) + ":" + std::to_string(v.data.size());
   SCOPED_TRACE("came back (type:size):" + got);
   ASSERT_EQ(types.size(), back.size());
   for (const vars::Typed& t : types) {
     SCOPED_TRACE(testing::Message() << "type " << std::hex << int{t.type});
-    const auto it = std::find_if(back.begin(), back.end(), [&](const harness::Var& v) { return v.type == t.type; });
+    const auto it = std::find_if(back.begin(), back.end(),
+                                 [&](const harness::Var& v) { return v.type == t.type; });
     ASSERT_NE(back.end(), it);
     const harness::Var want = vars::var_of(t);
     EXPECT_EQ(want.name, it->name);
@@ -233,13 +241,14 @@ TEST_P(EachModel, ReceiveTakesWhatTheCalculatorSends) {
   const std::string p = vars::suffix(model, 'p');
   ASSERT_TRUE(harness::var_file(model, {k.var}, dir / ("in" + p)));
   const Ran r = script(dir, model,
-                       "wait 1s\nsend in" + p + "\n" + table_key(model) + "press ENTER\nreceive back" + p +
-                           "\npress ENTER\nwait 4s\n");
+                       "wait 1s\nsend in" + p + "\n" + table_key(model) +
+                           "press ENTER\nreceive back" + p + "\npress ENTER\nwait 4s\n");
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   expect_same(model, k.var, dir / ("back" + p));
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path)) files += e.path().extension() == p;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    files += e.path().extension() == p;
   EXPECT_EQ(2u, files) << "only in and back";
 
   const Ran none = script(dir, model, "wait 1s\nreceive none" + p + "\n");
@@ -258,7 +267,8 @@ TEST(SameName, TheCalculatorTellsVariablesApartByKind) {
   const TempDir dir;
   const harness::Var real = vars::kinds(83)[1].var;  // A
   const harness::Var prog = {"A", 0x05, vars::program(80)};
-  const harness::Var window = {"", 0x0F, vars::pattern(210, 0x0F)}, zoom = {"", 0x10, vars::pattern(210, 0x10)};
+  const harness::Var window = {"", 0x0F, vars::pattern(210, 0x0F)},
+                     zoom = {"", 0x10, vars::pattern(210, 0x10)};
   std::string text = "wait 1s\n";
   int n = 0;
   for (const harness::Var& v : {real, prog, window, zoom}) {
@@ -266,7 +276,8 @@ TEST(SameName, TheCalculatorTellsVariablesApartByKind) {
     ASSERT_TRUE(harness::var_file(83, {v}, dir / file));
     text += "send " + file + "\n";
   }
-  const Ran r = script(dir, 83, text + "get A a.83n\nget prgmA p.83p\nget RclWin z.83z\nget all all.83g\n");
+  const Ran r =
+      script(dir, 83, text + "get A a.83n\nget prgmA p.83p\nget RclWin z.83z\nget all all.83g\n");
   ASSERT_EQ(0, r.status) << r.err;
   expect_same(83, real, dir / "a.83n");
   expect_same(83, prog, dir / "p.83p");
@@ -274,9 +285,11 @@ TEST(SameName, TheCalculatorTellsVariablesApartByKind) {
   const std::vector<harness::Var> all = harness::var_data(83, dir / "all.83g");
   ASSERT_EQ(4u, all.size());
   for (const harness::Var& v : {real, prog, window, zoom})
-    EXPECT_EQ(1, std::count_if(all.begin(), all.end(), [&](const harness::Var& a) {
-                return a.type == v.type && a.name == v.name && a.data == v.data;
-              })) << "type " << int{v.type};
+    EXPECT_EQ(1, std::count_if(all.begin(), all.end(),
+                               [&](const harness::Var& a) {
+                                 return a.type == v.type && a.name == v.name && a.data == v.data;
+                               }))
+        << "type " << int{v.type};
 }
 
 // A variable sent again under its name counts the room the older one frees: with the table
@@ -292,7 +305,8 @@ TEST(TableRoom, AReplacementCountsTheRoomTheOldOneFrees) {
     const TempDir dir;
     const std::string p = vars::suffix(c.model, 'p');
     const uint8_t type = c.model == 83 ? 0x05 : 0x12;
-    const harness::Var big = {"BIG", type, vars::program(c.first)}, other = {"OTHER", type, vars::program(c.other)};
+    const harness::Var big = {"BIG", type, vars::program(c.first)},
+                       other = {"OTHER", type, vars::program(c.other)};
     harness::Var again = {"BIG", type, vars::pattern(c.again, 1)};
     const harness::Var huge = {"HUGE", type, vars::program(c.too_big)};
     ASSERT_TRUE(harness::var_file(c.model, {big}, dir / ("big" + p)));
@@ -300,8 +314,8 @@ TEST(TableRoom, AReplacementCountsTheRoomTheOldOneFrees) {
     ASSERT_TRUE(harness::var_file(c.model, {again}, dir / ("again" + p)));
     ASSERT_TRUE(harness::var_file(c.model, {huge}, dir / ("huge" + p)));
     const Ran r = script(dir, c.model,
-                         "wait 1s\nsend big" + p + "\nsend other" + p + "\nsend again" + p + "\nget BIG b" + p +
-                             "\nget OTHER o" + p + "\nsend huge" + p + "\n");
+                         "wait 1s\nsend big" + p + "\nsend other" + p + "\nsend again" + p +
+                             "\nget BIG b" + p + "\nget OTHER o" + p + "\nsend huge" + p + "\n");
     EXPECT_EQ(2, r.status);
     EXPECT_NE(std::string::npos, r.err.find("s.txt:7: send huge" + p + " failed: ")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("memory")) << r.err;
@@ -330,8 +344,9 @@ TEST(TableRoom, LargeGroupsGoInAndComeBack) {
       std::vector<harness::Var> group;
       const size_t programs = (c.groups[i] + 8) / 9;
       for (size_t j = 0; j < programs; ++j)
-        group.push_back({"P" + std::to_string(i) + std::to_string(j), type,
-                         vars::pattern(c.groups[i] * 1000 / programs - 40, static_cast<uint8_t>(j))});
+        group.push_back(
+            {"P" + std::to_string(i) + std::to_string(j), type,
+             vars::pattern(c.groups[i] * 1000 / programs - 40, static_cast<uint8_t>(j))});
       const std::string file = "g" + std::to_string(i) + g;
       ASSERT_TRUE(harness::var_file(c.model, group, dir / file));
       if (i + 1 == c.groups.size() && !c.last_fits) {
@@ -347,11 +362,13 @@ TEST(TableRoom, LargeGroupsGoInAndComeBack) {
       ASSERT_EQ(0, r.status) << r.err;
     } else {
       EXPECT_EQ(2, r.status);
-      EXPECT_NE(std::string::npos, r.err.find(last.substr(0, last.size() - 1) + " failed")) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(last.substr(0, last.size() - 1) + " failed"))
+          << r.err;
       EXPECT_NE(std::string::npos, r.err.find("memory")) << r.err;
     }
     for (const harness::Var& v : all) {
-      const std::vector<harness::Var> back = harness::var_data(c.model, dir / ("back/" + v.name + vars::suffix(c.model, 'p')));
+      const std::vector<harness::Var> back =
+          harness::var_data(c.model, dir / ("back/" + v.name + vars::suffix(c.model, 'p')));
       ASSERT_EQ(1u, back.size()) << v.name;
       EXPECT_EQ(v.data, back[0].data) << v.name;
     }
