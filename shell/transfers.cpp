@@ -105,7 +105,8 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   Outcome got = receive                           ? link.receive(dir, RECEIVE_WAIT)
                 : o.kind == TransferOrder::GetAll ? link.get_all(dir)
                                                   : link.get(o.what, dir);
-  if (!got.ok) return got;
+  // What came of a get all that missed some is written all the same.
+  if (!got.ok && (o.kind != TransferOrder::GetAll || got.files.empty())) return got;
   if (got.files.empty())
     return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
   std::string made = got.files.front();
@@ -123,6 +124,13 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   }
   std::filesystem::rename(made, o.file, ec);
   if (ec) return failed(verb + " failed: could not write " + o.file + ": " + ec.message());
+  if (!got.ok) {
+    const size_t missed = got.message.find("could not fetch");
+    return {false,
+            verb + ": " + o.file + " holds the others; " +
+                got.message.substr(missed == std::string::npos ? 0 : missed),
+            {o.file}};
+  }
   return {true, "received " + o.file, {o.file}};
 }
 

@@ -793,7 +793,9 @@ Outcome Link::fetch(const std::string& name, const std::string& dir, bool every)
     err = ticalcs_calc_recv_var(impl_->calc, MODE_NORMAL, content.get(), ve);
     if (every && err == CALC_REFUSED && listed_by_library(model_, ve->type)) continue;
     std::string why;
-    if (err)
+    if (err == CALC_REFUSED)  // SKIP/EXIT: the library's text speaks of sending
+      why = "the calculator declined the request: it holds no such variable";
+    else if (err)
       why = describe_failure(err, cancelled_);
     else if (!write_entries(m, *content, dir, out.files, why))
       why = "could not be written: " + why;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "tests/lib/tempdir.h"
@@ -138,6 +139,105 @@ TEST(ByteChannel, CancelEndsEveryWait) {
   c.reset_cancel();
   c.from_calc.push(9);
   EXPECT_EQ(9, c.from_calc.pop(10ms));
+}
+
+// A TI-83 of the test's own at the calculator's end of the channel: its directory lists two
+// variables, and it declines the request for the second (a calculator that no longer holds
+// it).
+class VanishingTI83 {
+ public:
+  explicit VanishingTI83(transfer::ByteChannel& c) : c_(c) {
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+  }
+
+ private:
+  static constexpr uint8_t REQ = 0xA2, ACK = 0x56, CTS = 0x09, VAR = 0x06, DATA = 0x15,
+                           SKIP = 0x36, EOT = 0x92;
+  struct Packet {
+    uint8_t command = 0;
+    std::vector<uint8_t> data;
+  };
+
+  std::optional<Packet> read(std::stop_token& stop) {
+    auto byte = [&]() -> std::optional<uint8_t> {
+      while (!stop.stop_requested())
+        if (auto b = c_.to_calc.pop(50ms)) return b;
+      return std::nullopt;
+    };
+    uint8_t head[4];
+    for (uint8_t& b : head) {
+      const auto got = byte();
+      if (!got) return std::nullopt;
+      b = *got;
+    }
+    Packet p{head[1], {}};
+    if (p.command != REQ && p.command != VAR && p.command != DATA && p.command != SKIP) return p;
+    for (unsigned i = 0; i < (head[2] | (head[3] << 8)) + 2u; ++i) {
+      const auto got = byte();
+      if (!got) return std::nullopt;
+      p.data.push_back(*got);
+    }
+    return p;
+  }
+  void send(uint8_t command, std::vector<uint8_t> data = {}) {
+    std::vector<uint8_t> p = {0x83, command, static_cast<uint8_t>(data.size()),
+                              static_cast<uint8_t>(data.size() >> 8)};
+    if (command == VAR || command == DATA || command == SKIP) {
+      unsigned sum = 0;
+      for (uint8_t d : data) sum += d;
+      p.insert(p.end(), data.begin(), data.end());
+      p.push_back(static_cast<uint8_t>(sum));
+      p.push_back(static_cast<uint8_t>(sum >> 8));
+    }
+    c_.from_calc.push(p);
+  }
+  static std::vector<uint8_t> header(char name) { return {9, 0, 0x00, static_cast<uint8_t>(name), 0, 0, 0, 0, 0, 0, 0}; }
+
+  void run(std::stop_token stop) {
+    const std::vector<uint8_t> real = vars::kinds(83)[1].var.data;
+    while (auto p = read(stop)) {
+      if (p->command != REQ || p->data.size() < 4) continue;
+      send(ACK);
+      if (p->data[2] == 0x19) {  // the directory
+        send(DATA, {0x00, 0x40});
+        read(stop);
+        for (char name : {'A', 'B'}) {
+          send(VAR, header(name));
+          read(stop);
+        }
+        send(EOT);
+        read(stop);
+      } else if (p->data[3] == 'A') {
+        send(VAR, header('A'));
+        read(stop);  // ACK
+        read(stop);  // CTS
+        send(ACK);
+        send(DATA, real);
+        read(stop);
+      } else {
+        send(SKIP, {0x02});
+      }
+    }
+  }
+
+  transfer::ByteChannel& c_;
+  std::jthread thread_;
+};
+
+// get all goes on past a variable it cannot fetch, and names it.
+TEST(GetAll, NamesTheVariablesItCouldNotFetch) {
+  transfer::ByteChannel channel;
+  std::string error;
+  auto link = transfer::Link::open(83, channel, error);
+  ASSERT_TRUE(link) << error;
+  const VanishingTI83 calculator(channel);
+  const TempDir out;
+  const transfer::Outcome all = link->get_all(out.path.string());
+  EXPECT_FALSE(all.ok);
+  ASSERT_EQ(1u, all.files.size()) << all.message;
+  EXPECT_EQ(out / "A.83n", all.files[0]);
+  EXPECT_EQ("received " + out / "A.83n" + "; could not fetch B (the calculator declined the request: it holds no such variable)",
+            all.message);
 }
 
 TEST(LinkOpen, UnknownModelIsRefused) {
