@@ -197,10 +197,16 @@ TEST_P(EachModel, EveryTypeGoesInAndComesBack) {
   }
   std::vector<harness::Var> back;
   if (transfer::has_silent_link(model)) {
-    text += "get all back." + m + "g\n";
+    // the settings by the names the library gives them, the window of each model
+    const std::string window = model == 83 ? "Window" : "Func";
+    text += "get all back." + m + "g\nget " + window + " window." + m + "w\n";
     const Ran r = script(dir, model, text);
     ASSERT_EQ(0, r.status) << r.err;
     back = harness::var_data(model, dir / ("back." + m + "g"));
+    const std::vector<harness::Var> one = harness::var_data(model, dir / ("window." + m + "w"));
+    ASSERT_EQ(1u, one.size());
+    EXPECT_EQ(model == 83 ? 0x0F : 0x17, one[0].type);
+    EXPECT_EQ(vars::pattern(model == 83 ? 210 : 114, one[0].type), one[0].data);
   } else {
     text += table_key(model);
     for (size_t i = 0; i < types.size(); ++i)
