@@ -6,10 +6,13 @@
 ; variable from the table on its own, as the TI-82 and TI-85 must.
 ;
 ;   computer sends      calculator answers
-;   VAR or RTS          ACK, CTS (or SKIP/EXIT 03 when the table is full); ACK; DATA -> ACK
+;   VAR or RTS          ACK, CTS (or SKIP/EXIT 03 when the table is full, counting the room
+;                       of the variable it replaces); ACK; DATA -> ACK
 ;   EOT                 ACK after a VAR, nothing after an RTS
-;   REQ (TI-83/86)      ACK, VAR; ACK; CTS -> ACK, DATA; ACK (SKIP/EXIT 02: no such name)
-;   REQ of type T_DIR   ACK, DATA (free memory); ACK; then VAR; ACK for each variable; EOT
+;   REQ (TI-83/86)      ACK, VAR; ACK; CTS -> ACK, DATA; ACK (SKIP/EXIT 02: no such variable;
+;                       the settings are asked for by type, with no name)
+;   REQ of type T_DIR   ACK, DATA (free memory); ACK; then VAR; ACK for each variable but the
+;                       settings, which the computer lists itself; EOT
 ;   SCR                 ACK, DATA (the display); ACK
 ;   RDY                 ACK
 ;
