@@ -162,8 +162,11 @@ data_end:
 ; Receives a packet into lhdr; its data goes to HL, at most DE bytes (lrecv_far: into the
 ; table at tptr). lbad is set when the checksum is wrong or the data did not fit.
 lrecv_far:
+        call lat
+        IF MODEL = 86
         ld a,1
         jr lr_start
+        ENDIF
 lrecv:  xor a
 lr_start:
         ld (lfar),a
@@ -203,17 +206,24 @@ lr_data:
         jr z,lr_over
         dec hl
         ld (lcap),hl
+        IF MODEL = 86
         ld a,(lfar)
         or a
         jr nz,lr_far
+        ENDIF
         ld hl,(lptr)
         ld (hl),e
         inc hl
         ld (lptr),hl
         jr lr_data
-lr_far: ld a,e
-        call tput
+        IF MODEL = 86
+lr_far: ld a,(lpage)
+        out (P_PAGE86),a
+        ld hl,(lptr)
+        ld (hl),e
+        call lstep
         jr lr_data
+        ENDIF
 lr_over:
         ld a,1
         ld (lbad),a
@@ -234,9 +244,15 @@ lr_sum: call lget
 ; bytes at HL (lsend_far: in the table at tptr) and their checksum.
 lsend_far:
         push af
+        call lat
+        IF MODEL = 86
         ld a,1
         jr ls_start
+        ELSE
+        jr ls_near_start
+        ENDIF
 lsend:  push af
+ls_near_start:
         xor a
 ls_start:
         ld (lfar),a
@@ -264,11 +280,18 @@ ls_data:
         jr z,ls_sum
         dec hl
         ld (lcnt),hl
+        IF MODEL = 86
         ld a,(lfar)
         or a
         jr z,ls_near
-        call tget
+        ld a,(lpage)
+        out (P_PAGE86),a
+        ld hl,(lptr)
+        ld e,(hl)
+        call lstep
+        ld a,e
         jr ls_byte
+        ENDIF
 ls_near:
         ld hl,(lptr)
         ld a,(hl)
@@ -287,6 +310,41 @@ ls_sum: ld a,(lsum)
         call lput
         ld a,(lsum+1)
         jp lput
+
+; HL = the CPU address of the table byte at tptr, with lpage its RAM page on the TI-86 (not
+; mapped yet). Keeps BC and DE.
+lat:    push de
+        IF MODEL = 86
+        ld hl,tptr
+        call tpage
+        ld (lpage),a
+        ld hl,8000h
+        ELSE
+        ld hl,(tptr)
+        ex de,hl
+        ld hl,VTAB
+        ENDIF
+        add hl,de
+        pop de
+        ret
+
+        IF MODEL = 86
+; After a table byte at lptr: the entry line's page back at 8000h, and lptr on to the next
+; byte, into the next RAM page past the window's end.
+lstep:  ld a,RAMPAGE
+        out (P_PAGE86),a
+        ld hl,(lptr)
+        inc hl
+        bit 6,h
+        jr z,lst_same
+        ld h,80h
+        ld a,(lpage)
+        inc a
+        ld (lpage),a
+lst_same:
+        ld (lptr),hl
+        ret
+        ENDIF
 
 send_ack:
         ld a,C_ACK

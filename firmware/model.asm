@@ -222,7 +222,7 @@ vidx     EQU VARS+142  ; 1: its variable
 vpos     EQU VARS+143  ; 3: the entry being looked at
 vhdr     EQU VARS+146  ; 11: a copy of its header
 tptr     EQU VARS+157  ; 3: where the next table byte is read or written
-lfar     EQU VARS+160  ; 1: the packet's data is in the table at tptr, not in memory at lptr
+lfar     EQU VARS+160  ; 1: TI-86: the packet's data is in the table, at lptr in RAM page lpage
 lold     EQU VARS+161  ; 1: the variable arriving replaces the one at lentry
 loldsz   EQU VARS+162  ; 2: the data size of that one
 lneed    EQU VARS+164  ; 3: the room the arriving variable needs
@@ -232,7 +232,8 @@ mcnt     EQU VARS+173  ; 3: and the bytes still to move
 msrcin   EQU VARS+176  ; 2: TI-86: the source's place in its page
 mdstin   EQU VARS+178  ; 2: and the destination's
 mchunk   EQU VARS+180  ; 2: bytes moved in one go
-VARS_END EQU VARS+182
+lpage    EQU VARS+182  ; 1: TI-86: the RAM page of the table byte at lptr (lfar)
+VARS_END EQU VARS+183
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 

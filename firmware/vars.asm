@@ -115,13 +115,9 @@ tpage:  ld e,(hl)
         ret
 
 ; HL = the address of the table byte at tptr, its page mapped at 8000h. Keeps BC and DE.
-tmap:   push de
-        ld hl,tptr
-        call tpage
+tmap:   call lat
+        ld a,(lpage)
         out (P_PAGE86),a
-        ld hl,8000h
-        add hl,de
-        pop de
         ret
 
 ; The entry line's page back at 8000h. Keeps every register and the flags.
@@ -131,12 +127,7 @@ tunmap: push af
         pop af
         ret
         ELSE
-tmap:   push de
-        ld hl,(tptr)
-        ld de,VTAB
-        add hl,de
-        pop de
-        ret
+tmap    EQU lat
         ENDIF
 
 ; A = the table byte at tptr, and tptr on to the next. Keeps BC, DE and HL.
