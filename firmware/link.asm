@@ -137,6 +137,9 @@ lp_done:
 ; A transfer breaks off: the lines are let go and the routine that stored lsp returns.
 lfail:  ld a,LK_REL
         out (P_LINKIO),a
+        IF MODEL = 86
+        call lunmap
+        ENDIF
         ld sp,(lsp)
         ret
 
@@ -187,6 +190,9 @@ lr_hdr: call lget
         ld (lsum),hl
         ld hl,(lhdr+2)
         ld (lcnt),hl
+        IF MODEL = 86
+        call lmap
+        ENDIF
 lr_data:
         ld hl,(lcnt)
         ld a,h
@@ -217,9 +223,7 @@ lr_data:
         ld (lptr),hl
         jr lr_data
         IF MODEL = 86
-lr_far: ld a,(lpage)
-        out (P_PAGE86),a
-        ld hl,(lptr)
+lr_far: ld hl,(lptr)
         ld (hl),e
         call lstep
         jr lr_data
@@ -228,7 +232,11 @@ lr_over:
         ld a,1
         ld (lbad),a
         jr lr_data
-lr_sum: call lget
+lr_sum:
+        IF MODEL = 86
+        call lunmap
+        ENDIF
+        call lget
         ld e,a
         call lget
         ld d,a
@@ -273,6 +281,9 @@ ls_start:
         ret nz
         ld hl,0
         ld (lsum),hl
+        IF MODEL = 86
+        call lmap
+        ENDIF
 ls_data:
         ld hl,(lcnt)
         ld a,h
@@ -284,8 +295,6 @@ ls_data:
         ld a,(lfar)
         or a
         jr z,ls_near
-        ld a,(lpage)
-        out (P_PAGE86),a
         ld hl,(lptr)
         ld e,(hl)
         call lstep
@@ -306,7 +315,11 @@ ls_byte:
         ld a,e
         call lput
         jr ls_data
-ls_sum: ld a,(lsum)
+ls_sum:
+        IF MODEL = 86
+        call lunmap
+        ENDIF
+        ld a,(lsum)
         call lput
         ld a,(lsum+1)
         jp lput
@@ -329,11 +342,22 @@ lat:    push de
         ret
 
         IF MODEL = 86
-; After a table byte at lptr: the entry line's page back at 8000h, and lptr on to the next
-; byte, into the next RAM page past the window's end.
-lstep:  ld a,RAMPAGE
+; A packet's data in the table keeps its page at 8000h from its first byte to its last (lget
+; and lput touch nothing there); the entry line's page comes back after it, and lfail puts
+; it back too.
+lmap:   ld a,(lfar)
+        or a
+        ret z
+        ld a,(lpage)
         out (P_PAGE86),a
-        ld hl,(lptr)
+        ret
+
+lunmap: ld a,RAMPAGE
+        out (P_PAGE86),a
+        ret
+
+; lptr on to the next table byte, into the next RAM page past the window's end.
+lstep:  ld hl,(lptr)
         inc hl
         bit 6,h
         jr z,lst_same
@@ -341,6 +365,7 @@ lstep:  ld a,RAMPAGE
         ld a,(lpage)
         inc a
         ld (lpage),a
+        out (P_PAGE86),a
 lst_same:
         ld (lptr),hl
         ret
