@@ -212,22 +212,16 @@ lr_data:
         jr z,lr_over
         dec hl
         ld (lcap),hl
-        IF MODEL = 86
-        ld a,(lfar)
-        or a
-        jr nz,lr_far
-        ENDIF
         ld hl,(lptr)
         ld (hl),e
         inc hl
+        IF MODEL = 86
+        ld a,l
+        or a
+        call z,lcross
+        ENDIF
         ld (lptr),hl
         jr lr_data
-        IF MODEL = 86
-lr_far: ld hl,(lptr)
-        ld (hl),e
-        call lstep
-        jr lr_data
-        ENDIF
 lr_over:
         ld a,1
         ld (lbad),a
@@ -291,23 +285,15 @@ ls_data:
         jr z,ls_sum
         dec hl
         ld (lcnt),hl
-        IF MODEL = 86
-        ld a,(lfar)
-        or a
-        jr z,ls_near
         ld hl,(lptr)
         ld e,(hl)
-        call lstep
-        ld a,e
-        jr ls_byte
-        ENDIF
-ls_near:
-        ld hl,(lptr)
-        ld a,(hl)
         inc hl
+        IF MODEL = 86
+        ld a,l
+        or a
+        call z,lcross
+        ENDIF
         ld (lptr),hl
-ls_byte:
-        ld e,a
         ld d,0
         ld hl,(lsum)
         add hl,de
@@ -356,18 +342,16 @@ lunmap: ld a,RAMPAGE
         out (P_PAGE86),a
         ret
 
-; lptr on to the next table byte, into the next RAM page past the window's end.
-lstep:  ld hl,(lptr)
-        inc hl
-        bit 6,h
-        jr z,lst_same
+; HL = a packet's data pointer just moved into a new 256 bytes: past the window's end
+; (0C000h, only ever reached in the table) it goes on at 8000h in the next RAM page.
+lcross: ld a,h
+        cp 0C0h
+        ret nz
         ld h,80h
         ld a,(lpage)
         inc a
         ld (lpage),a
         out (P_PAGE86),a
-lst_same:
-        ld (lptr),hl
         ret
         ENDIF
 

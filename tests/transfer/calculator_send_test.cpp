@@ -84,6 +84,13 @@ class CalculatorSends : public testing::TestWithParam<int> {
     run(calc::ENTER_PERIODS);
   }
 
+  // ENTER on the table screen, with a receive into `to` on the link thread: how it ended.
+  transfer::Outcome enter_and_receive(const std::string& to) {
+    auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
+    press(KEY_ENTER);
+    return finish(std::move(f));
+  }
+
   // Pixel rows 8 to 63 of the display, under the status line, from a snapshot bitmap.
   std::vector<uint8_t> below_status() {
     const std::vector<uint8_t> bmp = calc::snapshot();
@@ -127,11 +134,8 @@ TEST_P(CalculatorSends, TableScreenListsTheVariablesAndEnterSendsTheChosenOne) {
   }
 
   const TempDir out;
-  const std::string to = out.path.string();
   for (size_t i = 0; i < kinds.size(); ++i) {
-    auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
-    press(KEY_ENTER);
-    const auto got = finish(std::move(f));
+    const auto got = enter_and_receive(out.path.string());
     ASSERT_TRUE(got.ok) << kinds[i].plain << ": " << got.message;
     ASSERT_EQ(1u, got.files.size()) << got.message;
     const auto back = harness::var_data(model, got.files[0]);
@@ -159,10 +163,7 @@ TEST_P(CalculatorSends, RamImageKeepsTheTable) {
   link_attach(&cable);
   press(KEY_F1);
   const TempDir out;
-  const std::string to = out.path.string();
-  auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
-  press(KEY_ENTER);
-  const auto got = finish(std::move(f));
+  const auto got = enter_and_receive(out.path.string());
   ASSERT_TRUE(got.ok) << got.message;
   EXPECT_EQ(k.var.data, harness::var_data(model, got.files.at(0)).at(0).data);
 }
@@ -217,19 +218,14 @@ TEST_P(CalculatorSends, ABrokenOffVariableLeavesTheTableAndTheEntryLine) {
   EXPECT_EQ(36, Z80_RDMEM(static_cast<int>(calc::symbols(model).at("result"))));
   press(KEY_F1);
   const TempDir out;
-  const std::string to = out.path.string();
-  auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
-  press(KEY_ENTER);
-  const auto got = finish(std::move(f));
+  const auto got = enter_and_receive(out.path.string());
   ASSERT_TRUE(got.ok) << got.message;
   const auto back = harness::var_data(model, got.files.at(0)).at(0);
   EXPECT_EQ(k.var.type, back.type);
   EXPECT_EQ(k.var.name, back.name);
   EXPECT_EQ(k.var.data, back.data);
   press(KEY_DOWN);  // nothing below it
-  auto next = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
-  press(KEY_ENTER);
-  const auto again = finish(std::move(next));
+  const auto again = enter_and_receive(out.path.string());
   ASSERT_TRUE(again.ok) << again.message;
   EXPECT_EQ(k.var.data, harness::var_data(model, again.files.at(0)).at(0).data);
 }
