@@ -77,6 +77,8 @@ boot:   ld a,BOOTVAL
         ldir
         ld a,FIRSTROW
         ld (row),a
+        ld hl,vend              ; the variable table starts empty
+        call zero24
 
         IF LCDPORTS
         call lcd_init
