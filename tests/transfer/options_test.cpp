@@ -216,7 +216,7 @@ TEST(QuietLink, ClicksReadTheLinesHighAndStartNoReceive) {
   rom.resize(262144, 0xFF);
   write_file(dir / "clicks.rom", rom);
   {
-    Program p(dir.path, {"83", "-rom", "clicks.rom", "image.83"});
+    Program p(dir.path, {"image.83", "-rom", "clicks.rom"});
     EXPECT_TRUE(quiet_for(p, 2s)) << p.err();
     EXPECT_EQ("", p.err());
     EXPECT_EQ(0, p.stop());
