@@ -77,8 +77,8 @@ boot:   ld a,BOOTVAL
         ldir
         ld a,FIRSTROW
         ld (row),a
-        ld hl,VTAB
-        ld (vend),hl
+        ld hl,vend              ; the variable table starts empty
+        call zero24
 
         IF LCDPORTS
         call lcd_init
@@ -118,7 +118,9 @@ ky_each:
         srl e
         srl e
         ld d,0
-        ld hl,knew
+        ld hl,kscan+2           ; the group's new keys
+        add hl,de
+        add hl,de
         add hl,de
         and 7
         inc a

@@ -10,6 +10,7 @@
 //   get_all   every variable (TI-83/86)
 //   screenshot the display
 //   ping      whether the calculator answers
+// Also writes calculator files (write_variable, write_group).
 // Every transfer blocks: run them on a link thread (LinkThread), never on the CPU thread.
 // cancel() from any thread ends the running one. Files are checked before anything is sent;
 // received files are named after the variable and never replace an existing file.
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,13 +41,16 @@ struct Outcome {
   bool ok = false;
   std::string message;             // one line: what was done, or why it failed
   std::vector<std::string> files;  // files written by a receive, in order
+  std::vector<std::string> warnings = {};  // lines to show before the message (a send of a
+                                           // file whose only fault is its stored checksum)
 };
 
 // True for the models that answer requests on their own (TI-83, TI-86).
 bool has_silent_link(int model);
 
 // The reason a file cannot be sent to this model (missing, unreadable, not a calculator file,
-// another model's, corrupt), or nothing when it can.
+// another model's by its signature, truncated or with sizes that disagree), or nothing when
+// it can. A file whose only fault is its stored checksum can be sent: send() warns of it.
 std::optional<std::string> check_file(const std::string& path, int model);
 
 // dir/stem + ext, or dir/stem-1 + ext, dir/stem-2 + ext, ... whichever does not exist yet.
@@ -55,6 +60,18 @@ std::string unused_name(const std::string& dir, const std::string& stem, const s
 // cannot be written.
 std::optional<std::string> write_group(const std::vector<std::string>& files,
                                        const std::string& path);
+
+// One variable of this model (82, 83, 85, 86) as a calculator file at path, written whole or
+// not at all: the library writes it beside path under a name of its own, and it is renamed
+// over path. The name is in the calculator's own characters; data is the variable's data as
+// the link carries it. The reason when it cannot be written.
+struct Variable {
+  std::string name;
+  uint8_t type = 0;
+  std::vector<uint8_t> data;
+};
+std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
+                                          const std::string& path);
 
 class Link {
  public:

@@ -225,8 +225,8 @@ const Stop kStops[] = {
     {"quit with a status", "lcd\nquit 7\nlcd\n", 7, "", std::string(64 * 97, '?')},
     {"quit alone", "quit\nlcd\n", 0, ""},
     {"an unknown command", "wait 1s\nprss 1\n", 2,
-     "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get screenshot lcd "
-     "expect-lcd save load quit\n"},
+     "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get receive screenshot "
+     "lcd expect-lcd save load quit\n"},
     {"a bad key name", "press ENTR\n", 2, "s.txt:1: \"ENTR\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"a key of the other family", "hold MORE\n", 2, "s.txt:1: \"MORE\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"two keys on one line", "press 1 2\n", 2,
@@ -261,7 +261,7 @@ const Stop kStops[] = {
      "s.txt:1: send: cannot read prog.8xp: No such file or directory\n"},
     {"a file to send that is a directory", "send no\n", 2, "s.txt:1: send: cannot read no: Is a directory\n"},
     {"sending another model's file", "send there.8xp\n", 2,
-     "s.txt:1: send there.8xp refused: a TI83+ file, but the calculator is a TI-83\n"},
+     "s.txt:1: send there.8xp refused: a TI-83 Plus file, but the calculator is a TI-83\n"},
     {"getting what the calculator has not", "get A a.8xn\n", 2, "s.txt:1: get A: the calculator has no variable of that name\n"},
 };
 
@@ -324,10 +324,12 @@ TEST(ScriptStops, CommandLine) {
        "zelkora: cannot read the script none.txt: No such file or directory\n"},
       {"the value -rom is the script and an option", {"83", "-script", "-rom", rom(83)}, 2, "",
        "zelkora: cannot read the script -rom: No such file or directory\n"},
-      {"-script as the last word", {"83", "-rom", rom(83), "-script"}, 255, "\aInvalid paramaters!\n", ""},
-      {"a seed that is no number", {"83", "-rom", rom(83), "-seed", "x", "-script", "-"}, 255, "\aInvalid paramaters!\n", ""},
+      {"-script as the last word", {"83", "-rom", rom(83), "-script"}, 255, "\aInvalid paramaters!\n",
+       "zelkora: -script: a script file (- reads standard input) must follow it\n"},
+      {"a seed that is no number", {"83", "-rom", rom(83), "-seed", "x", "-script", "-"}, 255, "\aInvalid paramaters!\n",
+       "zelkora: -seed x: expected a whole number from 0 to 4294967295\n"},
       {"a seed beyond 32 bits", {"83", "-rom", rom(83), "-seed", "4294967296", "-script", "-"}, 255,
-       "\aInvalid paramaters!\n", ""},
+       "\aInvalid paramaters!\n", "zelkora: -seed 4294967296: expected a whole number from 0 to 4294967295\n"},
       {"a missing ROM comes first", {"83", "-rom", "none.rom", "-script", "none.txt"}, 255, "\aError loading none.rom!\n",
        "zelkora: none.rom: No such file or directory\n"},
   };
