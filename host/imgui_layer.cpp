@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -18,6 +19,29 @@ constexpr size_t PATH_BYTES = 4096;
 
 // Dear ImGui keeps one current context; the window has one layer, whose context it is.
 ImGuiContext* context_of_window = nullptr;
+
+// A hash of everything a frame draws: its vertices, indices, clip rectangles and textures.
+uint64_t signature_of(const ImDrawData& data) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto add = [&](const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList* l = data.CmdLists[n];
+    add(l->VtxBuffer.Data, static_cast<size_t>(l->VtxBuffer.Size) * sizeof(ImDrawVert));
+    add(l->IdxBuffer.Data, static_cast<size_t>(l->IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& c : l->CmdBuffer) {
+      add(&c.ClipRect, sizeof c.ClipRect);
+      const ImTextureID t = c.GetTexID();
+      add(&t, sizeof t);
+      add(&c.ElemCount, sizeof c.ElemCount);
+      add(&c.IdxOffset, sizeof c.IdxOffset);
+      add(&c.VtxOffset, sizeof c.VtxOffset);
+    }
+  }
+  return h == 0 ? 1 : h;  // 0 is "nothing drawn yet"
+}
 
 }  // namespace
 
@@ -75,19 +99,27 @@ ImguiLayer::~ImguiLayer() {
   if (!context_of_window) return;
   if (renderer_backend_) ImGui_ImplSDLRenderer_Shutdown();
   if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (layer_) SDL_FreeSurface(layer_);
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(context_of_window);
   context_of_window = nullptr;
 }
 
-void ImguiLayer::set_target(SDL_Surface* surface) {
-  if (surface == target_ && renderer_) return;
+// ImGui draws into a layer of its own, as large as the window, transparent where it draws
+// nothing; the window's surface gets it over the calculator's picture (composite).
+void ImguiLayer::set_target(Size window) {
+  if (layer_ && layer_->w == window.w && layer_->h == window.h) return;
   if (renderer_backend_) ImGui_ImplSDLRenderer_Shutdown();
   renderer_backend_ = false;
   if (renderer_) SDL_DestroyRenderer(renderer_);
-  target_ = surface;
-  renderer_ = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  renderer_ = nullptr;
+  if (layer_) SDL_FreeSurface(layer_);
+  layer_ = SDL_CreateRGBSurfaceWithFormat(0, window.w, window.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!layer_) return;
+  SDL_SetSurfaceBlendMode(layer_, SDL_BLENDMODE_NONE);
+  renderer_ = SDL_CreateSoftwareRenderer(layer_);
   if (renderer_) renderer_backend_ = ImGui_ImplSDLRenderer_Init(renderer_);
+  drawn_signature_ = 0;
 }
 
 // ImGui sees a key as the frame finds it: a key that went down and up again between two
@@ -206,8 +238,8 @@ void ImguiLayer::draw_dialog() {
   if (done) dialogs_.erase(dialogs_.begin());
 }
 
-void ImguiLayer::frame(SDL_Surface* surface, const Scene& scene) {
-  set_target(surface);
+void ImguiLayer::frame(Size window, const Scene& scene) {
+  set_target(window);
   if (!renderer_backend_) return;
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
@@ -244,14 +276,71 @@ void ImguiLayer::frame(SDL_Surface* surface, const Scene& scene) {
   draw_dialog();
   popups_open_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
   ImGui::Render();
+  drawn_.clear();
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int n = 0; data && n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    if (list->VtxBuffer.empty()) continue;
+    ImVec2 lo = list->VtxBuffer[0].pos, hi = lo;
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      lo = {std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y)};
+      hi = {std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y)};
+    }
+    const int x0 = static_cast<int>(std::floor(lo.x)) - 1,
+              y0 = static_cast<int>(std::floor(lo.y)) - 1;
+    drawn_.push_back({x0, y0, static_cast<int>(std::ceil(hi.x)) + 1 - x0,
+                      static_cast<int>(std::ceil(hi.y)) + 1 - y0});
+  }
   for (bool& d : down_since_frame_) d = false;
   for (const SDL_Event& up : std::exchange(late_ups_, {})) feed_key(up);
 }
 
+// The frame's triangles are drawn into the layer only when they differ from the last ones
+// drawn: a menu that stays open costs its composite, not its drawing.
 void ImguiLayer::render() {
-  if (!renderer_backend_ || !ImGui::GetDrawData()) return;
-  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!renderer_backend_ || !data) return;
+  const uint64_t signature = signature_of(*data);
+  if (signature == drawn_signature_) return;
+  drawn_signature_ = signature;
+  SDL_SetClipRect(layer_, nullptr);  // the software renderer leaves its last clip on it
+  SDL_FillRect(layer_, nullptr, 0);
+  ImGui_ImplSDLRenderer_RenderDrawData(const_cast<ImDrawData*>(data));
   SDL_RenderFlush(renderer_);
+}
+
+// The layer's pixels over the surface's in a rectangle. Blended over a transparent layer, each
+// pixel holds its colour already weighed by its coverage, and the coverage in alpha: what
+// shows through is the surface's colour times what the layer leaves uncovered.
+void ImguiLayer::composite(SDL_Surface* dst, const Rect& area) const {
+  if (!layer_ || dst->format->BytesPerPixel != 4 || !(dst->w == layer_->w && dst->h == layer_->h))
+    return;
+  const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+  const int x1 = std::min(area.right(), dst->w), y1 = std::min(area.bottom(), dst->h);
+  const SDL_PixelFormat& f = *dst->format;
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(layer_->pixels) + y * layer_->pitch);
+    uint32_t* out =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + y * dst->pitch);
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t s = src[x];
+      const uint32_t a = s >> 24;
+      if (a == 0) continue;
+      const uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
+      if (a == 255) {
+        out[x] = (r << f.Rshift) | (g << f.Gshift) | (b << f.Bshift) | (out[x] & f.Amask);
+        continue;
+      }
+      const uint32_t d = out[x], keep = 255 - a;
+      auto mix = [&](uint32_t c, uint32_t mask, uint8_t shift) {
+        const uint32_t under = (d & mask) >> shift;
+        return std::min<uint32_t>(255, c + (under * keep + 127) / 255) << shift;
+      };
+      out[x] = mix(r, f.Rmask, f.Rshift) | mix(g, f.Gmask, f.Gshift) | mix(b, f.Bmask, f.Bshift) |
+               (d & f.Amask);
+    }
+  }
 }
 
 std::vector<std::function<void()>> ImguiLayer::take_chosen() { return std::exchange(chosen_, {}); }

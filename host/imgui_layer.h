@@ -1,13 +1,14 @@
 // imgui_layer.h: Dear ImGui in the window, drawn by SDL's software renderer into the window's
 // own surface over the calculator's picture.
 //
-// Owns the ImGui context, the software renderer on the window's surface (made again when the
-// surface is), the menu font (DejaVu Sans, ImGui's own font without it), the open dialogs and
-// the items chosen in the last frame. Offers feed (an SDL event for ImGui), frame (one ImGui
-// frame: the menu bar, the right-click menu, the dialogs, the side area's panes), render
-// (the frame's triangles into the surface) and what the frame left open.
-// Calls Dear ImGui with its SDL2 platform back end (libimgui) and its SDL_Renderer back end
-// (built from the source Debian ships with libimgui-dev).
+// Owns the ImGui context, a layer as large as the window into which the software renderer
+// draws ImGui (made again when the window's size changes), the menu font (DejaVu Sans, ImGui's own
+// font without it), the open dialogs and the items chosen in the last frame. Offers feed (an SDL
+// event for ImGui), frame (one ImGui frame: the menu bar, the right-click menu, the dialogs, the
+// side area's panes), render (the frame's triangles into the layer, when they changed), composite
+// (the layer over the window's surface) and what the frame left open. Calls Dear ImGui with its
+// SDL2 platform back end (libimgui) and its SDL_Renderer back end (built from the source Debian
+// ships with libimgui-dev).
 //
 // Why the software renderer: the calculator's picture is drawn in software and only its
 // changed rectangles go to the window, which keeps an idle calculator at a few per cent of a
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "host/window.h"
+#include "window/screen.h"
 
 class ImguiLayer {
  public:
@@ -47,11 +49,15 @@ class ImguiLayer {
     Rect side;  // empty: no side area
     const Window::SideDraw* side_draw;
   };
-  // Builds one frame for the window's surface (the renderer follows the surface when it
-  // changes); the items chosen in it are kept for take_chosen.
-  void frame(SDL_Surface* surface, const Scene& scene);
-  // Draws the last frame into the surface.
+  // Builds one frame for a window of that size; the items chosen in it are kept for
+  // take_chosen.
+  void frame(Size window, const Scene& scene);
+  // Draws the last frame into the layer, unless it draws what the layer holds already.
   void render();
+  // The layer over a rectangle of the window's surface.
+  void composite(SDL_Surface* dst, const Rect& area) const;
+  // Where the last frame draws, in window pixels: a rectangle for each ImGui window.
+  const std::vector<Rect>& drawn() const { return drawn_; }
   // The acts of the items chosen and the answers given in the last frames, to run outside
   // ImGui.
   std::vector<std::function<void()>> take_chosen();
@@ -78,11 +84,12 @@ class ImguiLayer {
   void feed_key(const SDL_Event& e);
   void draw_items(const std::vector<MenuItem>& items);
   void draw_dialog();
-  void set_target(SDL_Surface* surface);
+  void set_target(Size window);
 
   struct Dialog;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* target_ = nullptr;
+  SDL_Surface* layer_ = nullptr;  // what ImGui draws, over transparency
+  uint64_t drawn_signature_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   bool renderer_backend_ = false;
   int bar_height_ = 0;
@@ -91,6 +98,7 @@ class ImguiLayer {
   std::vector<std::unique_ptr<Dialog>> dialogs_;  // the first is shown; the rest wait
   int dialogs_made_ = 0;
   std::vector<std::function<void()>> chosen_;
+  std::vector<Rect> drawn_;
   bool down_since_frame_[SDL_NUM_SCANCODES] = {};
   std::vector<SDL_Event> late_ups_;  // releases of keys no frame has seen down yet
 };

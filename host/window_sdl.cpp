@@ -158,6 +158,19 @@ int window_key_code(int scancode) {
 }
 
 // --- the window ----------------------------------------------------------------------------------
+static Rect intersection(const Rect& a, const Rect& b) {
+  const int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  return {x, y, std::min(a.right(), b.right()) - x, std::min(a.bottom(), b.bottom()) - y};
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+static Rect bounding(const Rect& a, const Rect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
+
 constexpr uint64_t REFRESH_NS = 1'000'000'000 / 60;
 constexpr uint64_t REFRESH_SLACK_NS = 1'000'000;  // a period that wakes a little early still shows
 // ImGui frames go on this long after input reached the layer (hover highlights, a click's
@@ -191,7 +204,7 @@ struct Window::Sdl {
   bool keep = false;
   uint64_t ui_until_ns = 0;
   bool layer_dirty = true;      // the strip or the side area lost its pixels
-  bool ui_over = false;         // the last frame drew a popup over the calculator
+  std::vector<Rect> ui_drawn;   // where the last ImGui frame drew, in the window
   bool mouse_on_layer = false;  // the pointer was over the strip, the side area or a popup
   // The picture's sources, as the last present gave them.
   const uint8_t* frame_in = nullptr;
@@ -589,8 +602,8 @@ void Window::refresh() {
 }
 
 // The calculator's picture goes to the window where it changed; while the ImGui layer is
-// awake its frame is drawn over it, the strip and the side area, and while a popup is (or was)
-// open over the calculator the whole window is sent.
+// awake its frame is drawn over it, the strip and the side area. Only the rectangles drawn are
+// sent: a menu open over a running calculator costs what the menu covers.
 void Window::Sdl::compose() {
   const uint64_t now = host_now_ns();
   if (now + REFRESH_SLACK_NS < next_refresh_ns) return;
@@ -601,6 +614,7 @@ void Window::Sdl::compose() {
   if (scene->picture().width != calc.w || scene->picture().height != calc.h) {
     scene->set_size({calc.w, calc.h}, keypad);
     layer_dirty = true;
+    ui_drawn.clear();
   }
 
   KeypadState keys;
@@ -611,39 +625,48 @@ void Window::Sdl::compose() {
   keys.hovered = hovered;
   const SceneInput in{
       {frame_in + lcd_offset, lcd_width, SCREEN_W}, frame_in, Palette(palette_in, 256), keys, help};
-  const std::vector<Rect> changed = scene->update(in);
+  std::vector<Rect> redraw = scene->update(in);  // in the calculator's part of the window
   const bool ui_now = ui && (keep || layer_dirty || now < ui_until_ns || ui->popup_open());
-  if (!ui_now && !ui_over && changed.empty()) return;
+  if (!ui_now && ui_drawn.empty() && redraw.empty()) return;
 
   // Keep to a steady 60 a second; after a long pause (the monitor, a slow host) start afresh.
   next_refresh_ns =
       (now > next_refresh_ns + REFRESH_NS) ? now + REFRESH_NS : next_refresh_ns + REFRESH_NS;
   const Rect side = side_rect(win);
-  // A popup open as the frame began is drawn in it even when the frame closes it.
-  bool popups = false;
+  // What ImGui drew over the calculator in the last frame is the calculator's again, and so is
+  // what it draws now, before it draws over that.
+  auto over_calculator = [&](const std::vector<Rect>& drawn) {
+    for (const Rect& d : drawn) {
+      const Rect r = intersection(d, calc);
+      if (!r.empty()) redraw.push_back({r.x - calc.x, r.y - calc.y, r.w, r.h});
+    }
+  };
+  over_calculator(ui_drawn);
+  ui_drawn.clear();
+  // The layer goes over one rectangle holding all it drew, the strip and the side area, once:
+  // every pixel there is fresh from the calculator's picture or the strip's background first.
+  Rect layer_box;
   if (ui_now) {
-    popups = ui->popup_open();
-    ui->frame(surface, {&menus, bar, side, &side_draw});
-    popups = popups || ui->popup_open();
+    ui->frame(win, {&menus, bar, side, &side_draw});
+    ui->render();
+    ui_drawn = ui->drawn();
+    layer_box = bounding({0, 0, win.w, calc.y}, side);
+    for (const Rect& d : ui_drawn) layer_box = bounding(layer_box, d);
+    layer_box = intersection(layer_box, {0, 0, win.w, win.h});
+    over_calculator({layer_box});
   }
-  const bool whole = popups || ui_over;
 
   const Picture& p = scene->picture();
-  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba*>(p.pixels.data()), p.width, p.height, 32,
-                                                            p.width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* picture =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba*>(p.pixels.data()), p.width, p.height, 32,
+                                         p.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!picture) return;
   SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-  SDL_SetClipRect(surface, nullptr);  // the software renderer leaves ImGui's last clip on it
   std::vector<SDL_Rect> rects;
-  auto blit = [&](const Rect& r) {
+  for (const Rect& r : redraw) {
     SDL_Rect from{r.x, r.y, r.w, r.h}, to{r.x + calc.x, r.y + calc.y, r.w, r.h};
     SDL_BlitSurface(picture, &from, surface, &to);
     rects.push_back(to);
-  };
-  if (whole) {
-    blit(p.bounds());
-  } else {
-    for (const Rect& r : changed) blit(r);
   }
   SDL_FreeSurface(picture);
   if (ui_now) {
@@ -656,14 +679,13 @@ void Window::Sdl::compose() {
       SDL_FillRect(surface, &r, background);
       rects.push_back(r);
     }
-    ui->render();
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    ui->composite(surface, layer_box);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    rects.push_back({layer_box.x, layer_box.y, layer_box.w, layer_box.h});
   }
-  if (whole) {
-    SDL_UpdateWindowSurface(window);
-  } else if (!rects.empty()) {
+  if (!rects.empty())
     SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
-  }
-  ui_over = popups;
   layer_dirty = false;
   if (ui) {
     for (const std::function<void()>& act : ui->take_chosen()) act();
