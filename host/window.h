@@ -53,7 +53,7 @@ constexpr int MAX_WINDOW_SCALE = 16;
 struct MenuItem {
   std::string label;              // empty with no submenu: a separator
   std::string shortcut;           // shown at the right ("Alt+S  Page Up"); for the eye only
-  char alt_key = 0;               // 's': Alt+S chooses the item from the keyboard
+  char alt_key = 0;               // 's' (or 'S'): Alt+S chooses the item from the keyboard
   std::function<void()> act;      // run between two frames, outside ImGui
   std::function<bool()> checked;  // a tick while it returns true
   std::function<bool()> enabled;  // greyed while it returns false

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -429,7 +430,8 @@ void Window::Sdl::show_keypad(bool on) {
 const MenuItem* Window::Sdl::alt_item(const std::vector<MenuItem>& items, char key) const {
   for (const MenuItem& item : items) {
     if ((item.enabled && !item.enabled()) || (item.shown && !item.shown())) continue;
-    if (item.alt_key == key && item.act) return &item;
+    if (item.alt_key && std::tolower(static_cast<unsigned char>(item.alt_key)) == key && item.act)
+      return &item;
     if (const MenuItem* found = alt_item(item.submenu, key)) return found;
   }
   return nullptr;
@@ -506,6 +508,7 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           if (item) {
             s.eaten[e.key.keysym.scancode] = true;
             if (!e.key.repeat) item->act();
+            s.wake();  // what the item changed shows (a tick, a pane's field that takes the keys)
             break;
           }
         }

@@ -8,12 +8,15 @@
 # chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|menus]
+# With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
 ZELKORA=$(readlink -f "$1")
 FIRMWARE=$(readlink -f "$2")
 PROG=$(readlink -f "$3")
+PART=${4:-all}
+part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools xwd convert
@@ -111,6 +114,7 @@ menu_item() {  # menu n seps
 }
 
 # ================================ the Alt shortcuts ===================================================
+if part shortcuts; then
 start_zelkora
 
 # Alt+S as Page Up: the image saved, the calculator runs on.
@@ -201,8 +205,12 @@ eventually title_matches '^Zelkora TI-83 - monitor active \(type in the terminal
 echo q >&3
 eventually title_matches "$NORMAL" && pass "Q in the terminal: back" || fail "after Q: $(xdotool getwindowname "$WID")"
 
-# Alt+O: the typed path, as where no file chooser is installed (ZELKORA_FILE_CHOOSER=typed).
 leave
+fi
+
+# ================================ the dialogs ==========================================================
+if part dialogs; then
+# Alt+O: the typed path, as where no file chooser is installed (ZELKORA_FILE_CHOOSER=typed).
 ZELKORA_ENV=(ZELKORA_FILE_CHOOSER=typed)
 start_zelkora
 ZELKORA_ENV=()
@@ -280,9 +288,11 @@ if command -v zenity > /dev/null; then
   ZW=$(timeout 10 xdotool search --sync --name '^Send files to the calculator$' | head -1)
   if [ -n "$ZW" ]; then
     xdotool windowfocus --sync "$ZW"
+    sleep 1  # GTK's chooser reads its folder first
+    xdotool key ctrl+l  # the location field
     sleep 0.5
     xdotool type --delay 30 "$WORK/prog.83p"
-    sleep 0.3
+    sleep 0.5
     xdotool key Return
     eventually said_err "sent $WORK/prog.83p (PROG)" && pass "a file chosen in zenity's chooser is sent" \
       || fail "zenity: stderr: $(cat err.txt)"
@@ -293,7 +303,10 @@ if command -v zenity > /dev/null; then
   leave
 fi
 
+fi
+
 # ================================ the menus with the mouse ============================================
+if part menus; then
 start_zelkora
 rm -f image.83 snapshot*.png snapshot.bmp
 
@@ -336,6 +349,7 @@ wait_exit
 [ "$status" = 0 ] && said_out "RAM image not saved" && pass "... and Enter quits without saving" \
   || fail "quit without saving: status $status, stdout: $(cat out.txt)"
 exec 3>&-
+fi
 
 [ "$failures" -eq 0 ] || echo "stderr: $(cat err.txt)"
 finish
