@@ -169,6 +169,13 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
 
 }  // namespace
 
+const char* command_word(Op op) {
+  for (const CommandWord& w : kCommands) {
+    if (w.op == op) return w.word;
+  }
+  return "?";
+}
+
 std::string key_names(uint8_t calc) {
   std::string names;
   for (const CalcKey& k : calc_keys(calc)) names += (names.empty() ? "" : " ") + std::string(k.name);

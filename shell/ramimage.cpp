@@ -78,6 +78,7 @@ bool SaveRAM() {
   if (const std::optional<FileFault> fault =
           host_replace_file(host_real_path(SAVfilename).c_str(), image, SAVSIZE))
     return failed(fault->error, fault->reason);
+  image_lock.follow(SAVfilename);  // the new file is the image now, under any name it gets
   InitRAM = 0;
   return true;
 }

@@ -25,6 +25,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/files.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
@@ -68,45 +69,39 @@ std::optional<std::string> wait_until_ready(transfer::Link& link,
   return why;
 }
 
-// A directory of our own beside `file`, removed with what is left in it: a received variable
-// is written there and renamed over the file, so a failed get leaves the file as it was.
-struct Scratch {
-  std::filesystem::path path;
-  explicit Scratch(const std::string& file) {
-    std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    std::string pattern =
-        (parent.empty() ? std::string(".") : parent.string()) + "/.zelkora-get-XXXXXX";
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-};
+// A calculator file is at most a variable of 64 KB with its header, or a group of such.
+constexpr size_t MAX_RECEIVED_BYTES = 16 << 20;
 
-// A script's get: the variable (or every one, as a group) into exactly the file it named.
+// A script's get: the variable (or every one, as a group) into exactly the file it named,
+// which it replaces as the RAM image is replaced (host/files.h): a regular file or none.
 Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   const bool every = o.kind == TransferOrder::GetAll;
   const std::string verb = "get " + o.what;
-  const Scratch scratch(o.file);
-  if (scratch.path.empty())
+  // The variable is received beside the file, so a failed get leaves the file as it was.
+  const ScratchDirectory scratch(o.file, "get");
+  if (scratch.path().empty())
     return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
-  Outcome got =
-      every ? link.get_all(scratch.path.string()) : link.get(o.what, scratch.path.string());
+  Outcome got = every ? link.get_all(scratch.path()) : link.get(o.what, scratch.path());
   if (!got.ok) return got;
   if (got.files.empty())
     return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
   std::string made = got.files.front();
   if (every) {
-    made = (scratch.path / "all").string();
-    if (const std::optional<std::string> why = transfer::write_group(got.files, made))
+    made = scratch.path() + "/all";
+    if (std::optional<std::string> why = transfer::write_group(got.files, made)) {
+      // The message names the file the script asked for, not the one beside it.
+      for (size_t at; (at = why->find(made)) != std::string::npos;)
+        why->replace(at, made.size(), o.file);
       return failed(verb + " failed: " + *why);
+    }
   }
-  std::error_code ec;
-  std::filesystem::rename(made, o.file, ec);
-  if (ec) return failed(verb + " failed: could not write " + o.file + ": " + ec.message());
+  std::string bytes;
+  std::optional<FileFault> fault =
+      host_read_whole(made.c_str(), MAX_RECEIVED_BYTES, "a calculator file", &bytes);
+  if (!fault)
+    fault = host_replace_file(o.file.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                              bytes.size());
+  if (fault) return failed(verb + " failed: could not write " + o.file + ": " + fault->reason);
   return {true, "received " + o.file, {o.file}};
 }
 
@@ -165,21 +160,24 @@ class Receiving final : public LinkCable {
 }  // namespace
 
 // --- the manager ---------------------------------------------------------------------------------
+// What runs is cancelled and what waits is dropped, each said in a line of its own.
 TransferManager::~TransferManager() {
   stopping_ = true;
   if (state_ != State::Idle && !order_.script && order_.kind != TransferOrder::Receive)
     std::fprintf(stderr, "%s cancelled: Zelkora ended\n", doing().c_str());
+  for (const TransferOrder& o : queue_)
+    if (!o.script) std::fprintf(stderr, "%s not carried out: Zelkora ended\n", doing(o).c_str());
   thread_.reset();  // cancels what runs and joins
   if (state_ != State::Idle) restore();
 }
 
-std::string TransferManager::doing() const {
-  switch (order_.kind) {
+std::string TransferManager::doing(const TransferOrder& order) {
+  switch (order.kind) {
     case TransferOrder::Send:
-      return "send " + order_.what;
+      return "send " + order.what;
     case TransferOrder::Get:
     case TransferOrder::GetAll:
-      return "get " + order_.what;
+      return "get " + order.what;
     case TransferOrder::Receive:
       break;
   }
@@ -301,6 +299,7 @@ void TransferManager::finish(const Outcome& outcome) {
     script_end_ = outcome.ok ? "" : outcome.message;
     return;
   }
+  if (!outcome.ok && order_.kind != TransferOrder::Receive) ++failures_;
   // A line pulled that brought no byte (a program clicking the speaker, a calculator that
   // gave up at once) is no transfer worth a line.
   if (order_.kind == TransferOrder::Receive && !outcome.ok && cable_.moved() == moved_at_start_) {
@@ -414,3 +413,5 @@ void ScriptTransfer(const std::string& name, const std::string& file) {
 std::optional<std::string> ScriptTransferEnd() { return manager().script_end(); }
 
 bool TransferRunning() { return session.transfers && session.transfers->busy(); }
+
+bool TransfersFailed() { return session.transfers && session.transfers->failures() > 0; }

@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "host/files.h"
+#include "transfer/received.h"
 
 namespace transfer {
 
@@ -196,12 +198,10 @@ Loaded load(const std::string& path, int model) {
     out.error = path + ": a directory, not a calculator file";
     return out;
   }
-  {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
-      out.error = path + ": cannot be read (" + std::strerror(errno) + ")";
-      return out;
-    }
+  // The library opens the file by name: a FIFO or a device would stop the link thread there.
+  if (const std::optional<FileFault> fault = host_check_readable(path.c_str())) {
+    out.error = path + ": cannot be read (" + fault->reason + ")";
+    return out;
   }
   init_libraries();
   if (!tifiles_file_is_ti(path.c_str())) {
@@ -370,18 +370,29 @@ CableFncts kCable = {
     nullptr,  // get_device_info
 };
 
-// The file a received variable goes to.
-std::string file_for(CalcModel m, const VarEntry& ve, const std::string& dir) {
+// The names a received variable may go to: dir/PROG.83p, then dir/PROG-1.83p, ...
+struct FileNames {
+  std::string stem, ext;
+  Names in(const std::string& dir) const {
+    return [=, *this](int n) {
+      return (std::filesystem::path(dir) /
+              (n == 0 ? stem + ext : stem + "-" + std::to_string(n) + ext))
+          .string();
+    };
+  }
+};
+
+FileNames names_for(CalcModel m, const VarEntry& ve) {
   char* built = tifiles_build_filename(m, &ve);
   std::string name = built ? built : "variable";
   if (built) g_free(built);
   const size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  return unused_name(dir, stem.empty() ? "variable" : stem, ext);
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  if (stem.empty()) stem = "variable";
+  return {stem, dot == std::string::npos ? "" : name.substr(dot)};
 }
 
-// Writes each variable of content to a file of its own in dir.
+// Writes each variable of content to a file of its own in dir, under a name nothing has.
 bool write_entries(CalcModel m, const FileContent& content, const std::string& dir,
                    std::vector<std::string>& files, std::string& error) {
   for (unsigned i = 0; i < content.num_entries; ++i) {
@@ -390,10 +401,15 @@ bool write_entries(CalcModel m, const FileContent& content, const std::string& d
     tifiles_content_add_entry(one.get(), tifiles_ve_dup(const_cast<VarEntry*>(&ve)));
     one->comment[0] = '\0';
     std::snprintf(one->comment, sizeof one->comment, "%s", "Received by Zelkora");
-    const std::string file = file_for(m, ve, dir);
-    const int err = tifiles_file_write_regular(file.c_str(), one.get(), nullptr);
-    if (err) {
-      error = file + ": " + library_message(err);
+    const LibraryWrite write = [&](const std::string& path) {
+      const int err = tifiles_file_write_regular(path.c_str(), one.get(), nullptr);
+      return err ? library_message(err) : std::string();
+    };
+    const FileNames names = names_for(m, ve);
+    std::string file;
+    if (std::optional<std::string> why =
+            place_library_file(m, names.ext, write, {&ve}, names.in(dir), &file)) {
+      error = *why;
       return false;
     }
     files.push_back(file);
@@ -466,9 +482,27 @@ std::optional<std::string> write_group(const std::vector<std::string>& files,
   std::vector<char*> names;
   for (const std::string& f : files) names.push_back(const_cast<char*>(f.c_str()));
   names.push_back(nullptr);
-  const int err = tifiles_group_files(names.data(), path.c_str());
-  if (err) return path + ": " + library_message(err);
-  return std::nullopt;
+  // What the group must hold: the variables of the files, in order.
+  const CalcModel m = files.empty() ? CALC_NONE : tifiles_file_get_model(files.front().c_str());
+  std::vector<Regular> parts;
+  std::vector<const VarEntry*> expected;
+  for (const std::string& f : files) {
+    parts.emplace_back(tifiles_content_create_regular(m));
+    if (tifiles_file_read_regular(f.c_str(), parts.back().get()) != 0) {
+      (void)parts.back().release();  // the library freed it
+      return "could not read " + f;
+    }
+    for (unsigned i = 0; i < parts.back()->num_entries; ++i)
+      expected.push_back(parts.back()->entries[i]);
+  }
+  const LibraryWrite write = [&](const std::string& made) {
+    const int err = tifiles_group_files(names.data(), made.c_str());
+    return err ? library_message(err) : std::string();
+  };
+  std::string placed;
+  return place_library_file(
+      m, std::string(".") + tifiles_fext_of_group(m), write, expected,
+      [&](int n) { return n == 0 ? path : std::string(); }, &placed);
 }
 
 // --- Link ------------------------------------------------------------------------------------
