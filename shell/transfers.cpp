@@ -69,6 +69,15 @@ std::optional<std::string> wait_until_ready(transfer::Link& link,
   return why;
 }
 
+// A message about a file in the scratch directory names the file the script asked for.
+std::string as_named(std::string message, const std::string& scratch, const std::string& file) {
+  for (size_t at; (at = message.find(scratch)) != std::string::npos;) {
+    const size_t end = message.find(": ", at);
+    message.replace(at, (end == std::string::npos ? message.size() : end) - at, file);
+  }
+  return message;
+}
+
 // A calculator file is at most a variable of 64 KB with its header, or a group of such.
 constexpr size_t MAX_RECEIVED_BYTES = 16 << 20;
 
@@ -82,18 +91,14 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   if (scratch.path().empty())
     return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
   Outcome got = every ? link.get_all(scratch.path()) : link.get(o.what, scratch.path());
-  if (!got.ok) return got;
+  if (!got.ok) return failed(as_named(got.message, scratch.path(), o.file));
   if (got.files.empty())
     return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
   std::string made = got.files.front();
   if (every) {
     made = scratch.path() + "/all";
-    if (std::optional<std::string> why = transfer::write_group(got.files, made)) {
-      // The message names the file the script asked for, not the one beside it.
-      for (size_t at; (at = why->find(made)) != std::string::npos;)
-        why->replace(at, made.size(), o.file);
-      return failed(verb + " failed: " + *why);
-    }
+    if (std::optional<std::string> why = transfer::write_group(got.files, made))
+      return failed(verb + " failed: " + as_named(*why, scratch.path(), o.file));
   }
   std::string bytes;
   std::optional<FileFault> fault =

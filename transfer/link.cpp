@@ -675,6 +675,7 @@ Outcome Link::fetch(const std::string& name, const std::string& dir, bool every)
     if (!write_entries(m, *content, dir, out.files, error))
       return {false, "get " + utf8_name(m, *ve) + " failed: " + error, out.files};
   }
+  if (out.files.empty()) return {true, "get all: the calculator holds no variable", {}};
   out.message = "received";
   for (const std::string& f : out.files) out.message += " " + f;
   return out;

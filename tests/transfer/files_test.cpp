@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "tests/lib/tempdir.h"
@@ -12,6 +14,7 @@
 #include "tests/transfer/vars.h"
 #include "transfer/byte_channel.h"
 #include "transfer/link.h"
+#include "transfer/link_thread.h"
 
 namespace {
 
@@ -111,6 +114,32 @@ TEST(ByteChannel, CancelEndsEveryWait) {
   c.reset_cancel();
   c.from_calc.push(9);
   EXPECT_EQ(9, c.from_calc.pop(10ms));
+}
+
+// A transfer stuck where a cancel cannot reach it (a call that waits in the system) does not
+// keep the link thread's owner, and so the program, from ending: it is left to the process.
+TEST(LinkThread, AJobThatDoesNotEndIsLeftBehindAfterTheWait) {
+  static transfer::ByteChannel channel;  // outlives the job left running
+  static std::atomic<bool> release{false}, finished{false};
+  std::string error;
+  std::unique_ptr<transfer::Link> link = transfer::Link::open(83, channel, error);
+  ASSERT_TRUE(link) << error;
+  auto thread = std::make_unique<transfer::LinkThread>(std::move(link), 200ms);
+  std::future<transfer::Outcome> stuck = thread->post([](transfer::Link&) {
+    while (!release) std::this_thread::sleep_for(1ms);
+    finished = true;
+    return transfer::Outcome{true, "", {}};
+  });
+  std::this_thread::sleep_for(50ms);  // the job runs
+  const auto start = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
+  thread.reset();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ("zelkora: the link's transfer does not end; it is left to end with the program\n", err);
+  release = true;
+  EXPECT_EQ(std::future_status::ready, stuck.wait_for(10s));
+  EXPECT_TRUE(finished);
 }
 
 TEST(LinkOpen, UnknownModelIsRefused) {
