@@ -2,6 +2,8 @@
 #include "transfer/link_thread.h"
 
 #include <cstdio>
+#include <exception>
+#include <string>
 
 namespace transfer {
 
@@ -47,7 +49,14 @@ void LinkThread::run(const std::shared_ptr<State>& state, std::stop_token stop) 
       next = std::move(state->jobs.front());
       state->jobs.pop_front();
     }
-    next.second.set_value(next.first(*state->link));
+    // A transfer that meets an exception (no memory left, a file system error) fails with it.
+    Outcome outcome;
+    try {
+      outcome = next.first(*state->link);
+    } catch (const std::exception& e) {
+      outcome = {false, std::string("the transfer failed: ") + e.what(), {}};
+    }
+    next.second.set_value(std::move(outcome));
   }
   std::lock_guard lock(state->mutex);
   state->ended = true;
