@@ -69,9 +69,28 @@ std::optional<std::string> wait_until_ready(transfer::Link& link,
   return why;
 }
 
+// A directory of our own beside `file`, removed with what is left in it: a received variable
+// is written there and renamed over the file, so a failed get leaves the file as it was.
+struct Scratch {
+  std::filesystem::path path;
+  explicit Scratch(const std::string& file) {
+    std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    std::string pattern =
+        (parent.empty() ? std::string(".") : parent.string()) + "/.zelkora-get-XXXXXX";
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+
 // A message about a file in the scratch directory names the file the script asked for.
-std::string as_named(std::string message, const std::string& scratch, const std::string& file) {
-  for (size_t at; (at = message.find(scratch)) != std::string::npos;) {
+std::string as_named(std::string message, const Scratch& scratch, const std::string& file) {
+  const std::string dir = scratch.path.string();
+  for (size_t at; (at = message.find(dir)) != std::string::npos;) {
     const size_t end = message.find(": ", at);
     message.replace(at, (end == std::string::npos ? message.size() : end) - at, file);
   }
@@ -81,32 +100,40 @@ std::string as_named(std::string message, const std::string& scratch, const std:
 // A calculator file is at most a variable of 64 KB with its header, or a group of such.
 constexpr size_t MAX_RECEIVED_BYTES = 16 << 20;
 
-// A script's get: the variable (or every one, as a group) into exactly the file it named,
-// which it replaces as the RAM image is replaced (host/files.h): a regular file or none.
-Outcome get_into(transfer::Link& link, const TransferOrder& o) {
-  const bool every = o.kind == TransferOrder::GetAll;
-  const std::string verb = "get " + o.what;
-  // The variable is received beside the file, so a failed get leaves the file as it was.
-  const ScratchDirectory scratch(o.file, "get");
-  if (scratch.path().empty())
-    return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
-  Outcome got = every ? link.get_all(scratch.path()) : link.get(o.what, scratch.path());
-  if (!got.ok) return failed(as_named(got.message, scratch.path(), o.file));
-  if (got.files.empty())
-    return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
-  std::string made = got.files.front();
-  if (every) {
-    made = scratch.path() + "/all";
-    if (std::optional<std::string> why = transfer::write_group(got.files, made))
-      return failed(verb + " failed: " + as_named(*why, scratch.path(), o.file));
-  }
+// The file made in the scratch directory replaces `file` as the RAM image is replaced
+// (host/files.h): whole, and only a regular file or none, so that a device, a FIFO or a
+// symbolic link there is never written through or replaced.
+std::optional<std::string> replace_with(const std::string& made, const std::string& file) {
   std::string bytes;
   std::optional<FileFault> fault =
       host_read_whole(made.c_str(), MAX_RECEIVED_BYTES, "a calculator file", &bytes);
   if (!fault)
-    fault = host_replace_file(o.file.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
+    fault = host_replace_file(file.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
                               bytes.size());
-  if (fault) return failed(verb + " failed: could not write " + o.file + ": " + fault->reason);
+  if (fault) return "could not write " + file + ": " + fault->reason;
+  return std::nullopt;
+}
+
+// A script's get: the variable (or every one, as a group) into exactly the file it named.
+Outcome get_into(transfer::Link& link, const TransferOrder& o) {
+  const bool every = o.kind == TransferOrder::GetAll;
+  const std::string verb = "get " + o.what;
+  const Scratch scratch(o.file);
+  if (scratch.path.empty())
+    return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
+  Outcome got =
+      every ? link.get_all(scratch.path.string()) : link.get(o.what, scratch.path.string());
+  if (!got.ok) return failed(as_named(got.message, scratch, o.file));
+  if (got.files.empty())
+    return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
+  std::string made = got.files.front();
+  if (every) {
+    made = (scratch.path / "all").string();
+    if (const std::optional<std::string> why = transfer::write_group(got.files, made))
+      return failed(verb + " failed: " + as_named(*why, scratch, o.file));
+  }
+  if (const std::optional<std::string> why = replace_with(made, o.file))
+    return failed(verb + " failed: " + *why);
   return {true, "received " + o.file, {o.file}};
 }
 
