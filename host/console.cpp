@@ -1,6 +1,7 @@
 // console.cpp: the terminal the program was started from, through standard input and output.
 #include "host/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,12 @@ static int word_end = EOF;  // the character that ended the last word read
 
 void clrscr() {
   if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
+}
+
+int console_columns() {
+  winsize size{};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 static bool is_separator(int c) {

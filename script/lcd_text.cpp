@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "display/display.h"
 #include "display/geometry.h"
@@ -70,7 +72,7 @@ Result<LcdText> from_png(std::string_view bytes, const std::string& path) {
     for (int x = 0; x < width; ++x) {
       row += luminance(p.at(x * scale + scale / 2, y * scale + scale / 2)) < threshold ? '#' : '.';
     }
-    rows.push_back(std::move(row));
+    rows.emplace_back(row);
   }
   return rows;
 }
@@ -113,7 +115,7 @@ LcdText lcd_text() {
   for (int y = 0; y < LCD_ROWS; ++y) {
     std::string row;
     for (int x = 0; x < lcd.width; ++x) row += dark(lcd.first[y * lcd.stride + x]) ? '#' : '.';
-    rows.push_back(std::move(row));
+    rows.emplace_back(row);
   }
   return rows;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zelkora need.
-# Only what is missing is installed; the list of what is installed is printed first.
+# Only what is missing is installed; the list of what is installed is printed first, and the
+# package manager's output only when it fails.
 # While another package manager works (apt, unattended upgrades, a software centre), it holds
 # dpkg's and apt's locks: setup waits for it, saying so once, for up to
 # ZELKORA_SETUP_LOCK_WAIT seconds (default 300), and then fails with the holder's process id.
@@ -31,6 +32,7 @@ PACKAGES=(
   emscripten                         # the browser build (make web)
   chromium chromium-driver           # tests of the web page in a real browser
   python3-selenium                   # drives that browser
+  python3                            # tests: the checker of the docs' examples
 )
 
 missing=()
@@ -73,10 +75,18 @@ wait_for_package_manager() {
   done
 }
 
+# One line says what is installed; the package manager's own output is shown only when it fails.
 echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 wait_for_package_manager
-$SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" update -qq
-$SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" update -qq &&
+       $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" install -y -qq --no-install-recommends "${missing[@]}"; } \
+    > "$log" 2>&1; then
+  cat "$log"
+  echo "setup: installing ${missing[*]} failed" >&2
+  exit 1
+fi
