@@ -97,16 +97,13 @@ std::string as_named(std::string message, const Scratch& scratch, const std::str
   return message;
 }
 
-// A calculator file is at most a variable of 64 KB with its header, or a group of such.
-constexpr size_t MAX_RECEIVED_BYTES = 16 << 20;
-
 // The file made in the scratch directory replaces `file` as the RAM image is replaced
 // (host/files.h): whole, and only a regular file or none, so that a device, a FIFO or a
 // symbolic link there is never written through or replaced.
 std::optional<std::string> replace_with(const std::string& made, const std::string& file) {
   std::string bytes;
-  std::optional<FileFault> fault =
-      host_read_whole(made.c_str(), MAX_RECEIVED_BYTES, "a calculator file", &bytes);
+  std::optional<FileFault> fault = host_read_whole(
+      made.c_str(), transfer::MAX_CALCULATOR_FILE_BYTES, "a calculator file", &bytes);
   if (!fault)
     fault = host_replace_file(file.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
                               bytes.size());

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,9 @@ struct Variable {
   uint8_t type = 0;
   std::vector<uint8_t> data;
 };
+// A calculator file is at most a variable of 64 KB with its header, or a group of such.
+constexpr size_t MAX_CALCULATOR_FILE_BYTES = 16 << 20;
+
 std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
                                           const std::string& path);
 

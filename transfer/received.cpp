@@ -34,6 +34,21 @@ bool holds(CalcModel model, const std::string& file, const std::vector<const Var
   return true;
 }
 
+// The file the library writes into the scratch directory, read back and compared: the reason
+// when it cannot be made whole.
+std::optional<std::string> make_checked(CalcModel model, const LibraryWrite& write,
+                                        const std::vector<const VarEntry*>& expected,
+                                        const std::string& made) {
+  errno = 0;
+  const std::string failed = write(made);
+  // The library's errors of a short write are lost, but the system's reason is left behind.
+  const int error = errno;
+  if (!failed.empty()) return failed;
+  if (!holds(model, made, expected))
+    return error != 0 ? std::strerror(error) : "the file came out incomplete";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> place_library_file(CalcModel model, const std::string& suffix,
@@ -47,13 +62,8 @@ std::optional<std::string> place_library_file(CalcModel model, const std::string
   const ScratchDirectory scratch(first, "receive");
   if (scratch.path().empty()) return cannot(std::strerror(errno));
   const std::string made = scratch.path() + "/file" + suffix;
-  errno = 0;
-  const std::string failed = write(made);
-  // The library's errors of a short write are lost, but the system's reason is left behind.
-  const int error = errno;
-  if (!failed.empty()) return cannot(failed);
-  if (!holds(model, made, expected))
-    return cannot(error != 0 ? std::strerror(error) : "the file came out incomplete");
+  if (const std::optional<std::string> why = make_checked(model, write, expected, made))
+    return cannot(*why);
   for (int n = 0;; ++n) {
     const std::string name = names(n);
     if (name.empty()) return cannot(std::strerror(EEXIST));
@@ -64,6 +74,24 @@ std::optional<std::string> place_library_file(CalcModel model, const std::string
     }
     if (fault->error != EEXIST) return cannot(fault->reason);
   }
+}
+
+std::optional<std::string> replace_by_library_file(CalcModel model, const std::string& suffix,
+                                                   const LibraryWrite& write,
+                                                   const std::vector<const VarEntry*>& expected,
+                                                   const std::string& path) {
+  const ScratchDirectory scratch(path, "write");
+  if (scratch.path().empty()) return std::strerror(errno);
+  const std::string made = scratch.path() + "/file" + suffix;
+  if (const std::optional<std::string> why = make_checked(model, write, expected, made)) return why;
+  std::string bytes;
+  std::optional<FileFault> fault =
+      host_read_whole(made.c_str(), MAX_CALCULATOR_FILE_BYTES, "a calculator file", &bytes);
+  if (!fault)
+    fault = host_replace_file(path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                              bytes.size());
+  if (fault) return fault->reason;
+  return std::nullopt;
 }
 
 }  // namespace transfer

@@ -3,7 +3,8 @@
 //
 // Offers place_library_file: a file the library writes, given a name in a directory of our
 // own, read back and compared with the variables it must hold, then moved to the first of its
-// names that nothing has.
+// names that nothing has; and replace_by_library_file, the same file replacing the one a user
+// named.
 // Calls libtifiles2 (reading the file back) and the file rules (host/files.h).
 //
 //   dir/.zelkora-receive-XXXXXX/   made exclusively (mode 0700): nothing can be planted in it
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer/link.h"
+
 namespace transfer {
 
 // Writes the file at the path it is given: "" when done, else the library's reason.
@@ -37,5 +40,13 @@ std::optional<std::string> place_library_file(CalcModel model, const std::string
                                               const LibraryWrite& write,
                                               const std::vector<const VarEntry*>& expected,
                                               const Names& names, std::string* placed);
+
+// The same file, checked, then replacing `path` whole as the RAM image is replaced
+// (host/files.h: a regular file or none there), for a file the user names. The reason alone
+// when it cannot be ("No space left on device"); the old file is then as it was.
+std::optional<std::string> replace_by_library_file(CalcModel model, const std::string& suffix,
+                                                   const LibraryWrite& write,
+                                                   const std::vector<const VarEntry*>& expected,
+                                                   const std::string& path);
 
 }  // namespace transfer
