@@ -1,9 +1,9 @@
-# Zelkora: make run | make test | make bench
+# Zelkora: make run | make test | make bench | make web
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build run test bench clean
+.PHONY: all setup build run test bench web clean
 SHELL := /bin/bash
 
 all: build
@@ -35,6 +35,11 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do if [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; done
+
+# The browser build: a static site in $(BUILD)/web (python3 -m http.server -d $(BUILD)/web).
+web: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
+	@$(call quiet_build,--target web)
 
 clean:
 	rm -rf $(BUILD) build-asan
