@@ -123,6 +123,8 @@ std::optional<int> ScriptRunner::execute(const Command& c) {
     case Op::Send:
     case Op::Get:
       return send_or_get(c);
+    case Op::Receive:
+      return send_or_get(c);
     case Op::Save:
       return image(host_.save, "save: could not write the RAM image ", "write failed");
     case Op::Load:
@@ -181,19 +183,26 @@ std::optional<int> ScriptRunner::expect_lcd(const Command& c) {
   return STATUS_EXPECT_FAILED;
 }
 
-// A file to send must be a readable regular file, and the file a get writes a regular file or
-// none, so that a script that names the wrong file hears of it at once, and nothing waits on
-// a FIFO or replaces a device. The transfer itself checks the file's contents before anything
-// is sent.
+// A file to send must be a readable regular file, and the file a get or receive writes a
+// regular file or none (for get all a directory too, which takes a file for each variable),
+// so that a script that names the wrong file hears of it at once, and nothing waits on a FIFO
+// or replaces a device. The transfer itself checks the file's contents before anything is
+// sent.
 std::optional<int> ScriptRunner::send_or_get(const Command& c) {
   const std::string file = path(c.file);
   if (c.op == Op::Send) {
     if (const std::optional<FileFault> fault = host_check_readable(file.c_str()))
       return fail("send: cannot read " + file + ": " + fault->reason);
-  } else if (const std::optional<FileFault> fault = host_check_replaceable(file.c_str())) {
-    return fail("get: cannot write " + file + ": " + fault->reason);
+  } else if (!(c.op == Op::Get && c.name == "all" && host_directory_exists(file.c_str()))) {
+    if (const std::optional<FileFault> fault = host_check_replaceable(file.c_str()))
+      return fail(std::string(command_word(c.op)) + ": cannot write " + file + ": " +
+                  fault->reason);
   }
-  host_.transfer(c.op == Op::Send ? std::string() : c.name, file);
+  if (c.op == Op::Receive) {
+    host_.receive(file);
+  } else {
+    host_.transfer(c.op == Op::Send ? std::string() : c.name, file);
+  }
   transferring_ = true;
   return std::nullopt;
 }

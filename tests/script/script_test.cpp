@@ -226,8 +226,8 @@ const Stop kStops[] = {
     {"quit with a status", "lcd\nquit 7\nlcd\n", 7, "", std::string(64 * 97, '?')},
     {"quit alone", "quit\nlcd\n", 0, ""},
     {"an unknown command", "wait 1s\nprss 1\n", 2,
-     "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get screenshot lcd "
-     "expect-lcd save load quit\n"},
+     "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get receive screenshot "
+     "lcd expect-lcd save load quit\n"},
     {"a bad key name", "press ENTR\n", 2, "s.txt:1: \"ENTR\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"a key of the other family", "hold MORE\n", 2, "s.txt:1: \"MORE\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"two keys on one line", "press 1 2\n", 2,
@@ -266,7 +266,7 @@ const Stop kStops[] = {
     {"a file to send that is a directory", "send no\n", 2,
      "s.txt:1: send: cannot read no: not a regular file but a directory\n"},
     {"sending another model's file", "send there.8xp\n", 2,
-     "s.txt:1: send there.8xp refused: a TI83+ file, but the calculator is a TI-83\n"},
+     "s.txt:1: send there.8xp refused: a TI-83 Plus file, but the calculator is a TI-83\n"},
     {"getting what the calculator has not", "get A a.8xn\n", 2, "s.txt:1: get A: the calculator has no variable of that name\n"},
 };
 
@@ -382,6 +382,8 @@ TEST(ScriptStops, FilesThatAreNotRegularOrTooBigAreRefusedAtOnce) {
       {"send a FIFO", "send fifo.png\n", 2, "s.txt:1: send: cannot read fifo.png: not a regular file but a FIFO\n"},
       {"get into a FIFO", "get PROG fifo.png\n", 2,
        "s.txt:1: get: cannot write fifo.png: not a regular file but a FIFO\n"},
+      {"receive into a FIFO", "receive fifo.png\n", 2,
+       "s.txt:1: receive: cannot write fifo.png: not a regular file but a FIFO\n"},
       {"screenshot onto a FIFO", "screenshot fifo.png\n", 2,
        "s.txt:1: screenshot: could not write fifo.png: not a regular file but a FIFO\n"},
       {"screenshot onto a symbolic link", "screenshot link.bmp\n", 2,
