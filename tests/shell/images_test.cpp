@@ -155,8 +155,12 @@ TEST_F(Ti83, ASnapshotKilledPartWayIsRemovedAtTheNextStart) {
   write_text(dir / "shots.txt", shots);
   std::vector<std::string> left;
   for (int i = 0; i < 40 && left.empty(); ++i) {
+    fs::remove(dir / "snapshot.bmp");
     Program p(dir.path, {"83", "-rom", "ti83.rom", "-script", "shots.txt"});
-    std::this_thread::sleep_for(milliseconds(100 + 10 * (i % 10)));
+    // Killed once the screenshots have begun, however slow the start.
+    for (int wait = 0; wait < 1000 && !fs::exists(dir / "snapshot.bmp") && p.running(); ++wait)
+      std::this_thread::sleep_for(milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 10)));
     p.signal(SIGKILL);
     ASSERT_TRUE(p.wait_for(milliseconds(5000)));
     left = temporaries(dir, {"ti83.rom", "shots.txt", "snapshot.bmp"});
