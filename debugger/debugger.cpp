@@ -2,11 +2,14 @@
 // checked run that serves the monitor's steps and stops.
 #include "debugger/debugger.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "debugger/format.h"
+#include "host/files.h"
 #include "machine/hardware.h"
 
 namespace debugger {
@@ -128,10 +131,18 @@ struct Debugger::TraceFile {
   int error = 0;  // errno of the write that failed
 };
 
+// The trace goes to a regular file or a character device; a FIFO is refused, as the machine
+// would stand still whenever nobody reads it.
 Debugger::TraceStart Debugger::start_trace(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, TraceFile::Closer> file(std::fopen(path.c_str(), "w"));
-  if (!file) return {"could not open " + path + ": " + std::strerror(errno ? errno : EIO), {}};
+  int fd = -1;
+  if (const std::optional<FileFault> fault = host_open_output(path.c_str(), &fd))
+    return {"could not open " + path + ": " + fault->reason, {}};
+  std::unique_ptr<std::FILE, TraceFile::Closer> file(fdopen(fd, "w"));
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    return {"could not open " + path + ": " + std::strerror(error), {}};
+  }
   TraceStart started;
   if (trace_) started.ended = stop_trace();
   trace_ = std::make_unique<TraceFile>();
@@ -144,6 +155,8 @@ std::string Debugger::stop_trace() {
   if (!trace_) return "no trace is running";
   const std::unique_ptr<TraceFile> t = std::move(trace_);
   errno = 0;
+  // A write that failed earlier may have left nothing for the close to fail on.
+  if (std::ferror(t->file.get()) && t->error == 0) t->error = EIO;
   if (std::fclose(t->file.release()) != 0 && t->error == 0) t->error = errno ? errno : EIO;
   const std::string count = std::to_string(t->instructions) + " instructions";
   if (t->error != 0)
@@ -156,6 +169,10 @@ void Debugger::trace_line(const std::string& line) {
   std::FILE* f = trace_->file.get();
   errno = 0;
   if (std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF) return;
+  trace_failed();
+}
+
+void Debugger::trace_failed() {
   trace_->error = errno ? errno : EIO;
   std::printf("\nTrace stopped: %s\n", stop_trace().c_str());
 }
@@ -343,7 +360,8 @@ std::optional<Stop> Debugger::after_instruction(const Instruction& ins,
 Outcome Debugger::finish(const Stop& stop, bool period_ended) {
   stop_ = stop;
   resume();
-  if (trace_) std::fflush(trace_->file.get());
+  errno = 0;
+  if (trace_ && std::fflush(trace_->file.get()) != 0) trace_failed();
   return {true, period_ended};
 }
 

@@ -165,6 +165,7 @@ class Debugger {
   std::optional<Stop> after_instruction(const Instruction& ins, const Z80_RegisterSet& before);
   void print_step(const Instruction& ins) const;
   void trace_line(const std::string& line);
+  void trace_failed();  // a write of the trace failed: it ends, and says so
   Outcome finish(const Stop& stop, bool period_ended);
   friend int confirm_exec(unsigned pc);
 

@@ -1,19 +1,16 @@
 // symbols.cpp: reading symbol files and looking names and values up.
 #include "debugger/symbols.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
+
+#include "host/files.h"
 
 namespace debugger {
 namespace {
 
 constexpr size_t QUOTED_CHARS = 60;  // how much of a bad line a message repeats
 // Far more than any program's symbols; a bigger file is some other file given by mistake.
-constexpr uintmax_t MAX_FILE_BYTES = 64 << 20;
+constexpr size_t MAX_FILE_BYTES = 16 << 20;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -173,23 +170,11 @@ std::optional<std::string> SymbolTable::load_text(std::string_view text, std::st
 }
 
 std::optional<std::string> SymbolTable::load_file(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return "cannot read " + path + ": it is a folder";
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > MAX_FILE_BYTES)
-    return "cannot read " + path + ": too large for a symbol file (" + std::to_string(size) +
-           " bytes)";
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int reason = errno;
-    return "cannot read " + path + ": " +
-           (reason != 0 ? std::strerror(reason) : "the file could not be opened");
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return "cannot read " + path + ": the read failed";
-  return load_text(text.str(), path);
+  std::string text;
+  if (const std::optional<FileFault> fault =
+          host_read_whole(path.c_str(), MAX_FILE_BYTES, "a symbol file", &text))
+    return "cannot read " + path + ": " + fault->reason;
+  return load_text(text, path);
 }
 
 SymbolLookup SymbolTable::find(std::string_view name) const {

@@ -3,7 +3,8 @@
 // Owns the names and their 16-bit values.
 // Offers load_file and load_text, which read a symbol file whole or not at all, the lookups
 // name -> value (find) and value -> name (name_at, names_at), and the count.
-// Calls the file system only in load_file.
+// Calls the file system only in load_file, by the file rules (host/files.h): a regular file
+// of at most 16 MB.
 //
 // A symbol file has one symbol a line, in any of these forms:
 //

@@ -98,6 +98,7 @@ bool SaveRAM() {
   if (const std::optional<FileFault> fault =
           host_replace_file(host_real_path(SAVfilename).c_str(), image, SAVSIZE))
     return failed(fault->error, fault->reason);
+  image_lock->follow(SAVfilename);  // the new file is the image now, under any name it gets
   InitRAM = 0;
   return true;
 }
@@ -128,6 +129,7 @@ bool SaveRAMAs(const char* name) {
     other_lock()->release();
     return failed(fault->error, fault->reason);
   }
+  other_lock()->follow(name);
   InitRAM = 0;
   switch_to(name);
   return true;

@@ -13,8 +13,8 @@
 // The menus and Alt shortcuts (menu.cpp) do the same through the functions below, at once
 // and whatever else is held. File transfers (transfers.cpp) are started and followed at the
 // end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
-// does. A save that fails is reported and the calculator runs on, so its state is never lost
-// on the way out.
+// does. A save that fails is reported; after F11 or the close button the calculator runs on,
+// so its state is never lost on the way out, while a signal ends the program with status 1.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -104,25 +104,32 @@ static int leave(bool saved) {
   return 0;
 }
 
-// A failed save ends with status 1 and says so, never with the claim that the image was saved.
+// A failed save ends with status 1 and says so (save_image did), never with the claim that the
+// image was saved.
+static int leave_unsaved() {
+  SetVideoMode(MODE_TEXT);
+  return 1;
+}
+
 int TICalcExit(uint8_t save) {
-  if (save && !save_image()) {
-    SetVideoMode(MODE_TEXT);
-    return 1;
-  }
+  if (save && !save_image()) return leave_unsaved();
   return leave(save != 0);
 }
 
 // F11 or a request to quit: leave once the image is safe. A failed save is tried again only
-// on a fresh press or a new request, not in every period the key stays down.
+// on a fresh press or a new request, not in every period the key stays down. A signal ends
+// the program even when its save fails (said so, with status 1): whoever sent it may have no
+// window, and so no F12, to end it otherwise.
 static bool exit_save_failed;
 
 static std::optional<int> exit_hotkeys() {
   if (kb_key[KEY_F11] || host_quit_requested()) {
+    const bool signalled = host_quit_by_signal();
     host_clear_quit();
-    if (!exit_save_failed) {
+    if (signalled || !exit_save_failed) {
       if (save_image()) return leave(true);
       exit_save_failed = true;
+      if (signalled) return leave_unsaved();
     }
     return std::nullopt;
   }

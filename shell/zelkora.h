@@ -10,7 +10,8 @@
 // StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
 // the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle); and the file transfers
 // (SetReceiveDir, ArmReceive, SendFile, GetVariable, ReceivingCable, TransferService and the
-// script's ScriptTransfer, ScriptTransferEnd, ScriptReceive, TransferRunning).
+// script's ScriptTransfer, ScriptTransferEnd, ScriptReceive, TransferRunning,
+// TransfersFailed).
 // Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
 // script front end (script/), the window's parts (window/: PNG and GIF files) and the
 // platform (host/).
@@ -211,3 +212,5 @@ std::optional<std::string> ScriptTransferEnd();
 void ScriptReceive(const std::string& file);
 // A transfer runs or waits: a scripted run finishes it before it ends.
 bool TransferRunning();
+// A send or get of the command line (or of a file dropped on the window) failed.
+bool TransfersFailed();
