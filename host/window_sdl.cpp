@@ -178,6 +178,7 @@ constexpr uint64_t REFRESH_SLACK_NS = 1'000'000;  // a period that wakes a littl
 // release), then stop until the next.
 constexpr uint64_t UI_AWAKE_NS = 500'000'000;
 constexpr Size FALLBACK_DESKTOP{1024, 768};
+constexpr uint64_t ROOM_FRESH_NS = 250'000'000;
 
 struct Window::Sdl {
   SDL_Window* window = nullptr;
@@ -274,6 +275,17 @@ struct Window::Sdl {
     const Rect u = usable();
     const Borders b = borders();
     return {u.w - b.left - b.right, u.h - b.top - b.bottom};
+  }
+  // The same, asked of the X server at most a few times a second (a menu asks in every frame).
+  mutable Size room_seen{};
+  mutable uint64_t room_seen_ns = 0;
+  Size room_lately() const {
+    const uint64_t now = host_now_ns();
+    if (room_seen_ns == 0 || now - room_seen_ns > ROOM_FRESH_NS) {
+      room_seen = room();
+      room_seen_ns = now;
+    }
+    return room_seen;
   }
 
   // The largest scale that fits the desktop in the view the window has: the calculator with
@@ -721,7 +733,7 @@ void Window::set_scale(int scale) {
 
 std::vector<int> Window::scales() const {
   const Sdl& s = *sdl_;
-  const Size room = s.room();
+  const Size room = s.room_lately();
   std::vector<int> out;
   const int least = s.frame_view() ? 1 : s.least_scale(s.keypad);
   for (int n = least; n <= MAX_WINDOW_SCALE; ++n) {
