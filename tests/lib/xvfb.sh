@@ -177,20 +177,29 @@ suppress_x_leaks() {
 # pointer starts in the top left corner of the screen, where no window is. The screen is
 # 1024 x 768 unless another size is given; stop_xvfb ends it, so that another can start.
 start_xvfb() {  # [WIDTHxHEIGHT]
-  rm -f "$WORK/xvfb.display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3> "$WORK/xvfb.display" \
-    > "$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  local display=
-  for _ in $(seq 100); do
-    if [ -s "$WORK/xvfb.display" ]; then
-      display=":$(head -1 "$WORK/xvfb.display")"
-      DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
-    fi
-    kill -0 "$XVFB_PID" 2> /dev/null || break
-    sleep 0.1
+  local display= attempt
+  # Xvfb looks for a free display among those it finds unlocked; with many servers starting at
+  # once on a busy machine it can lose every race and give up: it is started again.
+  for attempt in 1 2 3 4 5; do
+    rm -f "$WORK/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3> "$WORK/xvfb.display" \
+      > "$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    display=
+    for _ in $(seq 100); do
+      if [ -s "$WORK/xvfb.display" ]; then
+        display=":$(head -1 "$WORK/xvfb.display")"
+        DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
+      fi
+      kill -0 "$XVFB_PID" 2> /dev/null || break
+      sleep 0.1
+    done
+    [ -n "$display" ] && DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
+    stop_xvfb
+    display=
+    sleep "0.$attempt"
   done
-  if [ -z "$display" ] || ! DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1; then
+  if [ -z "$display" ]; then
     echo "FAIL: Xvfb did not start"
     cat "$WORK/xvfb.log"
     exit 1
