@@ -246,6 +246,9 @@ static std::optional<int> run_period(debugger::Debugger& debug) {
 int RunCalculator() {
   if (std::optional<int> ended = StartScript()) return *ended;
   debugger::Debugger& debug = debugger::the_debugger();
+  if (session.debugger_at_start) {
+    if (std::optional<int> ended = monitor()) return *ended;
+  }
   for (;;) {
     debug.accept_interrupt(Z80_Interrupt());
     if (std::optional<int> ended = run_period(debug)) return *ended;

@@ -5,7 +5,8 @@
 //         first "." is one of them (work.86)
 //   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number,
 //            -speed percent, -scale n, -frame, -nokeypad, -send file (repeatable),
-//            -receive dir, -get name (repeatable; all: every variable)
+//            -receive dir, -get name (repeatable; all: every variable), -symbols file,
+//            -debugger
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/z80.h"
+#include "debugger/debugger.h"
 #include "display/display.h"
 #include "host/cables.h"
 #include "host/console.h"
@@ -65,6 +67,8 @@ int Help() {
   std::printf("-send [filename]\t: send a calculator file once it runs (repeatable)\n");
   std::printf("-receive [directory]\t: where received variables go (default: here)\n");
   std::printf("-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n");
+  std::printf("-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)\n");
+  std::printf("-debugger\t\t: start in the debugger, before the first instruction\n");
   return 0;
 }
 
@@ -199,7 +203,7 @@ std::optional<int> StartUp(int argc, char** argv) {
 
   // Options. A value is itself examined as an option in its turn; an option that takes a value
   // and is the last word is ignored, except -script: a run meant to be scripted that went on
-  // in a window would never end on a build machine. -frame and -nokeypad take none.
+  // in a window would never end on a build machine. -frame, -nokeypad and -debugger take none.
   session.cable = std::make_unique<SpeakerCable>();
   const char* script_name = nullptr;
   std::vector<std::string> sends, gets;
@@ -212,6 +216,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     if (!value && std::strcmp(arg, "-script") == 0) return invalid_parameters();
     if (std::strcmp(arg, "-frame") == 0) window.frame = true;
     if (std::strcmp(arg, "-nokeypad") == 0) window.keypad = false;
+    if (std::strcmp(arg, "-debugger") == 0) session.debugger_at_start = true;
     if (!value) continue;
     if (std::strcmp(arg, "-bmp") == 0) {
       if (!SetBMP(value)) return invalid_parameters();
@@ -235,6 +240,11 @@ std::optional<int> StartUp(int argc, char** argv) {
       sends.emplace_back(value);
     } else if (std::strcmp(arg, "-get") == 0) {
       gets.emplace_back(value);
+    } else if (std::strcmp(arg, "-symbols") == 0) {
+      if (std::optional<std::string> error = debugger::the_debugger().symbols().load_file(value)) {
+        std::fprintf(stderr, "zelkora: -symbols: %s\n", error->c_str());
+        return invalid_parameters();
+      }
     } else if (std::strcmp(arg, "-receive") == 0) {
       if (!SetReceiveDir(value)) {
         std::fprintf(stderr, "zelkora: -receive %s: %s\n", value, FileFailure.c_str());
@@ -253,6 +263,11 @@ std::optional<int> StartUp(int argc, char** argv) {
   choose_case(sav_name);
   if (!LoadMEM(rom_name, sav_name)) return FATAL;
   if (script_name) {
+    // A scripted run has no one at the debugger to go on with it.
+    if (session.debugger_at_start) {
+      std::fprintf(stderr, "zelkora: -debugger cannot be used with -script\n");
+      return invalid_parameters();
+    }
     if (std::optional<int> failed = LoadScript(script_name)) return failed;
   }
 

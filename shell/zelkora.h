@@ -59,6 +59,8 @@ struct Session {
   std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;
   std::unique_ptr<Recorder> recording;
+  bool debugger_at_start =
+      false;  // -debugger: stopped in the debugger before the first instruction
 };
 extern Session session;
 

@@ -102,17 +102,30 @@ std::string load(const std::string& file = kSymbols) {
 
 // --- commands that only look and set ---------------------------------------------------------
 
-TEST_F(Debugger, HelpListsTheNewLettersAndTheRuleForOptionalWords) {
+// ? gives every letter of its list a line of its own, within 80 columns, and the rules for
+// the words that follow a command.
+TEST_F(Debugger, HelpGivesEveryCommandALine) {
   const std::string out = session("?\nx");
-  EXPECT_EQ(out.substr(0, out.find('\n', 3) + 1),
-            ": \nCommands: [B,C,D,E,F,G,I,K,L,M,N,O,P,Q,R,S,T,U,W,X,Y]\n");
-  EXPECT_NE(out.find("Words in [ ] are optional and are taken from the command's own line only."),
-            std::string::npos);
-  for (const char* usage :
-       {"U [addr] [count]", "M [addr] [count]", "F addr count val", "L file",
-        "B [r|w|i|o] addr [romN|ramN]", "K n", "T [n]", "N ", "P ", "G [addr]", "Y [file]"})
-    EXPECT_NE(out.find(usage), std::string::npos) << usage;
-  EXPECT_EQ(out.substr(out.size() - 8), " name.\n\n") << "then a blank line, as after every answer";
+  const std::string letters = "BCDEFGIKLMNOPQRSTUWXY";
+  std::string bracket = "[";
+  for (char c : letters) bracket += std::string(1, c) + ",";
+  bracket.back() = ']';
+  ASSERT_EQ(out.substr(0, out.find('\n', 3) + 1), ": \nCommands: " + bracket + "\n");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(out.substr(at, end - at));
+  for (char c : "?" + letters) {
+    const auto own = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.size() > 4 && l.substr(0, 4) == std::string("  ") + c + " ";
+    });
+    EXPECT_GE(own, 1) << c;
+  }
+  for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  for (const char* rule : {"Words in [ ] are optional and are taken", "$C000 or 0C000h",
+                           "a word that is both (add, c0de) is the symbol"})
+    EXPECT_NE(out.find(rule), std::string::npos) << rule;
+  EXPECT_EQ(out.substr(out.size() - 9), "number.\n\n")
+      << "then a blank line, as after every answer";
 }
 
 struct Transcript {
@@ -219,10 +232,10 @@ const Transcript kLooking[] = {
      ": \nBreak 2: write C000 in RAM page 01\n\n"
      ": \nBreak 3: out port 10, code in ROM page 00\n\n"},
     {"pages that cannot be there", "b 100 rom1\nb 4100 ram1\nb 4100 rom10\nb 8000 ram1\nb 57 xyz\n",
-     ": \nInvalid page: 0000-3FFF is always ROM page 00!\n\n"
-     ": \nInvalid page: 4000-7FFF holds ROM pages only!\n\n"
+     ": \nInvalid page: 0100 is in 0000-3FFF, which is always ROM page 00!\n\n"
+     ": \nInvalid page: 4100 is in 4000-7FFF, which holds ROM pages only!\n\n"
      ": \nInvalid page: the TI-83 has ROM pages 00-0F!\n\n"
-     ": \nInvalid page: 8000-BFFF is always RAM page 00!\n\n"
+     ": \nInvalid page: 8000 is in 8000-BFFF, which is always RAM page 00!\n\n"
      ": \nInvalid page: xyz (romN or ramN, N hexadecimal)!\n\n"},
     {"b with a kind and nothing after it", "b w\nb 1g\nk zz\n",
      ": \nInvalid breakpoint: B w needs an address or port on its line!\n\n"
@@ -448,15 +461,16 @@ TEST(Pages, EachModelsWindows) {
       {82, {false, 7}, 0x4000, nullptr},
       {82, {false, 8}, 0x4000, "the TI-82 has ROM pages 00-07"},
       {82, {true, 1}, 0xC000, nullptr},
-      {82, {true, 0}, 0xC000, "C000-FFFF is always RAM page 01"},
+      {82, {true, 0}, 0xC123, "C123 is in C000-FFFF, which is always RAM page 01"},
       {85, {true, 0}, 0x8000, nullptr},
       {85, {true, 2}, 0x8000, "the TI-85 has RAM pages 00-01"},
       {83, {false, 0x0F}, 0x7FFF, nullptr},
-      {83, {false, 1}, 0x3FFF, "0000-3FFF is always ROM page 00"},
+      {83, {false, 1}, 0x3FFF, "3FFF is in 0000-3FFF, which is always ROM page 00"},
+      {83, {true, 0}, 0x4000, "4000 is in 4000-7FFF, which holds ROM pages only"},
       {86, {true, 7}, 0x4000, nullptr},
       {86, {false, 0x0F}, 0x8000, nullptr},
       {86, {true, 3}, 0xBFFF, nullptr},
-      {86, {true, 1}, 0xC000, "C000-FFFF is always RAM page 00"},
+      {86, {true, 1}, 0xC000, "C000 is in C000-FFFF, which is always RAM page 00"},
       {86, {true, 8}, 0x4000, "the TI-86 has RAM pages 00-07"},
   };
   for (const Row& r : rows) {
@@ -519,6 +533,18 @@ TEST_F(Firmware, APageLimitedBreakpointStopsOnlyInItsPage) {
   EXPECT_NE(out.find("Break 2: exec 404F smul in ROM page 0D\nAF :"), std::string::npos) << out;
   EXPECT_EQ(out.find("Break 1: exec 404F smul in ROM page 01\nAF :"), std::string::npos) << out;
   EXPECT_EQ(R.PC.W, sym.at("smul"));
+}
+
+// The firmware's add32 and acc are also hexadecimal numbers: as words they are the symbols,
+// and $ or the h suffix makes them numbers again.
+TEST_F(Firmware, AWordThatIsASymbolAndANumberIsTheSymbol) {
+  const std::string out =
+      session("l " + symbols + "\nb add32 romd\nb $add32\nm acc 1\nm 0acch 1\nb w accx\nx");
+  EXPECT_NE(out.find(": \nBreak 1: exec 4000 add32 in ROM page 0D\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(": \nBreak 2: exec DD32\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(": \nF00C  "), std::string::npos) << out;
+  EXPECT_NE(out.find(": \n0ACC  "), std::string::npos) << out;
+  EXPECT_NE(out.find(": \nInvalid address: no symbol accx!\n\n"), std::string::npos) << out;
 }
 
 std::string hex4(unsigned v) {
