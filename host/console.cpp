@@ -3,6 +3,9 @@
 #include "host/console.h"
 
 #include <histedit.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "host/system.h"
 
 namespace {
 
@@ -27,7 +32,7 @@ bool is_separator(int c) {
 int word_end = EOF;  // the character that ended the last word read
 
 bool read_plain_word(char* buf, size_t size) {
-  int c = std::getchar();
+  int c = host_quit_requested() ? EOF : std::getchar();
   while (c != EOF && is_separator(c)) c = std::getchar();
   if (c == EOF) {
     std::clearerr(stdin);
@@ -63,10 +68,27 @@ bool plain_word_follows() {
 
 // --- a terminal: lines from libedit ------------------------------------------------------------
 
+// Waits for the terminal; false when a request to quit came first, also one that came just
+// before the wait (the signals are held until ppoll waits, so none slips in between).
+bool wait_for_input() {
+  sigset_t quit, before;
+  sigemptyset(&quit);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&quit, sig);
+  pthread_sigmask(SIG_BLOCK, &quit, &before);
+  bool ready = false;
+  if (!host_quit_requested()) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    ready = ppoll(&p, 1, nullptr, &before) > 0;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return ready && !host_quit_requested();
+}
+
 // A character for libedit, UTF-8 decoded. A signal ends the wait (the request to quit is then
 // seen by the program), where libedit's own reader would read on once.
 int read_char(EditLine*, wchar_t* out) {
   unsigned char first;
+  if (!wait_for_input()) return -1;
   const ssize_t n = read(STDIN_FILENO, &first, 1);
   if (n != 1) return n == 0 ? 0 : -1;
   int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
