@@ -68,6 +68,11 @@ std::optional<std::string> page_error(Page page, std::optional<uint16_t> address
   return range + ", which is always " + page_name(window.fixed);
 }
 
+bool paged(uint16_t address) {
+  const Window& w = (CALC == 86 ? kWindows86 : kWindows8x)[address / MEM_PAGE_BYTES];
+  return w.any_rom || w.any_ram;
+}
+
 std::optional<Page> parse_page(std::string_view word) {
   if (word.size() < 4 || word.size() > 5) return std::nullopt;
   std::string kind(word.substr(0, 3));

@@ -66,6 +66,10 @@ std::optional<std::string> page_error(Page page, std::optional<uint16_t> address
 // "ROM page 0D", "RAM page 01".
 std::string page_name(Page page);
 
+// Whether the paging ports choose what is at a CPU address (4000-7FFF, and on the TI-86
+// 8000-BFFF too), so that the same address holds another page's code at another time.
+bool paged(uint16_t address);
+
 // --- breakpoints ----------------------------------------------------------------------------
 
 enum class Access : uint8_t { EXEC, READ, WRITE, IN, OUT };

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "console_io.h"
 #include "core/z80.h"
 #include "debugger/format.h"
 #include "debugger/monitor.h"
@@ -21,80 +20,15 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
+#include "tests/debugger/session.h"
 #include "tests/e2e/calculator.h"
 
 namespace {
 
 using debugger::the_debugger;
 
-const std::string kSymbols = PROGRAM_DIR "/program.sym";
-
-// A TI-83 just reset, with the program in ROM page 0 and nothing else in memory.
-void load_program() {
-  Z80_Reset();
-  CALC = 83;
-  SetModelSizes();
-  ResetHardware();
-  std::memset(ROM, 0, sizeof ROM);
-  std::memset(RAM, 0, sizeof RAM);
-  const std::vector<uint8_t> code = read_file(PROGRAM_DIR "/program.bin");
-  ASSERT_FALSE(code.empty());
-  std::copy(code.begin(), code.end(), ROM);
-  keypad_release_all();
-  InitDisplay();
-}
-
-struct Session {
-  std::string out;  // after the monitor's entry dump
-  int status;
-};
-
-const MonitorHost kHost{SaveRAM, SAVfilename};
-
-// The monitor opened as End opens it, then the calculator run by the main loop whenever the
-// script leaves the monitor, until X ends the program.
-Session run_session(const TempDir& dir, const std::string& script) {
-  feed_stdin(dir, script);
-  int status = -1;
-  const std::string out = capture_stdout(dir, [&] {
-    const std::optional<int> ended = TICalcDebug(kHost);
-    status = ended ? *ended : RunCalculator();
-  });
-  const size_t entry_end = out.find("\n\n: ");
-  return {entry_end == std::string::npos ? out : out.substr(entry_end + 2), status};
-}
-
-class Debugger : public ::testing::Test {
- protected:
-  void SetUp() override {
-    the_debugger().reset();
-    SpeedPercent = 0;
-    load_program();
-    alarm(30);  // a run that never stops again must fail the test, not hang it
-  }
-  void TearDown() override {
-    alarm(0);
-    the_debugger().reset();
-  }
-
-  // A fresh machine and debugger, for the next row of a table.
-  void restart() {
-    the_debugger().reset();
-    load_program();
-  }
-
-  // The console text of a script, which must end the program with X.
-  std::string session(const std::string& script) {
-    const Session s = run_session(dir, script);
-    EXPECT_EQ(s.status, 0);
-    const std::string end = ": RAM image not saved\n";
-    EXPECT_GE(s.out.size(), end.size());
-    EXPECT_EQ(s.out.substr(s.out.size() - std::min(s.out.size(), end.size())), end);
-    return s.out.substr(0, s.out.size() - std::min(s.out.size(), end.size()));
-  }
-
-  TempDir dir;
-};
+// The monitor and the runs it asks for.
+class Debugger : public ProgramTest {};
 
 std::string load(const std::string& file = kSymbols) {
   return ": \nFILE  : \nSymbols: 15 from " + file + "\n\n";
@@ -360,6 +294,29 @@ TEST_F(Debugger, StepOverGoAndReturnLandWhereTheyShould) {
     ASSERT_GE(out.size(), l.said.size());
     EXPECT_EQ(out.substr(out.size() - l.said.size()), l.said);
   }
+}
+
+// A breakpoint disabled (in the panes) stays in the list, stops nothing and needs no checked
+// run; enabled again, it stops as before.
+TEST_F(Debugger, ADisabledBreakpointStopsNothingUntilEnabled) {
+  debugger::Debugger& d = the_debugger();
+  d.add(debugger::Access::EXEC, 0x6C, std::nullopt);
+  d.add(debugger::Access::WRITE, 0x8002, std::nullopt);
+  ASSERT_TRUE(d.enable(1, false));
+  ASSERT_TRUE(d.enable(2, false));
+  EXPECT_FALSE(d.enable(3, false));
+  EXPECT_FALSE(d.wants_checks()) << "nothing to check: the fast core runs";
+  std::string out = session("b\ng 72\nx");
+  EXPECT_NE(out.find(": \nBreak 1: exec 006C (disabled)\nBreak 2: write 8002 (disabled)\n\n"
+                     ": \nReached 0072\n"),
+            std::string::npos)
+      << out;
+  restart();
+  d.add(debugger::Access::EXEC, 0x6C, std::nullopt);
+  d.enable(1, false);
+  d.enable(1, true);
+  out = session("g\nx");
+  EXPECT_NE(out.find(": \nBreak 1: exec 006C\n"), std::string::npos) << out;
 }
 
 TEST_F(Debugger, AWriteWatchOnTheInterruptsCounterStopsAfterItsStore) {
