@@ -74,6 +74,18 @@ std::string address_error(const AddressWord& a, const char* word) {
   return "";
 }
 
+// A field that takes an address or a symbol: the address once Enter is pressed in it, and
+// otherwise nothing; `error` says what was wrong with the last word entered.
+template <size_t N>
+std::optional<uint16_t> address_field(const char* id, const char* hint, char (&text)[N], std::string* error) {
+  if (!ImGui::InputTextWithHint(id, hint, text, N,
+                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll))
+    return std::nullopt;
+  const AddressWord a = read_address(text, the_debugger().symbols());
+  *error = address_error(a, text);
+  return a.value;
+}
+
 // --- the code view -----------------------------------------------------------------------------
 
 // A start from which `before` instructions lead exactly onto `address`: the farthest back
@@ -321,16 +333,10 @@ void Panes::code(const PanesRect& r, bool stopped) {
     ImGui::SetKeyboardFocusHere();
     focus_goto_ = false;
   }
-  if (ImGui::InputTextWithHint(
-          "##go to", "go to (Alt+J)", goto_text_, sizeof goto_text_,
-          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll)) {
-    const AddressWord a = read_address(goto_text_, d.symbols());
-    goto_error_ = address_error(a, goto_text_);
-    if (a.value) {
-      code_top_ = *a.value;
-      cursor_ = *a.value;
-      code_follows_ = false;
-    }
+  if (const std::optional<uint16_t> at = address_field("##go to", "go to (Alt+J)", goto_text_, &goto_error_)) {
+    code_top_ = *at;
+    cursor_ = *at;
+    code_follows_ = false;
   }
   ImGui::SameLine();
   const float line = ImGui::GetTextLineHeightWithSpacing();
@@ -474,22 +480,15 @@ constexpr const char* kFollow[] = {"nothing", "PC", "SP", "HL", "DE", "BC", "IX"
 }  // namespace
 
 void Panes::memory(const PanesRect& r, bool stopped) {
-  Debugger& d = the_debugger();
   if (!begin_pane("Memory", r)) {
     ImGui::End();
     return;
   }
   const float cw = char_width();
   ImGui::SetNextItemWidth(cw * 14);
-  if (ImGui::InputTextWithHint(
-          "##at", "address", memory_text_, sizeof memory_text_,
-          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll)) {
-    const AddressWord a = read_address(memory_text_, d.symbols());
-    memory_error_ = address_error(a, memory_text_);
-    if (a.value) {
-      memory_top_ = *a.value;
-      memory_follows_ = -1;
-    }
+  if (const std::optional<uint16_t> at = address_field("##at", "address", memory_text_, &memory_error_)) {
+    memory_top_ = *at;
+    memory_follows_ = -1;
   }
   ImGui::SameLine();
   ImGui::SetNextItemWidth(cw * 10);
