@@ -548,10 +548,21 @@ std::optional<int> read_commands() {
   return std::nullopt;
 }
 
+// Tab in the terminal completes the loaded symbols' names.
+void complete_symbols() {
+  console_complete_with([](std::string_view prefix) {
+    std::vector<std::string> names;
+    for (std::string_view n : the_debugger().symbols().names_starting(prefix))
+      names.emplace_back(n);
+    return names;
+  });
+}
+
 }  // namespace
 
 std::optional<int> TICalcDebug(const MonitorHost& h) {
   host = &h;
+  complete_symbols();
   SetVideoMode(MODE_TEXT);
   clrscr();
   dump_registers();
@@ -561,6 +572,7 @@ std::optional<int> TICalcDebug(const MonitorHost& h) {
 
 std::optional<int> TICalcDebugAtStop(const MonitorHost& h) {
   host = &h;
+  complete_symbols();
   SetVideoMode(MODE_TEXT);
   report_stop();
   return read_commands();

@@ -245,6 +245,15 @@ std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
   return symbols_[at->second].name;
 }
 
+std::vector<std::string_view> SymbolTable::names_starting(std::string_view prefix) const {
+  std::vector<std::string_view> names;
+  for (const Symbol& s : symbols_)
+    if (s.name.size() >= prefix.size() &&
+        same_letters(std::string_view(s.name).substr(0, prefix.size()), prefix))
+      names.push_back(s.name);
+  return names;
+}
+
 std::vector<std::string_view> SymbolTable::names_at(uint16_t value) const {
   std::vector<std::string_view> names;
   for (const Symbol& s : symbols_)

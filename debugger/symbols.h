@@ -51,6 +51,8 @@ class SymbolTable {
   SymbolLookup find(std::string_view name) const;
   std::optional<std::string_view> name_at(uint16_t value) const;
   std::vector<std::string_view> names_at(uint16_t value) const;  // in file order
+  // The names that begin with `prefix`, in any case, in file order: what Tab completes.
+  std::vector<std::string_view> names_starting(std::string_view prefix) const;
 
   size_t size() const { return symbols_.size(); }
   bool empty() const { return symbols_.empty(); }

@@ -105,6 +105,40 @@ int read_char(EditLine*, wchar_t* out) {
   return 1;
 }
 
+ConsoleCompleter completer;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Tab: the rest of the one word that fits, or of what all that fit share; with nothing to add,
+// the words that fit, listed below the line.
+unsigned char complete(EditLine* el, int) {
+  const LineInfo* line = el_line(el);
+  const char* start = line->cursor;
+  while (start > line->buffer && !is_separator(static_cast<unsigned char>(start[-1]))) --start;
+  const std::string prefix(start, line->cursor);
+  if (prefix.empty() || !completer) return CC_ERROR;
+  const std::vector<std::string> words = completer(prefix);
+  if (words.empty()) return CC_ERROR;
+  size_t common = words[0].size();
+  for (const std::string& w : words) {
+    size_t n = 0;
+    while (n < common && n < w.size() && lower(w[n]) == lower(words[0][n])) ++n;
+    common = n;
+  }
+  std::string rest =
+      words[0].substr(std::min(prefix.size(), common), common - std::min(prefix.size(), common));
+  if (words.size() == 1) rest += ' ';
+  if (!rest.empty()) {
+    el_insertstr(el, rest.c_str());
+    return CC_REFRESH;
+  }
+  std::string list = "\n";
+  for (const std::string& w : words) list += w + "  ";
+  std::puts(list.c_str());
+  std::fflush(stdout);
+  return CC_REDISPLAY;
+}
+
 class LineEditor {
  public:
   static std::unique_ptr<LineEditor> open() {
@@ -152,6 +186,8 @@ class LineEditor {
     el_set(el_, EL_HIST, history, history_);
     el_set(el_, EL_GETCFN, read_char);
     el_set(el_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+    el_set(el_, EL_ADDFN, "zelkora-complete", "complete a symbol's name", complete);
+    el_set(el_, EL_BIND, "^I", "zelkora-complete", nullptr);
     el_source(el_, nullptr);
   }
 
@@ -250,6 +286,8 @@ bool console_read_word(char* buf, size_t size) {
   if (LineEditor* e = editor()) return read_edited_word(*e, buf, size);
   return read_plain_word(buf, size);
 }
+
+void console_complete_with(ConsoleCompleter c) { completer = std::move(c); }
 
 bool console_word_was_cut() { return word_cut; }
 

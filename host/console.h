@@ -10,12 +10,18 @@
 // Ctrl-E, Ctrl-W, ...) and earlier lines come back with Up and Down or Ctrl-R; ~/.editrc
 // applies as in any libedit program. A prompt whose answer already waits on the line typed
 // before is printed with that answer and a line end, so the terminal reads as if each answer
-// had been typed at its prompt (": r 8000" shows "ADDR  : 0x8000", then the value). Otherwise
+// had been typed at its prompt (": r 8000" shows "ADDR  : 0x8000", then the value). Tab
+// completes the word before the cursor from the words a completer gives (the monitor's: the
+// loaded symbols), and lists them when several fit. Otherwise
 // (a pipe, a file, a test) the input is read character by character and the prompts are
 // printed as they come, exactly as they always were.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 void clrscr();
 
@@ -30,6 +36,10 @@ void console_prompt(const char* text);
 // end of the input (also when a signal interrupts the wait for it); the end is then
 // forgotten, so that a terminal on which Ctrl-D was typed can be read again the next time.
 bool console_read_word(char* buf, size_t size);
+
+// What Tab completes on a terminal: the words that may stand where `prefix` was begun.
+using ConsoleCompleter = std::function<std::vector<std::string>(std::string_view prefix)>;
+void console_complete_with(ConsoleCompleter completer);
 
 // True when the last word read was longer than its buffer and was cut.
 bool console_word_was_cut();

@@ -146,6 +146,24 @@ TEST(Terminal, LinesAreEditedAndComeBackFromTheHistory) {
   EXPECT_NE(t.text().find("RAM image not saved"), std::string::npos) << t.text();
 }
 
+// Tab completes a symbol's name, and lists the names when several fit.
+TEST(Terminal, TabCompletesSymbols) {
+  TempDir dir;
+  std::vector<std::string> args = kArgs;
+  args.insert(args.end(), {"-symbols", ZELKORA_FIRMWARE_DIR "/ti83.sym"});
+  Terminal t(dir, args);
+  ASSERT_TRUE(t.shows(kAtBoot + "\n: ")) << t.text();
+  t.type("b mai\t\r");
+  EXPECT_TRUE(t.shows("\nBreak 1: exec ")) << t.text();
+  EXPECT_NE(t.text().find(" main\n"), std::string::npos) << t.text();
+  t.type("u sc\t");
+  EXPECT_TRUE(t.shows("sc_bit  sc_found  sc_group  sc_held  scan  screen_init")) << t.text();
+  t.type("an 1\r");
+  EXPECT_TRUE(t.shows("scan:\n")) << t.text();
+  t.type("x\r");
+  EXPECT_EQ(t.status(), 0) << t.text();
+}
+
 // SIGINT from the terminal while the monitor waits at its prompt: saved and ended, as F11.
 TEST(Terminal, CtrlCAtThePromptEndsAsF11Does) {
   TempDir dir;
