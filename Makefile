@@ -17,7 +17,10 @@ build: setup
 # Starts the calculator on Zelkora's own firmware in a window; MODEL=82, 83, 85 or 86.
 # The RAM image (image.$(MODEL)) and snapshots are kept in run/.
 MODEL ?= 83
-run: build
+# Builds the program and that model's firmware only.
+run: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target zelkora firmware_ti$(MODEL) -- --no-print-directory
 	@mkdir -p run
 	@cd run && ../$(BUILD)/zelkora $(MODEL) -rom ../$(BUILD)/firmware/ti$(MODEL).rom
 

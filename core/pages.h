@@ -9,7 +9,8 @@
 // the handler families shared by several pages.
 //
 // A handler is a function template on the Cpu type, so that the fast run function and the
-// checked one (z80.h, Z80_RunChecked) are compiled from the same handlers. A page is a table
+// checked one (z80.h, Z80_RunChecked) are compiled from the same handlers, and so that a host
+// can compile both with its own memory callbacks in view (core/run.h). A page is a table
 // of 256 handlers; dispatch turns it into a switch whose cases call their handler directly
 // (the fast run function does the same for the main page with a jump per opcode), so every
 // handler inlines into the one run function.
@@ -80,7 +81,18 @@ struct Unchecked {
   void access(int, unsigned, int) {}
 };
 
-template <class Checks>
+// How the run functions reach the host's memory and ports: through the callbacks of z80.h.
+// A host that compiles the run functions itself (core/run.h) passes a class with the same
+// four functions defined where the compiler sees them, so that they inline into every
+// handler; they must do exactly what its Z80_RDMEM, Z80_WRMEM, Z80_In and Z80_Out do.
+struct Callbacks {
+  static int read(int address) { return Z80_RDMEM(address); }
+  static void write(int address, int value) { Z80_WRMEM(address, value); }
+  static int in(int port) { return Z80_In(port); }
+  static void out(int port, int value) { Z80_Out(port, value); }
+};
+
+template <class Host, class Checks>
 struct Cpu {
   // The hot state, kept in host registers; written to R and Z80_ICount before each callback
   // and read back after it, so that a callback sees the record current and may change it.
@@ -125,23 +137,25 @@ struct Cpu {
 
   // A byte from the host (Z80_RDMEM, Z80_In) and a byte to it (Z80_WRMEM, Z80_Out), with the
   // record current during the call; the kind of access is what the checks see.
-  Z80_INLINE uint8_t ask(int (*callback)(int), int kind, unsigned where) {
+  template <int (*callback)(int)>
+  Z80_INLINE uint8_t ask(int kind, unsigned where) {
     sync_out();
     uint8_t v = uint8_t(callback(int(where)));
     sync_in();
     checks.access(kind, where, v);
     return v;
   }
-  Z80_INLINE void tell(void (*callback)(int, int), int kind, unsigned where, unsigned v) {
+  template <void (*callback)(int, int)>
+  Z80_INLINE void tell(int kind, unsigned where, unsigned v) {
     sync_out();
     callback(int(where), int(v & 0xFF));
     sync_in();
     checks.access(kind, where, int(v & 0xFF));
   }
-  Z80_INLINE uint8_t read8(uint16_t address) { return ask(Z80_RDMEM, Z80_READ, address); }
-  Z80_INLINE void write8(uint16_t address, unsigned v) { tell(Z80_WRMEM, Z80_WRITE, address, v); }
-  Z80_INLINE uint8_t in(uint8_t port) { return ask(Z80_In, Z80_PORT_IN, port); }
-  Z80_INLINE void out(uint8_t port, unsigned v) { tell(Z80_Out, Z80_PORT_OUT, port, v); }
+  Z80_INLINE uint8_t read8(uint16_t address) { return ask<Host::read>(Z80_READ, address); }
+  Z80_INLINE void write8(uint16_t address, unsigned v) { tell<Host::write>(Z80_WRITE, address, v); }
+  Z80_INLINE uint8_t in(uint8_t port) { return ask<Host::in>(Z80_PORT_IN, port); }
+  Z80_INLINE void out(uint8_t port, unsigned v) { tell<Host::out>(Z80_PORT_OUT, port, v); }
   // Z80_Patch, Z80_Reti, Z80_Retn.
   template <class Hook>
   Z80_INLINE void notify(Hook hook) {

@@ -1,19 +1,16 @@
-// z80.cpp: the register record, the flag tables, the cycle tables and the run functions.
+// z80.cpp: the register record, the flag tables, the cycle tables and the period's state.
 //
 // The loop charges each opcode against a budget of one interrupt period (Z80_IPeriod
 // T-states), calls the host's Z80_Interrupt when the budget is spent and accepts what it
 // returns as an NMI or a maskable interrupt in mode 0, 1 or 2. The handlers of the seven
-// opcode pages live in the page_*.h files; the two run functions, Z80_RunPeriod and
-// Z80_RunChecked, are compiled from them here, each with every handler inlined.
+// opcode pages live in the page_*.h files; the run functions that execute them, Z80_RunPeriod,
+// Z80_RunChecked and Z80_AcceptInterrupt, in core/run.h.
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/page_cb.h"
-#include "core/page_ed.h"
-#include "core/page_index.h"
-#include "core/page_main.h"
+#include "core/pages.h"
 
 using namespace z80core;
 
@@ -240,203 +237,10 @@ void Z80_RegisterDump() {
 }
 
 // --- the run functions ---------------------------------------------------------------------
+// Z80_RunPeriod, Z80_RunChecked and Z80_AcceptInterrupt are compiled from core/run.h: in
+// core/run.cpp for a host whose callbacks are plain functions, or by a host of its own.
 
 PeriodState z80core::period;
-
-// The budget is spent, and no EI holds the period open for one more instruction.
-template <class C>
-Z80_INLINE bool period_spent(const C& c) {
-  return c.icount <= 0 && !c.ei_window;
-}
-
-static void begin_period() {
-  if (period.open) return;
-  period.open = true;
-  period.ei_window = false;
-  period.zero_cost_left = 2 * Z80_IPeriod;
-  Z80_Running = 1;
-  InitTables();
-}
-
-static void end_period() {
-  period.open = false;
-  Z80_ICount += Z80_IPeriod;
-}
-
-// The 256 cells of a page, M(h, l) for opcode 0xhl.
-// clang-format off
-#define Z80_CELLS(M, h) \
-  M(h, 0) M(h, 1) M(h, 2) M(h, 3) M(h, 4) M(h, 5) M(h, 6) M(h, 7) \
-  M(h, 8) M(h, 9) M(h, A) M(h, B) M(h, C) M(h, D) M(h, E) M(h, F)
-#define Z80_GRID(M) \
-  Z80_CELLS(M, 0) Z80_CELLS(M, 1) Z80_CELLS(M, 2) Z80_CELLS(M, 3) \
-  Z80_CELLS(M, 4) Z80_CELLS(M, 5) Z80_CELLS(M, 6) Z80_CELLS(M, 7) \
-  Z80_CELLS(M, 8) Z80_CELLS(M, 9) Z80_CELLS(M, A) Z80_CELLS(M, B) \
-  Z80_CELLS(M, C) Z80_CELLS(M, D) Z80_CELLS(M, E) Z80_CELLS(M, F)
-// clang-format on
-
-// The fast run function. Each main-page opcode has a label of its own, which runs the handler
-// and then fetches and jumps on to the next opcode's label, so every opcode has its own jump
-// to predict and the compiler keeps PC in a register through the whole loop. Marked hot: the
-// compiler would otherwise take the opcodes of the prefix pages, each 1/65536 of the loop by
-// its guess, for cold code and call the host's memory functions there instead of inlining
-// them (under link-time optimisation).
-[[gnu::hot]] void Z80_RunPeriod() {
-  using C = Cpu<Unchecked>;
-  begin_period();
-  C c;
-  c.load();
-#define Z80_ADDRESS(h, l) &&op_##h##l,
-  static const void* const labels[256] = {Z80_GRID(Z80_ADDRESS)};
-  uint8_t op;
-#define Z80_FETCH()            \
-  c.ei_window = false;         \
-  ++c.refresh;                 \
-  op = c.fetch();              \
-  c.icount -= cycles_main[op]; \
-  goto* labels[op];
-#define Z80_LABEL(h, l)                                      \
-  op_##h##l : {                                              \
-    constexpr Handler<C> handler = opcode_main<C>[0x##h##l]; \
-    handler(c);                                              \
-    if (period_spent(c)) goto done;                          \
-    Z80_FETCH()                                              \
-  }
-  Z80_FETCH()
-  Z80_GRID(Z80_LABEL)
-done:
-  c.store();
-  end_period();
-}
-
-// The checks of Z80_RunChecked: the first marked access of the instruction under way.
-struct Checked {
-  static constexpr bool checked = true;
-  const Z80_Checks* marks;
-  int access_kind;
-  unsigned address;
-  int value;
-
-  Z80_INLINE void access(int kind, unsigned where, int v) {
-    if (access_kind != 0 || marks == nullptr) return;
-    const uint64_t* map = kind == Z80_READ      ? marks->read
-                          : kind == Z80_WRITE   ? marks->write
-                          : kind == Z80_PORT_IN ? marks->in
-                                                : marks->out;
-    if (!Z80_Marked(map, where)) return;
-    access_kind = kind;
-    address = where;
-    value = v;
-  }
-};
-
-// The checked run loop, also the interrupt step's way to run an opcode from the data bus
-// (`bus`, for the first instruction; -1 fetches it as usual).
-[[gnu::noinline]] static Z80_Stop run_checked(Cpu<Checked>& c, long steps, int bus) {
-  const Z80_Checks* checks = c.checks.marks;
-  Z80_Stop stop{};
-  for (;;) {
-    if (checks && stop.instructions > 0 && Z80_Marked(checks->exec, c.pc)) {
-      bool confirmed = true;
-      if (checks->confirm) {
-        c.sync_out();
-        confirmed = checks->confirm(c.pc) != 0;
-        c.sync_in();
-      }
-      if (confirmed) {
-        stop.reason = Z80_STOP_BREAK;
-        stop.address = c.pc;
-        break;
-      }
-    }
-    c.ei_window = false;
-    c.checks.access_kind = 0;
-    uint8_t op;
-    if (bus >= 0) {
-      op = uint8_t(bus);
-      bus = -1;
-    } else {
-      ++c.refresh;
-      op = c.fetch();
-    }
-    c.icount -= cycles_main[op];
-    execute<Cpu<Checked>, opcode_main<Cpu<Checked>>>(c, op);
-    ++stop.instructions;
-    stop.period_ended = period_spent(c);
-    if (c.checks.access_kind != 0) {
-      stop.reason = Z80_STOP_WATCH;
-      stop.access = c.checks.access_kind;
-      stop.address = c.checks.address;
-      stop.value = c.checks.value;
-      break;
-    }
-    if (steps > 0 && stop.instructions >= steps) {
-      stop.reason = Z80_STOP_STEPS;
-      break;
-    }
-    if (stop.period_ended) break;
-  }
-  return stop;
-}
-
-Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps) {
-  begin_period();
-  Cpu<Checked> c;
-  c.load();
-  c.checks = {checks, 0, 0, 0};
-  Z80_Stop stop = run_checked(c, steps, -1);
-  c.store();
-  if (stop.period_ended) end_period();
-  return stop;
-}
-
-// --- interrupts ----------------------------------------------------------------------------
-
-// Runs an opcode the interrupt step takes from the bus, as if it had been fetched: its cost,
-// its handler, and after an EI that enables interrupts the instruction after it. Rare enough
-// to go through the checked loop, with nothing marked.
-static void execute_from_bus(uint8_t op) {
-  Cpu<Checked> c;
-  c.load();
-  c.checks = {nullptr, 0, 0, 0};
-  run_checked(c, 1, op);
-  if (c.ei_window) run_checked(c, 1, -1);
-  c.ei_window = false;
-  c.store();
-}
-
-// Accepts the value Z80_Interrupt returned: nothing, an NMI, or a maskable request with the
-// data-bus value v, which is dropped while IFF1 is 0.
-void Z80_AcceptInterrupt(int v) {
-  if (v == Z80_INT_NONE) return;
-  if (v != Z80_INT_NMI && !R.IFF1) return;
-  R.IFF1 = 0;
-  if (R.Halted) {
-    R.PC.W++;
-    R.Halted = 0;
-  }
-  uint8_t bus = uint8_t(v);
-  unsigned instruction = (unsigned(v) >> 16) & 0xFF;
-  if (v != Z80_INT_NMI && R.IM != 2 && instruction != 0xCD && instruction != 0xC3) {
-    // IM 1 runs RST 38h; mode 0 one opcode from the bus, unless bits 16 to 23 hold a CALL or
-    // JP with its address below.
-    execute_from_bus(R.IM == 1 ? 0xFF : bus);
-    return;
-  }
-  Cpu<Unchecked> c;
-  c.load();
-  if (v == Z80_INT_NMI) {
-    c.push(c.pc);
-    c.pc = 0x0066;
-  } else if (R.IM == 2) {
-    c.push(c.pc);
-    c.pc = c.read16(uint16_t(bus + 256 * R.I));
-  } else {
-    if (instruction == 0xCD) c.push(c.pc);
-    c.pc = uint16_t(v);
-  }
-  c.store();
-}
 
 int Z80_Execute() {
   Z80_RunPeriod();

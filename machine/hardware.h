@@ -46,8 +46,10 @@ constexpr uint32_t RAM_BYTES = 0x20000;      // 8 pages: the TI-86's RAM
 constexpr uint32_t VIDRAM_BYTES = 1536;      // two copies of 64 rows of 12 bytes
 constexpr uint32_t VIDRAM_SHOWN = 768;
 
-extern uint8_t ROM[ROM_BYTES];
-extern uint8_t RAM[RAM_BYTES];
+// Both live in one array with the windows' sink (machine/memory.h); the names refer to their
+// parts.
+extern uint8_t (&ROM)[ROM_BYTES];
+extern uint8_t (&RAM)[RAM_BYTES];
 
 // Stores the low byte of the model number in CALC and maps the memory for it.
 void SetCalc(int model);

@@ -2,15 +2,20 @@
 //
 // The Z80 sees four windows of 16 KB. Address() is the one place that says which byte of ROM
 // or RAM a CPU address reaches; RefreshPaging() asks it once per window after every paging
-// change and keeps the answer as a base pointer per window, so that a CPU access is one shift
-// and one indexed load.
+// change and keeps the answer as an offset per window (machine/memory.h), so that a CPU
+// access is one shift and one indexed load.
+#include "machine/memory.h"
+
+#include <cstddef>
+
 #include "core/z80.h"
 #include "machine/hardware.h"
 
 uint8_t CALC;
 uint32_t ROMSIZE, RAMSIZE, SAVSIZE;
-uint8_t ROM[ROM_BYTES];
-uint8_t RAM[RAM_BYTES];
+MemoryArrays memory_arrays;
+uint8_t (&ROM)[ROM_BYTES] = memory_arrays.rom;
+uint8_t (&RAM)[RAM_BYTES] = memory_arrays.ram;
 uint8_t Sector1_Page, Sector1_Type, Sector2_Page, Sector2_Type, Mem_Type;
 
 // --- per-model sizes ------------------------------------------------------------------------
@@ -84,25 +89,24 @@ unsigned Address(unsigned a) {
 }
 
 // --- the windows the CPU uses ---------------------------------------------------------------
-// Writes into a ROM window land in rom_sink, which nothing reads: ROM never changes.
-static uint8_t rom_sink[MEM_PAGE_BYTES];
-static const uint8_t* read_window[4] = {ROM, ROM, RAM, RAM + MEM_PAGE_BYTES};
-static uint8_t* write_window[4] = {rom_sink, rom_sink, RAM, RAM + MEM_PAGE_BYTES};
+constexpr uint32_t ROM_AT = offsetof(MemoryArrays, rom);
+constexpr uint32_t RAM_AT = offsetof(MemoryArrays, ram);
+constexpr uint32_t SINK_AT = offsetof(MemoryArrays, rom_sink);
+
+// Before the first RefreshPaging: the TI-82/83/85 map with ROM page 0 in both ROM windows.
+uint32_t read_window[4] = {ROM_AT, ROM_AT - MEM_PAGE_BYTES, RAM_AT - 2 * MEM_PAGE_BYTES,
+                           RAM_AT + MEM_PAGE_BYTES - 3 * MEM_PAGE_BYTES};
+uint32_t write_window[4] = {SINK_AT, SINK_AT - MEM_PAGE_BYTES, RAM_AT - 2 * MEM_PAGE_BYTES,
+                            RAM_AT + MEM_PAGE_BYTES - 3 * MEM_PAGE_BYTES};
 
 void RefreshPaging() {
-  for (unsigned w = 0; w < 4; ++w) {
-    const unsigned offset = Address(w * MEM_PAGE_BYTES);
-    read_window[w] = Mem_Type ? RAM + offset : ROM + offset;
-    write_window[w] = Mem_Type ? RAM + offset : rom_sink;
+  for (uint32_t w = 0; w < 4; ++w) {
+    const uint32_t offset = Address(w * MEM_PAGE_BYTES);
+    const uint32_t at = w * MEM_PAGE_BYTES;
+    read_window[w] = (Mem_Type ? RAM_AT : ROM_AT) + offset - at;
+    write_window[w] = (Mem_Type ? RAM_AT + offset : SINK_AT) - at;
   }
 }
 
-int Z80_RDMEM(int address) {
-  const unsigned a = static_cast<unsigned>(address) & 0xFFFF;
-  return read_window[a >> 14][a & PAGE_MASK];
-}
-
-void Z80_WRMEM(int address, int value) {
-  const unsigned a = static_cast<unsigned>(address) & 0xFFFF;
-  write_window[a >> 14][a & PAGE_MASK] = static_cast<uint8_t>(value);
-}
+int Z80_RDMEM(int address) { return memory_read(address); }
+void Z80_WRMEM(int address, int value) { memory_write(address, value); }
