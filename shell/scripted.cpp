@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/z80.h"
 #include "display/display.h"
@@ -47,6 +48,7 @@ bool read_all(const char* name, std::string* text) {
 
 // --- recording ---------------------------------------------------------------------------------
 bool caps_down;
+bool toggle_pending;  // the menu or Alt+R asked, as a press of Caps Lock does
 bool start_pending;
 int start_waited;
 std::string recording_title;
@@ -102,8 +104,10 @@ std::optional<int> ScriptedService() {
   return script_ended;
 }
 
+void StartStopKeyRecording() { toggle_pending = true; }
+
 void RecordingService() {
-  const bool pressed = kb_key[KEY_CAPSLOCK] && !caps_down;
+  const bool pressed = (kb_key[KEY_CAPSLOCK] && !caps_down) || std::exchange(toggle_pending, false);
   caps_down = kb_key[KEY_CAPSLOCK] != 0;
   if (session.recording) {
     // The period counts before Caps Lock ends the recording: the LCD it ends on is this one.

@@ -1,5 +1,5 @@
 // service.cpp: the main loop, the periodic service between two interrupt periods, the
-// hotkeys, the way out, and the pacing that holds the calculator to its real speed.
+// hotkeys, the way out, pausing, and the pacing that holds the calculator to its speed.
 //
 //   End        monitor (every period it is held)
 //   F11        save the RAM image and leave; F12 leave without saving (F11 wins)
@@ -9,9 +9,12 @@
 //   Caps Lock  start or stop recording the keys as a script (scripted.cpp); the monitor, a
 //              reload and the way out end a recording too
 //   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
-// File transfers (transfers.cpp) are started and followed at the end of each service.
-// The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is
-// reported and the calculator runs on, so its state is never lost on the way out.
+//   Tab        held: unthrottled (where Tab presses no calculator key: the TI-82/83)
+// The menus and Alt shortcuts (menu.cpp) do the same through the functions below, at once
+// and whatever else is held. File transfers (transfers.cpp) are started and followed at the
+// end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
+// does. A save that fails is reported and the calculator runs on, so its state is never lost
+// on the way out.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +83,16 @@ static void snapshot() {
   say_in_title("snapshot NOT written (see the terminal)");
 }
 
+// --- what the hotkeys, the menus and the Alt shortcuts do ----------------------------------------
+void SaveImageNow() { save_image(); }
+
+void ReloadImage() {
+  StopRecording("the RAM image was reloaded");
+  load_image();
+}
+
+void TakeSnapShot() { snapshot(); }
+
 // --- the way out -------------------------------------------------------------------------------------
 static int leave(bool saved) {
   SetVideoMode(MODE_TEXT);
@@ -118,9 +131,21 @@ static std::optional<int> exit_hotkeys() {
   return std::nullopt;
 }
 
+std::optional<int> QuitSaving() {
+  if (!save_image()) return std::nullopt;
+  StopRecording(nullptr);
+  return leave(true);
+}
+
+int QuitWithoutSaving() {
+  StopRecording(nullptr);
+  return leave(false);
+}
+
 // --- the monitor ------------------------------------------------------------------------------------
 // The keyboard goes to the terminal while the monitor runs, and comes back with no key held.
 static void release_keys() {
+  session.keys.clear();
   keypad_release_all();
   if (session.window) session.window->release_keys();
 }
@@ -133,6 +158,11 @@ static std::optional<int> monitor(std::optional<int> (*enter)(const MonitorHost&
   ShowTitle(nullptr);
   release_keys();
   return std::nullopt;
+}
+
+std::optional<int> OpenMonitor() {
+  StopRecording("the monitor was opened");
+  return monitor();
 }
 
 // At a stop of the debugger the window shows the display memory as it is now: refreshed until
@@ -169,8 +199,11 @@ static uint64_t pace_deadline(uint64_t n) {
   return pace_epoch_ns + n * NS_PER_100_S / (120 * static_cast<uint64_t>(pace_percent));
 }
 
+// Tab held runs the calculator unthrottled, where Tab presses no calculator key.
+static bool turbo_held() { return kb_key[KEY_TAB] && !KeyQueue::queued(KEY_TAB); }
+
 static void pace() {
-  if (SpeedPercent <= 0) return;
+  if (SpeedPercent <= 0 || turbo_held()) return;
   const uint64_t now = host_now_ns();
   if (pace_percent != SpeedPercent || now > pace_deadline(pace_periods + 1 + BEHIND_PERIODS)) {
     pace_percent = SpeedPercent;
@@ -187,13 +220,50 @@ static void pace() {
   if (deadline > now) host_sleep_until(deadline);
 }
 
+// --- the speed in the title ----------------------------------------------------------------------
+// Unthrottled, the title shows how many times a real calculator's speed the calculator ran
+// over the last second; at another pace, the percent it is held to.
+constexpr uint64_t SPEED_WINDOW_NS = 1'000'000'000;
+static uint64_t speed_since_ns, speed_periods;
+static double measured_speed;  // real calculators, over the last whole second; 0 before one
+static std::string speed_shown;
+
+std::string SpeedTitle() {
+  if (CalculatorPaused) return "paused";
+  if (SpeedPercent <= 0 || turbo_held()) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, measured_speed > 0 ? "unthrottled %.1fx" : "unthrottled",
+                  measured_speed);
+    return buf;
+  }
+  return SpeedPercent == 100 ? "" : "speed " + std::to_string(SpeedPercent) + "%";
+}
+
+// Counts the period; once a second the measured speed, and the title when what it says of the
+// speed changed.
+static void follow_speed(bool ran) {
+  const uint64_t now = host_now_ns();
+  if (ran) ++speed_periods;
+  if (speed_since_ns == 0 || now < speed_since_ns) speed_since_ns = now;
+  if (now - speed_since_ns >= SPEED_WINDOW_NS) {
+    measured_speed = static_cast<double>(speed_periods) * 1e9 / 120.0 /
+                     static_cast<double>(now - speed_since_ns);
+    speed_periods = 0;
+    speed_since_ns = now;
+  }
+  if (!session.window) return;
+  const std::string t = SpeedTitle();
+  if (t != speed_shown) {
+    speed_shown = t;
+    ShowTitleAgain();
+  }
+}
+
 // --- the service ---------------------------------------------------------------------------------------
-std::optional<int> PeriodicService() {
-  if (session.script) return ScriptedService();
-  PumpWindow();
+// The hotkeys that act on the emulator: the monitor, the way out, and the latched ones.
+static std::optional<int> hotkeys() {
   if (kb_key[KEY_END]) {
-    StopRecording("the monitor was opened");
-    if (std::optional<int> ended = monitor()) return ended;
+    if (std::optional<int> ended = OpenMonitor()) return ended;
   }
   if (std::optional<int> ended = exit_hotkeys()) {
     StopRecording(nullptr);
@@ -205,20 +275,41 @@ std::optional<int> PeriodicService() {
     // Both at once: save, then load back what was just saved; never the older file over a
     // state that could not be saved.
     const bool saved = kb_key[KEY_PAGEUP] ? save_image() : true;
-    if (kb_key[KEY_PAGEDOWN] && saved) {
-      StopRecording("the RAM image was reloaded");
-      load_image();
-    }
-    if (kb_key[KEY_HOME]) snapshot();
+    if (kb_key[KEY_PAGEDOWN] && saved) ReloadImage();
+    if (kb_key[KEY_HOME]) TakeSnapShot();
   }
   if (kb_keys_pressed == 0) key_stuck = 0;
   PictureHotkeys();
+  return RunMenuCommands();
+}
+
+std::optional<int> PeriodicService() {
+  if (session.script) return ScriptedService();
+  session.keys.period();
+  PumpWindow();
+  if (std::optional<int> ended = hotkeys()) return ended;
 
   DrawScreen();
   RecordingService();
   ShowPicture();
   TransferService();
+  follow_speed(true);
   pace();
+  return std::nullopt;
+}
+
+// --- pausing -------------------------------------------------------------------------------------
+// While paused no period runs: the window, its menus and the hotkeys go on, 60 times a second,
+// and calculator keys are not taken.
+bool CalculatorPaused;
+constexpr uint64_t PAUSED_NS = 1'000'000'000 / 60;
+
+static std::optional<int> paused_service() {
+  PumpWindow();
+  if (std::optional<int> ended = hotkeys()) return ended;
+  if (session.window) session.window->refresh();
+  follow_speed(false);
+  host_sleep_until(host_now_ns() + PAUSED_NS);
   return std::nullopt;
 }
 
@@ -253,5 +344,8 @@ int RunCalculator() {
     debug.accept_interrupt(Z80_Interrupt());
     if (std::optional<int> ended = run_period(debug)) return *ended;
     if (std::optional<int> ended = PeriodicService()) return *ended;
+    while (CalculatorPaused && !session.script) {
+      if (std::optional<int> ended = paused_service()) return *ended;
+    }
   }
 }

@@ -7,6 +7,7 @@
 //            -speed percent, -scale n, -frame, -nokeypad, -send file (repeatable),
 //            -receive dir, -get name (repeatable; all: every variable), -symbols file,
 //            -debugger
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,25 @@ bool LoadROM() {
     errno = fault->error;
     return false;
   }
+  return true;
+}
+
+bool OpenROM(const char* name) {
+  if (std::strlen(name) >= static_cast<size_t>(NAME_BYTES)) {
+    FileFailure = "the name is longer than 255 characters";
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  std::vector<uint8_t> rom(ROMSIZE);
+  if (const std::optional<FileFault> fault =
+          host_read_file(name, rom.data(), ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  std::copy(rom.begin(), rom.end(), ROM);
+  std::strcpy(ROMfilename, name);
   return true;
 }
 
@@ -280,6 +300,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     std::string why = "unknown reason";
     session.window = Window::open(WindowTitle(nullptr), window, &why);
     if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
+    InstallMenus();
   }
   InitDisplay();
   keypad_release_all();

@@ -375,8 +375,11 @@ bool SetReceiveDir(const char* dir) {
     return false;
   }
   receive_dir = dir;
+  if (session.transfers) session.transfers->set_receive_dir(receive_dir);
   return true;
 }
+
+const std::string& ReceiveDir() { return receive_dir; }
 
 void SendFile(const std::string& path) { manager().queue({TransferOrder::Send, path, "", false}); }
 

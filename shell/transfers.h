@@ -52,6 +52,8 @@ class TransferManager {
   bool take_over();
   // Between two periods: starts the next transfer, follows the one that runs, ends it.
   void period();
+  // Where received variables go from the next transfer on.
+  void set_receive_dir(std::string dir) { receive_dir_ = std::move(dir); }
   // A transfer runs or waits its turn.
   bool busy() const { return state_ != State::Idle || !queue_.empty(); }
   // Once the script's transfer has ended: "" when it went well, else why it failed.

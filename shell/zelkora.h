@@ -30,12 +30,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "host/window.h"
 #include "machine/link.h"
+#include "window/key_queue.h"
 
 class ScriptRunner;     // script/runner.h
 class Recorder;         // script/recorder.h
@@ -49,12 +51,15 @@ extern char BMPfilename[NAME_BYTES];
 extern uint8_t InitRAM;   // 1 while loads must cold-start (no image file was found)
 extern int key_stuck;     // hotkey latch
 extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = unthrottled
+extern bool CalculatorPaused;  // no period runs; the window, menus and hotkeys go on
 
-// What the program holds while it runs: the window (none when headless), the cable at the
-// far end of the link port (none: a dead link), the script of a scripted run and the
-// recording Caps Lock started. Released when the program ends.
+// What the program holds while it runs: the window (none when headless) and the queue its
+// keys take to the calculator, the cable at the far end of the link port (none: a dead link),
+// the script of a scripted run and the recording Caps Lock started. Released when the program
+// ends.
 struct Session {
   std::unique_ptr<Window> window;
+  KeyQueue keys;
   std::unique_ptr<LinkCable> cable;
   std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;
@@ -98,6 +103,17 @@ bool LockRAM();
 // Writes the image to a new file beside it and renames it over the old one; false when any
 // step fails (the old image is then left as it was).
 bool SaveRAM();
+// File > Open a RAM image: another image of the model (it must exist) is locked, loaded and
+// from then on the RAM image; File > Save as: the state is saved to another image, which from
+// then on is the RAM image. False (why in FileFailure) leaves everything as it was.
+bool OpenRAM(const char* name);
+bool SaveRAMAs(const char* name);
+// File > Open a ROM: a ROM image of the model's size in place of the one loaded; false (why in
+// FileFailure) leaves it. The caller cold-starts the calculator on it.
+bool OpenROM(const char* name);
+// A fresh calculator, as a new run without an image starts: the CPU reset, the ports at their
+// power-on values, RAM erased, at the ROM's boot entry.
+void ColdStartCalculator();
 
 bool SetBMP(const char* name);  // false (name unchanged) when it is longer than 255 characters
 // Writes the display to the snapshot file, replacing the old one whole; false when the name is
@@ -112,6 +128,32 @@ extern std::string FileFailure;
 // The window's title: "Zelkora TI-83 - Pause: help", or with <what> in place of the help key
 // when the emulator has something to tell (a failed save, the monitor at work).
 void ShowTitle(const char* what);
+// The title again with the message it has, after the speed, the pause or a recording changed.
+void ShowTitleAgain();
+// What the title says of the pace: "" at 100 %, "speed 200%", "unthrottled 41.3x" (measured
+// over the last second), "paused".
+std::string SpeedTitle();
+
+// --- what the hotkeys, the menus and the Alt shortcuts do -------------------------------------
+// Each reports as its hotkey does, with the same messages.
+void SaveImageNow();               // Page Up
+void ReloadImage();                // Page Down
+void TakeSnapShot();               // Home: the BMP snapshot
+void TakePngSnapshot();            // Print Screen (pictures.cpp)
+void StartStopGif();               // Scroll Lock (pictures.cpp)
+bool GifRecording();               // a GIF recording runs
+void StartStopKeyRecording();      // Caps Lock (scripted.cpp)
+std::optional<int> OpenMonitor();  // End
+std::optional<int> QuitSaving();   // F11: leaves once the image is saved
+int QuitWithoutSaving();           // F12
+
+// --- the menus and the Alt shortcuts (menu.cpp) ------------------------------------------------
+// Gives the window its menus: File, Emulation, View, Tools.
+void InstallMenus();
+// A menu item's work, done in the service between two periods; the exit status when it ends
+// the program.
+void PostMenuCommand(std::function<std::optional<int>()> command);
+std::optional<int> RunMenuCommands();
 
 // --- scripts (scripted.cpp) ---------------------------------------------------------------------
 // Reads the script (- for standard input) and makes the run a scripted one: no window, no
@@ -147,6 +189,7 @@ std::string WindowTitle(const char* what);
 // -receive: where variables go that the calculator sends on its own and that -get fetches; false
 // (and why, in FileFailure) when it is not a directory.
 bool SetReceiveDir(const char* dir);
+const std::string& ReceiveDir();  // "" is the current directory
 // -send and a file dropped on the window: sent once the calculator answers, after those before.
 void SendFile(const std::string& path);
 // -get NAME, or -get all: fetched into the -receive folder. On the TI-82 and TI-85, which

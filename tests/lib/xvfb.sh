@@ -102,33 +102,38 @@ title_of() {  # model
   echo "^Zelkora TI-$1 - Pause: help\$"
 }
 
+# The menu bar's strip across the top of the window, in pixels (0 once it is hidden).
+MENU_BAR=21
+
 # Wait up to 10 seconds for the program's window with a title that matches the pattern and
 # give it the focus: its id in WID, its size in WIDTH and HEIGHT, and in SCALE the whole number
-# by which the 320 x 200 screen is scaled in it (centred, with -frame). Without a window the
-# program's stderr (err.txt in the work directory) is shown and the test ends.
+# by which the 320 x 200 screen is scaled in it (centred below the menu bar, with -frame).
+# Without a window the program's stderr (err.txt in the work directory) is shown and the test
+# ends.
 focus_window() {  # title-pattern
   WID=$(timeout 10 xdotool search --sync --name "$1" | head -1)
   [ -n "$WID" ] || { echo "FAIL: no window appeared; stderr: $(cat "$WORK/err.txt")"; exit 1; }
   xdotool windowfocus --sync "$WID"
   window_size
-  SCALE=$((WIDTH / 320 < HEIGHT / 200 ? WIDTH / 320 : HEIGHT / 200))
+  local h=$((HEIGHT - MENU_BAR))
+  SCALE=$((WIDTH / 320 < h / 200 ? WIDTH / 320 : h / 200))
 }
 
 window_size() {  # WIDTH, HEIGHT of the window WID now
   eval "$(xdotool getwindowgeometry --shell "$WID")"
 }
 
-# Where the calculator view puts the LCD in a window of WIDTH x HEIGHT: the face (the LCD with
-# its 2-pixel border, 68 rows, and with the keypad 114 rows more) at the largest whole scale
-# that fits, at least 3 with the keypad, centred. SCALE, the LCD's top left corner LCD_X and
-# LCD_Y, and the keypad's KEYPAD_X and KEYPAD_Y.
+# Where the calculator view puts the LCD in a window of WIDTH x HEIGHT: below the menu bar, the
+# face (the LCD with its 2-pixel border, 68 rows, and with the keypad 114 rows more) at the
+# largest whole scale that fits, at least 3 with the keypad, centred. SCALE, the LCD's top left
+# corner LCD_X and LCD_Y, and the keypad's KEYPAD_X and KEYPAD_Y.
 calculator_layout() {  # lcd-width with-keypad(1 or 0)
-  local w=$(($1 + 4)) h=$((68 + $2 * 114))
-  SCALE=$((WIDTH / w < HEIGHT / h ? WIDTH / w : HEIGHT / h))
+  local w=$(($1 + 4)) h=$((68 + $2 * 114)) room=$((HEIGHT - MENU_BAR))
+  SCALE=$((WIDTH / w < room / h ? WIDTH / w : room / h))
   [ "$2" = 1 ] && [ "$SCALE" -lt 3 ] && SCALE=3
   KEYPAD_X=$(((WIDTH - w * SCALE) / 2))
   LCD_X=$((KEYPAD_X + 2 * SCALE))
-  LCD_Y=$(((HEIGHT - h * SCALE) / 2 + 2 * SCALE))
+  LCD_Y=$((MENU_BAR + (room - h * SCALE) / 2 + 2 * SCALE))
   KEYPAD_Y=$((LCD_Y + 66 * SCALE))
   LCD_WIDTH=$1
 }

@@ -1,0 +1,239 @@
+// imgui_layer.cpp: the ImGui context, its frames and the software renderer under them.
+#include "host/imgui_layer.h"
+
+#include <backends/imgui_impl_sdl.h>
+#include <backends/imgui_impl_sdlrenderer.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "window/font.h"
+
+namespace {
+
+constexpr float MENU_FONT_PIXELS = 15.0f;
+constexpr size_t PATH_BYTES = 4096;
+
+// Dear ImGui keeps one current context; the window has one layer, whose context it is.
+ImGuiContext* context_of_window = nullptr;
+
+}  // namespace
+
+struct ImguiLayer::Dialog {
+  std::string text;                  // the question, or the title of a typed path
+  std::vector<std::string> answers;  // the buttons of a question
+  std::function<void(int)> answered;
+  // A typed path: what is in the field, and what was wrong with the last one given.
+  bool path = false;
+  char typed[PATH_BYTES] = {};
+  std::string problem;
+  std::function<std::string(const std::string&)> check;
+  std::function<void(std::vector<std::string>)> given;
+  bool opened = false;
+};
+
+std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* why) {
+  if (context_of_window) {
+    *why = "a second window";
+    return nullptr;
+  }
+  IMGUI_CHECKVERSION();
+  std::unique_ptr<ImguiLayer> layer(new ImguiLayer);
+  layer->window_ = window;
+  context_of_window = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini in the user's directory
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.DisplaySafeAreaPadding = {0, 0};
+  style.WindowRounding = 4;
+  style.PopupRounding = 3;
+  style.FrameRounding = 3;
+
+  const std::string font = font_file(FACE_MENU);
+  ImFontConfig config;
+  config.OversampleH = 1;  // sharp enough for a software renderer, and a smaller atlas
+  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS, &config)) {
+    io.Fonts->AddFontDefault();
+  }
+  // The bar is as high as the font and its padding (the atlas itself is built with the first
+  // frame).
+  layer->bar_height_ =
+      static_cast<int>(io.Fonts->ConfigData[0].SizePixels + 2 * style.FramePadding.y);
+  if (!ImGui_ImplSDL2_InitForSDLRenderer(window)) {
+    *why = "ImGui cannot use the SDL window";
+    return nullptr;
+  }
+  return layer;
+}
+
+ImguiLayer::~ImguiLayer() {
+  if (!context_of_window) return;
+  if (renderer_backend_) ImGui_ImplSDLRenderer_Shutdown();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(context_of_window);
+  context_of_window = nullptr;
+}
+
+void ImguiLayer::set_target(SDL_Surface* surface) {
+  if (surface == target_ && renderer_) return;
+  if (renderer_backend_) ImGui_ImplSDLRenderer_Shutdown();
+  renderer_backend_ = false;
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  target_ = surface;
+  renderer_ = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (renderer_) renderer_backend_ = ImGui_ImplSDLRenderer_Init(renderer_);
+}
+
+void ImguiLayer::feed(const SDL_Event& e) { ImGui_ImplSDL2_ProcessEvent(&e); }
+
+bool ImguiLayer::wants_keyboard() const { return dialog_open() || ImGui::GetIO().WantTextInput; }
+
+void ImguiLayer::draw_items(const std::vector<MenuItem>& items) {
+  for (const MenuItem& item : items) {
+    if (item.shown && !item.shown()) continue;
+    const bool enabled = !item.enabled || item.enabled();
+    if (!item.submenu.empty()) {
+      if (ImGui::BeginMenu(item.label.c_str(), enabled)) {
+        draw_items(item.submenu);
+        ImGui::EndMenu();
+      }
+    } else if (item.label.empty()) {
+      ImGui::Separator();
+    } else if (ImGui::MenuItem(item.label.c_str(),
+                               item.shortcut.empty() ? nullptr : item.shortcut.c_str(),
+                               item.checked && item.checked(), enabled)) {
+      if (item.act) chosen_.push_back(item.act);
+    }
+  }
+}
+
+void ImguiLayer::draw_dialog() {
+  if (dialogs_.empty()) return;
+  Dialog& d = *dialogs_.front();
+  const char* id = d.path ? "Zelkora##path" : "Zelkora##ask";
+  if (!d.opened) {
+    ImGui::OpenPopup(id);
+    d.opened = true;
+  }
+  const ImGuiViewport* view = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos({view->Pos.x + view->Size.x / 2, view->Pos.y + view->Size.y / 2},
+                          ImGuiCond_Appearing, {0.5f, 0.5f});
+  ImGui::SetNextWindowSizeConstraints({0, 0}, {view->Size.x - 8, view->Size.y - 8});
+  if (!ImGui::BeginPopupModal(
+          id, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+    return;
+  }
+  const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+  ImGui::PushTextWrapPos(std::min(view->Size.x - 24, 40 * ImGui::GetFontSize()));
+  ImGui::TextUnformatted(d.text.c_str());
+  ImGui::PopTextWrapPos();
+  bool done = false;
+  if (d.path) {
+    // The field takes the width the dialog has; Enter in it gives the path.
+    ImGui::SetNextItemWidth(std::min(view->Size.x - 24, 30 * ImGui::GetFontSize()));
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+    const bool entered =
+        ImGui::InputText("##path", d.typed, sizeof d.typed, ImGuiInputTextFlags_EnterReturnsTrue);
+    if (!d.problem.empty()) ImGui::TextColored({1.0f, 0.55f, 0.45f, 1.0f}, "%s", d.problem.c_str());
+    const bool ok = ImGui::Button("OK") || entered;
+    ImGui::SameLine();
+    const bool cancel = ImGui::Button("Cancel") || escape;
+    if (ok) {
+      const std::string path = d.typed;
+      d.problem = d.check ? d.check(path) : "";
+      if (d.problem.empty()) {
+        auto given = std::move(d.given);
+        chosen_.push_back([given, path] { given({path}); });
+        done = true;
+      }
+    } else if (cancel) {
+      auto given = std::move(d.given);
+      chosen_.push_back([given] { given({}); });
+      done = true;
+    }
+  } else {
+    int answer = escape ? -1 : enter ? 0 : -2;
+    for (size_t i = 0; i < d.answers.size(); ++i) {
+      if (i > 0) ImGui::SameLine();
+      if (ImGui::Button(d.answers[i].c_str())) answer = static_cast<int>(i);
+    }
+    if (answer != -2) {
+      auto answered = std::move(d.answered);
+      chosen_.push_back([answered, answer] { answered(answer); });
+      done = true;
+    }
+  }
+  if (done) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+  if (done) dialogs_.erase(dialogs_.begin());
+}
+
+void ImguiLayer::frame(SDL_Surface* surface, const Scene& scene) {
+  set_target(surface);
+  if (!renderer_backend_) return;
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  if (scene.bar && ImGui::BeginMainMenuBar()) {
+    for (const Menu& m : *scene.menus) {
+      if (ImGui::BeginMenu(m.title.c_str())) {
+        draw_items(m.items);
+        ImGui::EndMenu();
+      }
+    }
+    ImGui::EndMainMenuBar();
+  }
+  if (context_pending_) {
+    ImGui::OpenPopup("##context");
+    context_pending_ = false;
+  }
+  if (ImGui::BeginPopup("##context")) {
+    for (const Menu& m : *scene.menus) {
+      if (ImGui::BeginMenu(m.title.c_str())) {
+        draw_items(m.items);
+        ImGui::EndMenu();
+      }
+    }
+    ImGui::EndPopup();
+  }
+  if (!scene.side.empty() && scene.side_draw && *scene.side_draw) (*scene.side_draw)(scene.side);
+  draw_dialog();
+  popups_open_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+  ImGui::Render();
+}
+
+void ImguiLayer::render() {
+  if (!renderer_backend_ || !ImGui::GetDrawData()) return;
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  SDL_RenderFlush(renderer_);
+}
+
+std::vector<std::function<void()>> ImguiLayer::take_chosen() { return std::exchange(chosen_, {}); }
+
+void ImguiLayer::ask(const std::string& question, std::vector<std::string> answers,
+                     std::function<void(int)> then) {
+  auto d = std::make_unique<Dialog>();
+  d->text = question;
+  d->answers = std::move(answers);
+  d->answered = std::move(then);
+  dialogs_.push_back(std::move(d));
+}
+
+void ImguiLayer::ask_path(const std::string& title, const std::string& start,
+                          std::function<std::string(const std::string&)> check,
+                          std::function<void(std::vector<std::string>)> then) {
+  auto d = std::make_unique<Dialog>();
+  d->text = title;
+  d->path = true;
+  std::snprintf(d->typed, sizeof d->typed, "%s", start.c_str());
+  d->check = std::move(check);
+  d->given = std::move(then);
+  dialogs_.push_back(std::move(d));
+}
