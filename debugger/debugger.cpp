@@ -273,6 +273,7 @@ void Debugger::run_to_return() {
 void Debugger::left_stop(Face* face) {
   resume_pc_ = R.PC.W;
   face_ = face;
+  ++lets_go_;
 }
 
 void Debugger::reset() {

@@ -167,6 +167,9 @@ class Debugger {
   // run shows and its stop go to `face` (null: nobody is told).
   void left_stop(Face* face);
   Face* face() const { return face_; }
+  // How many times a face has let the calculator go on: a face that waits at a stop sees
+  // when the other one did.
+  unsigned long lets_go() const { return lets_go_; }
 
   // The main loop: whether the checked run is needed (breakpoints, a request, the trace); one
   // checked run, until the period ends or the monitor is to open; the interrupt step.
@@ -222,6 +225,7 @@ class Debugger {
   std::optional<Target> target_;
   std::optional<uint16_t> resume_pc_;  // the face left with the CPU here
   Face* face_ = nullptr;
+  unsigned long lets_go_ = 0;
 
   // What the last confirmed exec mark was: a breakpoint, or the target.
   std::optional<Breakpoint> hit_;

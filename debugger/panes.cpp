@@ -27,7 +27,6 @@ constexpr ImU32 MARGIN = IM_COL32(40, 40, 46, 255);        // where a click sets
 constexpr ImU32 BREAK_DOT = IM_COL32(230, 60, 60, 255);
 constexpr ImU32 LABEL_TEXT = IM_COL32(120, 200, 255, 255);
 constexpr ImU32 TEXT = IM_COL32(230, 230, 230, 255);
-constexpr ImU32 DIM_TEXT = IM_COL32(150, 150, 150, 255);
 const ImVec4 ERROR_TEXT(1.0f, 0.45f, 0.4f, 1.0f);
 
 constexpr float MARGIN_CHARS = 2.5f;  // the code pane's margin, in character widths
@@ -182,30 +181,34 @@ void hardware_lines() {
 
 // --- the frame -----------------------------------------------------------------------------------
 
-PanesCommand Panes::draw(const PanesRect& area, bool stopped) {
+PanesCommand Panes::draw(const PanesRect& area, bool stopped, ImFont* font) {
   placed_.clear();
+  if (font) ImGui::PushFont(font);
   const ImGuiStyle& style = ImGui::GetStyle();
   const float line = ImGui::GetTextLineHeightWithSpacing();
-  const float chrome = ImGui::GetFrameHeight() + 2 * style.WindowPadding.y;
-  const float toolbar_h = ImGui::GetFrameHeight() + 2 * style.WindowPadding.y;
+  const float field = ImGui::GetFrameHeightWithSpacing();
+  const float chrome = ImGui::GetFrameHeight() + 2 * style.WindowPadding.y;  // title, padding
+  const float toolbar_h = field + line + 2 * style.WindowPadding.y;
   const float left_w = std::floor(area.width * 0.5f);
   const float right_w = area.width - left_w;
   const float body_y = area.y + toolbar_h;
-  const float body_h = std::max(area.height - toolbar_h, 8 * line);
+  const float body_h = std::max(area.height - toolbar_h, 20 * line);
 
-  const float registers_h = chrome + 6 * ImGui::GetFrameHeightWithSpacing();
-  const float breakpoints_h = chrome + 9 * line;
-  const float stack_h = chrome + 13 * line;
+  // Left: the code over the registers. Right: the memory, the stack (or the hardware) and the
+  // breakpoints; the memory and the stack share what the breakpoints leave.
+  const float registers_h = chrome + 5 * field;
+  const float breakpoints_h = chrome + field + 6 * line;
+  const float shared = body_h - breakpoints_h;
+  const float memory_h = std::floor(shared * 0.45f);
 
   PanesCommand command = toolbar({area.x, area.y, area.width, toolbar_h}, stopped);
-  code({area.x, body_y, left_w, std::max(body_h - registers_h, 6 * line)}, stopped);
+  code({area.x, body_y, left_w, body_h - registers_h}, stopped);
   registers({area.x, body_y + body_h - registers_h, left_w, registers_h}, stopped);
-  memory({area.x + left_w, body_y, right_w, std::max(body_h - stack_h - breakpoints_h, 5 * line)},
-         stopped);
-  stack_and_hardware(
-      {area.x + left_w, body_y + body_h - stack_h - breakpoints_h, right_w, stack_h});
-  breakpoints({area.x + left_w, body_y + body_h - breakpoints_h, right_w, breakpoints_h});
+  memory({area.x + left_w, body_y, right_w, memory_h}, stopped);
+  stack_and_hardware({area.x + left_w, body_y + memory_h, right_w, shared - memory_h});
+  breakpoints({area.x + left_w, body_y + shared, right_w, breakpoints_h});
 
+  if (font) ImGui::PopFont();
   was_stopped_ = stopped;
   last_pc_ = R.PC.W;
   return command;
@@ -273,26 +276,29 @@ PanesCommand Panes::toolbar(const PanesRect& r, bool stopped) {
   ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
   ImGui::SetNextWindowSize(ImVec2(r.width, r.height));
   ImGui::Begin("##debugger toolbar", nullptr, PANE | ImGuiWindowFlags_NoTitleBar);
-  if (ImGui::Button(stopped ? "Continue (Alt+C)" : "Stop (Alt+C)"))
-    command = shortcut('C', stopped);
+  if (ImGui::Button(stopped ? "Continue Alt+C" : "Stop Alt+C")) command = shortcut('C', stopped);
   ImGui::BeginDisabled(!stopped);
   static constexpr struct {
     const char* label;
     char key;
-  } kSteps[] = {{"Step (Alt+I)", 'I'}, {"Over (Alt+N)", 'N'}, {"Out (Alt+F)", 'F'}};
+  } kSteps[] = {{"Step Alt+I", 'I'}, {"Over Alt+N", 'N'}, {"Out Alt+F", 'F'}};
   for (const auto& s : kSteps) {
     ImGui::SameLine();
     if (ImGui::Button(s.label)) command = shortcut(s.key, stopped);
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(!cursor_);
-  if (ImGui::Button("To cursor (Alt+U)")) command = shortcut('U', stopped);
+  if (ImGui::Button("To cursor Alt+U")) command = shortcut('U', stopped);
   ImGui::EndDisabled();
   ImGui::EndDisabled();
   ImGui::SameLine();
-  if (ImGui::Button("Hide (Alt+D)")) command = PanesCommand::CLOSE;
-  ImGui::SameLine();
-  ImGui::TextUnformatted(status(stopped).c_str());
+  if (ImGui::Button("Hide Alt+D")) command = PanesCommand::CLOSE;
+  const std::string said = status(stopped);
+  if (stopped) {
+    ImGui::TextUnformatted(said.c_str());
+  } else {
+    ImGui::TextDisabled("%s", said.c_str());
+  }
   ImGui::End();
   return command;
 }
@@ -368,6 +374,7 @@ void Panes::code(const PanesRect& r, bool stopped) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float cw = char_width();
   const float margin = cw * MARGIN_CHARS;
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
   const float width = ImGui::GetContentRegionAvail().x;
   const std::vector<CodeLine> lines = code_lines(code_top_, rows, d.symbols());
   int row = 0;
@@ -395,8 +402,7 @@ void Panes::code(const PanesRect& r, bool stopped) {
         else if (any)
           draw->AddCircle(dot, line * 0.3f, BREAK_DOT);
         const std::string text = listing_line(l.ins, on_pc);
-        draw->AddText(ImVec2(at.x + margin, at.y), on_pc ? TEXT : (l.ins.length ? TEXT : DIM_TEXT),
-                      text.c_str());
+        draw->AddText(ImVec2(at.x + margin, at.y), TEXT, text.c_str());
         place(CODE, l.address, {at.x, at.y, line, margin});
       }
       if (clicked) {
@@ -408,6 +414,7 @@ void Panes::code(const PanesRect& r, bool stopped) {
       }
     }
   }
+  ImGui::PopStyleVar();
   ImGui::End();
 }
 
@@ -559,7 +566,12 @@ void Panes::stack_and_hardware(const PanesRect& r) {
       for (int i = 0; i < STACK_WORDS; ++i) {
         const uint16_t at = static_cast<uint16_t>(R.SP.W + 2 * i);
         const unsigned word = read_cpu(at) | read_cpu(static_cast<uint16_t>(at + 1)) << 8;
-        const auto name = d.symbols().name_at(static_cast<uint16_t>(word));
+        // A name with a lower-case letter is a label by the usual convention: a return address
+        // or a pointer, where all capitals would be some constant that happens to be equal.
+        auto name = d.symbols().name_at(static_cast<uint16_t>(word));
+        if (name &&
+            std::none_of(name->begin(), name->end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+          name.reset();
         ImGui::Text("%s %04X  %04X  %s", i == 0 ? "SP>" : "   ", unsigned(at), word,
                     name ? std::string(*name).c_str() : "");
       }
@@ -634,7 +646,7 @@ void Panes::breakpoints(const PanesRect& r) {
     ImGui::PopID();
   }
   if (d.breakpoints().empty())
-    ImGui::TextDisabled("No breakpoints (a click in the code's margin sets one)");
+    ImGui::TextDisabled("No breakpoints: a click in the code's margin sets one");
   if (removed) d.remove(*removed);
   ImGui::End();
 }

@@ -33,6 +33,8 @@
 
 #include "debugger/debugger.h"
 
+struct ImFont;
+
 namespace debugger {
 
 // What the user asked of the program around the panes in a frame.
@@ -48,15 +50,15 @@ struct PanesRect {
 };
 
 // The width the panes want beside the calculator, and the least height they work in.
-constexpr float PANES_WIDTH = 760;
+constexpr float PANES_WIDTH = 720;
 constexpr float PANES_MIN_HEIGHT = 560;
 
 class Panes {
  public:
   // One frame, inside ImGui's NewFrame and Render. `stopped`: the calculator stands still
   // (the registers, memory and flags can be edited, the steps taken); otherwise it runs and
-  // the panes follow it.
-  PanesCommand draw(const PanesRect& area, bool stopped);
+  // the panes follow it. `font`: a monospaced font for the panes (null: ImGui's current one).
+  PanesCommand draw(const PanesRect& area, bool stopped, ImFont* font = nullptr);
 
   // Alt+C, I, N, F, U, J (the letter in upper case); NONE for a letter not theirs.
   PanesCommand shortcut(char letter, bool stopped);

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr float MENU_FONT_PIXELS = 15.0f;
+constexpr float MONO_FONT_PIXELS = 13.0f;
+ImFont* mono_font;
 constexpr size_t PATH_BYTES = 4096;
 
 // Dear ImGui keeps one current context; the window has one layer, whose context it is.
@@ -59,6 +61,10 @@ std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* wh
   if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS, &config)) {
     io.Fonts->AddFontDefault();
   }
+  // Panes that show columns (the debugger's code and bytes) take a monospaced font.
+  const std::string mono = font_file(FACE_MONO);
+  mono_font = mono.empty() ? nullptr
+                           : io.Fonts->AddFontFromFileTTF(mono.c_str(), MONO_FONT_PIXELS, &config);
   // The bar is as high as the font and its padding (the atlas itself is built with the first
   // frame).
   layer->bar_height_ =
@@ -77,6 +83,7 @@ ImguiLayer::~ImguiLayer() {
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(context_of_window);
   context_of_window = nullptr;
+  mono_font = nullptr;
 }
 
 void ImguiLayer::set_target(SDL_Surface* surface) {
@@ -89,7 +96,18 @@ void ImguiLayer::set_target(SDL_Surface* surface) {
   if (renderer_) renderer_backend_ = ImGui_ImplSDLRenderer_Init(renderer_);
 }
 
-void ImguiLayer::feed(const SDL_Event& e) { ImGui_ImplSDL2_ProcessEvent(&e); }
+// This ImGui reads keys as held or not at each frame, so a key pressed and released between two
+// frames (a quick tap, a pasted or synthetic key) would never be seen: its release waits for
+// the frame after the one that sees it down.
+void ImguiLayer::feed(const SDL_Event& e) {
+  if (e.type == SDL_KEYDOWN) down_since_frame_.push_back(e.key.keysym.scancode);
+  if (e.type == SDL_KEYUP && std::find(down_since_frame_.begin(), down_since_frame_.end(),
+                                       e.key.keysym.scancode) != down_since_frame_.end()) {
+    released_after_frame_.push_back(e);
+    return;
+  }
+  ImGui_ImplSDL2_ProcessEvent(&e);
+}
 
 bool ImguiLayer::wants_keyboard() const { return dialog_open() || ImGui::GetIO().WantTextInput; }
 
@@ -207,6 +225,9 @@ void ImguiLayer::frame(SDL_Surface* surface, const Scene& scene) {
   draw_dialog();
   popups_open_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
   ImGui::Render();
+  down_since_frame_.clear();
+  for (const SDL_Event& e : std::exchange(released_after_frame_, {}))
+    ImGui_ImplSDL2_ProcessEvent(&e);
 }
 
 void ImguiLayer::render() {
@@ -214,6 +235,8 @@ void ImguiLayer::render() {
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
   SDL_RenderFlush(renderer_);
 }
+
+ImFont* ImguiMonoFont() { return mono_font; }
 
 std::vector<std::function<void()>> ImguiLayer::take_chosen() { return std::exchange(chosen_, {}); }
 

@@ -26,6 +26,12 @@
 
 #include "host/window.h"
 
+struct ImFont;
+
+// DejaVu Sans Mono, which the layer loads beside the menu font for panes that show columns
+// (the debugger's code and memory); nullptr without it (ImGui's own font is monospaced).
+ImFont* ImguiMonoFont();
+
 class ImguiLayer {
  public:
   // The layer for a window; nullptr with the reason when ImGui cannot draw into it.
@@ -89,4 +95,6 @@ class ImguiLayer {
   bool popups_open_ = false;
   std::vector<std::unique_ptr<Dialog>> dialogs_;  // the first is shown; the rest wait
   std::vector<std::function<void()>> chosen_;
+  std::vector<SDL_Scancode> down_since_frame_;   // keys pressed since the last frame
+  std::vector<SDL_Event> released_after_frame_;  // their releases, for after the next one
 };

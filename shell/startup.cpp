@@ -301,6 +301,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     session.window = Window::open(WindowTitle(nullptr), window, &why);
     if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
     InstallMenus();
+    InstallDebuggerMenu();
   }
   InitDisplay();
   keypad_release_all();

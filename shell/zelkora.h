@@ -64,8 +64,8 @@ struct Session {
   std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;
   std::unique_ptr<Recorder> recording;
-  bool debugger_at_start =
-      false;  // -debugger: stopped in the debugger before the first instruction
+  // -debugger: stopped in the debugger before the first instruction.
+  bool debugger_at_start = false;
 };
 extern Session session;
 
@@ -146,6 +146,23 @@ void StartStopKeyRecording();      // Caps Lock (scripted.cpp)
 std::optional<int> OpenMonitor();  // End
 std::optional<int> QuitSaving();   // F11: leaves once the image is saved
 int QuitWithoutSaving();           // F12
+
+// --- the debugger (service.cpp, debugging.cpp) -------------------------------------------------
+// A stop of the debugger's run, for the face that let the calculator run: the panes (while the
+// window has them) or the monitor. The exit status when the program is to end there.
+std::optional<int> AtDebuggerStop();
+std::optional<int> MonitorAtStop();  // the monitor at the stop, in the terminal
+// The calculator stopped in the panes at the user's word (-debugger, Alt+D, their Stop),
+// between two periods; the monitor where there is no window.
+std::optional<int> StopInPanes();
+bool PanesStopped();  // the calculator stands still in the panes
+// Gives the window its Debugger menu: the panes (Alt+D) and their keys while they are shown.
+void InstallDebuggerMenu();
+// The display memory as it is at a stop, the blur settled, in the window.
+void ShowStoppedPicture();
+// The service while no period runs (paused, or stopped in the panes): the window, the menus
+// and the hotkeys, 60 times a second.
+std::optional<int> StandingService();
 
 // --- the menus and the Alt shortcuts (menu.cpp) ------------------------------------------------
 // Gives the window its menus: File, Emulation, View, Tools.
