@@ -31,7 +31,7 @@ const ImVec4 ERROR_TEXT(1.0f, 0.45f, 0.4f, 1.0f);
 
 constexpr float MARGIN_CHARS = 2.5f;  // the code pane's margin, in character widths
 constexpr int WHEEL_LINES = 3;        // lines a notch of the mouse wheel scrolls
-constexpr int MEMORY_COLUMNS = 8;     // bytes in a row of the memory pane
+constexpr int MEMORY_COLUMNS = 8;     // bytes in a row of the memory pane, where they fit
 constexpr int STACK_WORDS = 16;
 
 constexpr ImGuiWindowFlags PANE = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -51,6 +51,20 @@ std::string printed(const char* format, auto... values) {
 uint8_t read_cpu(uint16_t address) { return static_cast<uint8_t>(Z80_RDMEM(address)); }
 
 float char_width() { return ImGui::CalcTextSize("0").x; }
+
+// The next item on the line of the last one when it fits there, else on a line of its own.
+void flow(float next_width) {
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + next_width <= right)
+    ImGui::SameLine();
+}
+
+float button_width(const char* label) {
+  return ImGui::CalcTextSize(label).x + 2 * ImGui::GetStyle().FramePadding.x;
+}
+
+// The height the content of the window drawn so far took, padding included.
+float content_height() { return ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y; }
 
 bool begin_pane(const char* title, const PanesRect& r) {
   ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
@@ -188,7 +202,9 @@ PanesCommand Panes::draw(const PanesRect& area, bool stopped, ImFont* font) {
   const float line = ImGui::GetTextLineHeightWithSpacing();
   const float field = ImGui::GetFrameHeightWithSpacing();
   const float chrome = ImGui::GetFrameHeight() + 2 * style.WindowPadding.y;  // title, padding
-  const float toolbar_h = field + line + 2 * style.WindowPadding.y;
+  // The toolbar and the registers are as high as their content was in the last frame (their
+  // buttons and fields wrap where the panes are narrow).
+  const float toolbar_h = toolbar_h_ > 0 ? toolbar_h_ : field + line + 2 * style.WindowPadding.y;
   const float left_w = std::floor(area.width * 0.5f);
   const float right_w = area.width - left_w;
   const float body_y = area.y + toolbar_h;
@@ -196,7 +212,7 @@ PanesCommand Panes::draw(const PanesRect& area, bool stopped, ImFont* font) {
 
   // Left: the code over the registers. Right: the memory, the stack (or the hardware) and the
   // breakpoints; the memory and the stack share what the breakpoints leave.
-  const float registers_h = chrome + 5 * field;
+  const float registers_h = registers_h_ > 0 ? registers_h_ : chrome + 5 * field;
   const float breakpoints_h = chrome + field + 6 * line;
   const float shared = body_h - breakpoints_h;
   const float memory_h = std::floor(shared * 0.45f);
@@ -277,21 +293,18 @@ PanesCommand Panes::toolbar(const PanesRect& r, bool stopped) {
   ImGui::SetNextWindowSize(ImVec2(r.width, r.height));
   ImGui::Begin("##debugger toolbar", nullptr, PANE | ImGuiWindowFlags_NoTitleBar);
   if (ImGui::Button(stopped ? "Continue Alt+C" : "Stop Alt+C")) command = shortcut('C', stopped);
-  ImGui::BeginDisabled(!stopped);
   static constexpr struct {
     const char* label;
     char key;
-  } kSteps[] = {{"Step Alt+I", 'I'}, {"Over Alt+N", 'N'}, {"Out Alt+F", 'F'}};
+  } kSteps[] = {
+      {"Step Alt+I", 'I'}, {"Over Alt+N", 'N'}, {"Out Alt+F", 'F'}, {"To cursor Alt+U", 'U'}};
   for (const auto& s : kSteps) {
-    ImGui::SameLine();
+    flow(button_width(s.label));
+    ImGui::BeginDisabled(!stopped || (s.key == 'U' && !cursor_));
     if (ImGui::Button(s.label)) command = shortcut(s.key, stopped);
+    ImGui::EndDisabled();
   }
-  ImGui::SameLine();
-  ImGui::BeginDisabled(!cursor_);
-  if (ImGui::Button("To cursor Alt+U")) command = shortcut('U', stopped);
-  ImGui::EndDisabled();
-  ImGui::EndDisabled();
-  ImGui::SameLine();
+  flow(button_width("Hide Alt+D"));
   if (ImGui::Button("Hide Alt+D")) command = PanesCommand::CLOSE;
   const std::string said = status(stopped);
   if (stopped) {
@@ -299,6 +312,7 @@ PanesCommand Panes::toolbar(const PanesRect& r, bool stopped) {
   } else {
     ImGui::TextDisabled("%s", said.c_str());
   }
+  toolbar_h_ = content_height();
   ImGui::End();
   return command;
 }
@@ -440,21 +454,22 @@ void Panes::registers(const PanesRect& r, bool stopped) {
       if (const std::optional<uint32_t> v = parse_hex(text)) set_register(R, *n, *v);
     ImGui::PopID();
   };
-  static constexpr const char* kRows[3][4] = {
-      {"AF", "BC", "DE", "HL"}, {"AF'", "BC'", "DE'", "HL'"}, {"IX", "IY", "SP", "PC"}};
-  for (const auto& row : kRows) {
-    for (int i = 0; i < 4; ++i) {
-      if (i) ImGui::SameLine(0, cw * 2);
-      field(row[i], 4);
-    }
+  const float field_w = cw * (4 + 5.5f) + 2 * ImGui::GetStyle().FramePadding.x;
+  static constexpr const char* kPairs[] = {"AF",  "BC",  "DE", "HL", "AF'", "BC'",
+                                           "DE'", "HL'", "IX", "IY", "SP",  "PC"};
+  const float content = ImGui::GetContentRegionAvail().x;
+  const int per_row = std::clamp(static_cast<int>((content + cw * 2) / (field_w + cw * 2)), 1, 4);
+  for (int i = 0; i < static_cast<int>(std::size(kPairs)); ++i) {
+    if (i % per_row) ImGui::SameLine(0, cw * 2);
+    field(kPairs[i], 4);
   }
   field("I", 2);
-  ImGui::SameLine(0, cw * 2);
-  field("R", 2);
-  ImGui::SameLine(0, cw * 2);
-  field("IM", 1);
+  for (const auto& [name, digits] : {std::pair{"R", 2}, {"IM", 1}}) {
+    flow(field_w);
+    field(name, digits);
+  }
   for (const char* name : {"IFF1", "IFF2"}) {
-    ImGui::SameLine(0, cw * 2);
+    flow(cw * 6 + ImGui::GetFrameHeight());
     const RegisterName* n = find_register(name);
     bool on = register_value(R, *n) != 0;
     ImGui::BeginDisabled(!stopped);
@@ -462,7 +477,7 @@ void Panes::registers(const PanesRect& r, bool stopped) {
     ImGui::EndDisabled();
   }
   if (R.Halted) {
-    ImGui::SameLine(0, cw * 2);
+    flow(cw * 4);
     ImGui::TextUnformatted("HALT");
   }
   // The flags of F, bit 7 first.
@@ -470,11 +485,12 @@ void Panes::registers(const PanesRect& r, bool stopped) {
   const RegisterName* f = find_register("F");
   ImGui::BeginDisabled(!stopped);
   for (int bit = 0; bit < 8; ++bit) {
-    if (bit) ImGui::SameLine(0, cw);
+    if (bit) flow(ImGui::GetFrameHeight() + cw * 4);
     const unsigned mask = 0x80u >> bit;
     bool on = (register_value(R, *f) & mask) != 0;
     if (ImGui::Checkbox(kFlags[bit], &on)) set_register(R, *f, register_value(R, *f) ^ mask);
   }
+  registers_h_ = content_height();
   ImGui::EndDisabled();
   ImGui::End();
 }
@@ -503,21 +519,25 @@ void Panes::memory(const PanesRect& r, bool stopped) {
   if (ImGui::Combo("follow", &follow, kFollow, static_cast<int>(std::size(kFollow))))
     memory_follows_ = follow - 1;
   if (!memory_error_.empty()) ImGui::TextColored(ERROR_TEXT, "%s", memory_error_.c_str());
-  if (memory_follows_ >= 0)
-    memory_top_ = static_cast<uint16_t>(
-        register_value(R, *find_register(kFollow[memory_follows_ + 1])) & ~(MEMORY_COLUMNS - 1u));
 
   const float line = ImGui::GetTextLineHeightWithSpacing();
   const int rows = std::max(1, static_cast<int>(ImGui::GetContentRegionAvail().y / line));
+  // A row: the address, the bytes and their characters; half as many bytes where they do not fit.
+  const int columns = ImGui::GetContentRegionAvail().x >= cw * (6 + 4 * MEMORY_COLUMNS)
+                          ? MEMORY_COLUMNS
+                          : MEMORY_COLUMNS / 2;
+  if (memory_follows_ >= 0)
+    memory_top_ = static_cast<uint16_t>(
+        register_value(R, *find_register(kFollow[memory_follows_ + 1])) & ~(columns - 1u));
   if (ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0) {
     memory_top_ = static_cast<uint16_t>(memory_top_ - static_cast<int>(ImGui::GetIO().MouseWheel) *
-                                                          WHEEL_LINES * MEMORY_COLUMNS);
+                                                          WHEEL_LINES * columns);
     memory_follows_ = -1;
   }
   for (int row = 0; row < rows; ++row) {
-    const uint16_t start = static_cast<uint16_t>(memory_top_ + row * MEMORY_COLUMNS);
+    const uint16_t start = static_cast<uint16_t>(memory_top_ + row * columns);
     ImGui::Text("%04X ", unsigned(start));
-    for (int i = 0; i < MEMORY_COLUMNS; ++i) {
+    for (int i = 0; i < columns; ++i) {
       const uint16_t at = static_cast<uint16_t>(start + i);
       ImGui::SameLine(0, cw);
       ImGui::PushID(at);
@@ -543,7 +563,7 @@ void Panes::memory(const PanesRect& r, bool stopped) {
       ImGui::PopID();
     }
     std::string ascii;
-    for (int i = 0; i < MEMORY_COLUMNS; ++i) {
+    for (int i = 0; i < columns; ++i) {
       const uint8_t b = read_cpu(static_cast<uint16_t>(start + i));
       ascii += b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '.';
     }

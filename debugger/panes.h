@@ -104,6 +104,7 @@ class Panes {
   void toggle_breakpoint(uint16_t address);
 
   PanesFace face_;
+  float toolbar_h_ = 0, registers_h_ = 0;  // their content's height in the last frame
   bool user_stop_ = false;
   bool was_stopped_ = false;
   uint16_t last_pc_ = 0;

@@ -15,12 +15,15 @@
 #include "debugger/debugger.h"
 #include "debugger/panes.h"
 #include "host/imgui_layer.h"
+#include "host/system.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
 
 namespace {
 
 constexpr int SETTLE_FRAMES = 4;
+constexpr uint64_t FOLLOW_NS = 100'000'000;
+uint64_t followed_ns;
 
 debugger::Panes panes;
 bool shown;                                                   // the side area has the panes
@@ -34,8 +37,6 @@ void show(bool on) {
   shown = on;
   session.window->set_side_area(on ? static_cast<int>(debugger::PANES_WIDTH) : 0,
                                 on ? draw : nullptr, static_cast<int>(debugger::PANES_MIN_HEIGHT));
-  // Running, the panes show live state: an ImGui frame every picture.
-  session.window->keep_drawing(on && !stopped);
 }
 
 // Hidden while stopped: the calculator runs on, and a later stop of the runs the panes asked
@@ -87,8 +88,8 @@ std::optional<int> stopped_in_panes() {
     ended = StandingService();
   }
   stopped = false;
+  session.window->keep_drawing(false);
   if (asked == debugger::PanesCommand::CLOSE) hide_and_run();
-  if (shown) session.window->keep_drawing(true);
   if (!ended) ShowTitle(nullptr);
   return ended;
 }
@@ -111,6 +112,17 @@ MenuItem step_item(const char* label, const char* keys, char letter) {
 }  // namespace
 
 bool PanesStopped() { return stopped; }
+
+// Running, the panes follow the calculator ten times a second: a frame of the software
+// renderer for the whole side area each time is what they cost, and sixty would be most of
+// a core.
+void FollowPanes() {
+  if (!shown || stopped) return;
+  const uint64_t now = host_now_ns();
+  if (now - followed_ns < FOLLOW_NS) return;
+  followed_ns = now;
+  session.window->keep_drawing(false);  // one frame at the next picture
+}
 
 std::optional<int> StopInPanes() {
   if (!session.window) return OpenMonitor();

@@ -295,6 +295,7 @@ std::optional<int> PeriodicService() {
 
   DrawScreen();
   RecordingService();
+  FollowPanes();
   ShowPicture();
   TransferService();
   follow_speed(true);

@@ -156,6 +156,7 @@ std::optional<int> MonitorAtStop();  // the monitor at the stop, in the terminal
 // between two periods; the monitor where there is no window.
 std::optional<int> StopInPanes();
 bool PanesStopped();  // the calculator stands still in the panes
+void FollowPanes();   // in the service: the panes shown while the calculator runs follow it
 // Gives the window its Debugger menu: the panes (Alt+D) and their keys while they are shown.
 void InstallDebuggerMenu();
 // The display memory as it is at a stop, the blur settled, in the window.
