@@ -15,7 +15,7 @@ ZELKORA=$1
 ROM=$2
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
-require_tools xwd convert python3
+require_tools xwd convert
 
 ZELKORA_PID=
 kill_at_exit ZELKORA_PID
@@ -34,36 +34,20 @@ BREAK_DOT='230 60 60'
 STOPPED='^Zelkora TI-83 - stopped in the debugger \(Alt\+C continues\)$'
 MONITOR='^Zelkora TI-83 - monitor active \(type in the terminal\)$'
 
-# The box (x0 y0 x1 y1) of the window's pixels of a colour in the last shot, right of column
-# $2 (the panes); empty when there are none.
-box_of() {  # "r g b" [from-x]
-  python3 - "$WIDTH" "$HEIGHT" "${2:-0}" $1 << 'EOF'
-import sys
-w, h, x_from, r, g, b = (int(v) for v in sys.argv[1:])
-data = open("shot.rgb", "rb").read()
-want = bytes((r, g, b))
-xs, ys = [], []
-for y in range(h):
-    row = data[y * w * 3:(y + 1) * w * 3]
-    at = row.find(want)
-    while at >= 0:
-        if at % 3 == 0 and at // 3 >= x_from:
-            xs.append(at // 3)
-            ys.append(y)
-        at = row.find(want, at + 1)
-if xs:
-    print(min(xs), min(ys), max(xs), max(ys))
-EOF
+# The box (x0 y0 x1 y1) of the window's pixels of a colour in the last shot, right of the
+# calculator (in the panes); empty when there are none.
+box_of() {  # "r g b"
+  local box
+  box=$(convert -size "${WIDTH}x$HEIGHT" -depth 8 rgb:shot.rgb -crop "+$CALC_W+0" +repage \
+    -fill black +opaque "rgb(${1// /,})" -format '%@' info: 2> /dev/null)
+  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ] || return 0
+  local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=$((BASH_REMATCH[3] + CALC_W)) y=${BASH_REMATCH[4]}
+  echo "$x $y $((x + w - 1)) $((y + h - 1))"
 }
 
-# A sum of the pixels of the calculator's part of the window, left of the panes.
-lcd_sum() {
-  python3 - "$WIDTH" "$CALC_W" << 'EOF'
-import sys, zlib
-w, calc_w = int(sys.argv[1]), int(sys.argv[2])
-data = open("shot.rgb", "rb").read()
-print(zlib.crc32(b"".join(data[(y * w) * 3:(y * w + calc_w) * 3] for y in range(len(data) // (3 * w)))))
-EOF
+# A hash of the calculator's part of the window in the last shot, left of the panes.
+calculator_hash() {
+  convert -size "${WIDTH}x$HEIGHT" -depth 8 rgb:shot.rgb -crop "${CALC_W}x$HEIGHT+0+0" -format '%#' info:
 }
 
 # Shots until the line at PC is at row y (up to 10 seconds); PC_BOX is where it is.
@@ -71,7 +55,7 @@ pc_at() {  # y
   local i
   for i in $(seq 50); do
     shoot
-    PC_BOX=$(box_of "$PC_LINE" "$CALC_W")
+    PC_BOX=$(box_of "$PC_LINE")
     [ -n "$PC_BOX" ] && [ "$(echo "$PC_BOX" | cut -d' ' -f2)" = "$1" ] && return 0
     sleep 0.2
   done
@@ -93,7 +77,7 @@ pass "-debugger: the window opens stopped in the debugger"
 CALC_W=300
 sleep 0.5
 shoot
-read -r X0 Y0 X1 Y1 <<< "$(box_of "$PC_LINE" "$CALC_W")"
+read -r X0 Y0 X1 Y1 <<< "$(box_of "$PC_LINE")"
 if [ -n "${Y0:-}" ] && [ "$WIDTH" -gt $((CALC_W + 320)) ]; then
   pass "the panes beside the calculator mark the instruction at PC"
 else
@@ -114,8 +98,8 @@ xdotool type main
 xdotool key Return
 sleep 0.5
 shoot
-read -r _ CY0 _ CY1 <<< "$(box_of "$CURSOR_LINE" "$CALC_W")"
-read -r MX0 _ MX1 _ <<< "$(box_of "$MARGIN" "$CALC_W")"
+read -r _ CY0 _ CY1 <<< "$(box_of "$CURSOR_LINE")"
+read -r MX0 _ MX1 _ <<< "$(box_of "$MARGIN")"
 if [ -z "${CY0:-}" ] || [ -z "${MX0:-}" ]; then
   fail "Alt+J main: no cursor line or no margin in the code pane"
   finish
@@ -124,19 +108,19 @@ pass "Alt+J, main, Enter: the main loop's line is in view under the cursor"
 xdotool mousemove --window "$WID" $(((MX0 + MX1) / 2)) $(((CY0 + CY1) / 2)) click 1
 sleep 0.5
 shoot
-DOT=$(box_of "$BREAK_DOT" "$CALC_W")
+DOT=$(box_of "$BREAK_DOT")
 [ -n "$DOT" ] && [ "$(echo "$DOT" | cut -d' ' -f2)" -ge "$CY0" ] && [ "$(echo "$DOT" | cut -d' ' -f4)" -le "$CY1" ] \
   && pass "a click in the margin sets a breakpoint: its dot is on main's line" \
   || fail "no breakpoint dot on main's line (dot at '$DOT', line $CY0-$CY1)"
 
 # Continue: the firmware boots (its LCD is drawn) and stops again, at its main loop, the mark on
 # main's line.
-BLANK=$(lcd_sum)
+BLANK=$(calculator_hash)
 xdotool key alt+c
 booted=
 for _ in $(seq 100); do
   shoot
-  [ "$(lcd_sum)" != "$BLANK" ] && { booted=1; break; }
+  [ "$(calculator_hash)" != "$BLANK" ] && { booted=1; break; }
   sleep 0.1
 done
 [ -n "$booted" ] && title_is "$STOPPED" 10 && pc_at "$CY0" \
