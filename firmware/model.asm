@@ -162,7 +162,7 @@ E_BREAK    EQU 4
 STACK    EQU 0F000h
 VARS     EQU 0F000h
 ticks    EQU VARS+0    ; 2: timer interrupts since power-on
-quiet    EQU VARS+2    ; 1: scans in a row that saw no key (up to 2)
+                       ; VARS+2: free
 row      EQU VARS+3    ; 1: text row of the entry line
 elen     EQU VARS+4    ; 1: characters in the entry line
 inv      EQU VARS+5    ; 1: 0FFh while drawing light on dark
@@ -206,7 +206,13 @@ vsel     EQU VARS+136  ; 1: the chosen variable
 vtop     EQU VARS+137  ; 1: the first variable shown
 vrow     EQU VARS+138  ; 1: text row being drawn
 vidx     EQU VARS+139  ; 1: its variable
-VARS_END EQU VARS+140
+; the keypad: groups 0 to 6 have keys; the scan keeps these three rows one after another
+KGROUPS  EQU 7
+kseen1   EQU VARS+140            ; 7: the keys held in the last scan, by group (1 = held)
+kseen2   EQU kseen1+KGROUPS      ; 7: in the scan before it
+knew     EQU kseen2+KGROUPS      ; 7: held now and in neither of them
+kidx     EQU knew+KGROUPS        ; 1: the key being acted on (group * 8 + bit)
+VARS_END EQU kidx+1
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 

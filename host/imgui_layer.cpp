@@ -96,15 +96,19 @@ void ImguiLayer::set_target(SDL_Surface* surface) {
   if (renderer_) renderer_backend_ = ImGui_ImplSDLRenderer_Init(renderer_);
 }
 
-// This ImGui reads keys as held or not at each frame, so a key pressed and released between two
-// frames (a quick tap, a pasted or synthetic key) would never be seen: its release waits for
-// the frame after the one that sees it down.
+// ImGui sees a key as the frame finds it: a key that went down and up again between two
+// frames (a quick tap, a synthetic key) is let go only after the next frame has seen it down.
 void ImguiLayer::feed(const SDL_Event& e) {
-  if (e.type == SDL_KEYDOWN) down_since_frame_.push_back(e.key.keysym.scancode);
-  if (e.type == SDL_KEYUP && std::find(down_since_frame_.begin(), down_since_frame_.end(),
-                                       e.key.keysym.scancode) != down_since_frame_.end()) {
-    released_after_frame_.push_back(e);
-    return;
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+    const SDL_Scancode key = e.key.keysym.scancode;
+    if (key >= 0 && key < SDL_NUM_SCANCODES) {
+      if (e.type == SDL_KEYDOWN) {
+        down_since_frame_[key] = true;
+      } else if (down_since_frame_[key]) {
+        late_ups_.push_back(e);
+        return;
+      }
+    }
   }
   ImGui_ImplSDL2_ProcessEvent(&e);
 }
@@ -198,6 +202,12 @@ void ImguiLayer::frame(SDL_Surface* surface, const Scene& scene) {
   if (!renderer_backend_) return;
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The pointer as the window's own events left it: on X11 the back end asks for the desktop's
+  // pointer, which SDL updates only from raw input events that not every X server sends.
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  if (SDL_GetMouseFocus() == window_)
+    ImGui::GetIO().MousePos = {static_cast<float>(x), static_cast<float>(y)};
   ImGui::NewFrame();
   if (scene.bar && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : *scene.menus) {
@@ -225,9 +235,8 @@ void ImguiLayer::frame(SDL_Surface* surface, const Scene& scene) {
   draw_dialog();
   popups_open_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
   ImGui::Render();
-  down_since_frame_.clear();
-  for (const SDL_Event& e : std::exchange(released_after_frame_, {}))
-    ImGui_ImplSDL2_ProcessEvent(&e);
+  for (bool& d : down_since_frame_) d = false;
+  for (const SDL_Event& up : std::exchange(late_ups_, {})) ImGui_ImplSDL2_ProcessEvent(&up);
 }
 
 void ImguiLayer::render() {

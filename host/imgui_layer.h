@@ -95,6 +95,6 @@ class ImguiLayer {
   bool popups_open_ = false;
   std::vector<std::unique_ptr<Dialog>> dialogs_;  // the first is shown; the rest wait
   std::vector<std::function<void()>> chosen_;
-  std::vector<SDL_Scancode> down_since_frame_;   // keys pressed since the last frame
-  std::vector<SDL_Event> released_after_frame_;  // their releases, for after the next one
+  bool down_since_frame_[SDL_NUM_SCANCODES] = {};
+  std::vector<SDL_Event> late_ups_;  // releases of keys no frame has seen down yet
 };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 namespace {
 
 const std::string kRom = ZELKORA_FIRMWARE_DIR "/ti83.rom";
+const std::string kSymbolFile = ZELKORA_FIRMWARE_DIR "/ti83.sym";
 
 // The firmware's first byte, which "r 0" reads back.
 std::string first_rom_byte() {
@@ -150,14 +152,20 @@ TEST(Terminal, LinesAreEditedAndComeBackFromTheHistory) {
 TEST(Terminal, TabCompletesSymbols) {
   TempDir dir;
   std::vector<std::string> args = kArgs;
-  args.insert(args.end(), {"-symbols", ZELKORA_FIRMWARE_DIR "/ti83.sym"});
+  args.insert(args.end(), {"-symbols", kSymbolFile});
   Terminal t(dir, args);
   ASSERT_TRUE(t.shows(kAtBoot + "\n: ")) << t.text();
   t.type("b mai\t\r");
   EXPECT_TRUE(t.shows("\nBreak 1: exec ")) << t.text();
   EXPECT_NE(t.text().find(" main\n"), std::string::npos) << t.text();
+  // The firmware's names that begin with "sc" in any case, in the order of its symbol file.
+  std::string names;
+  std::istringstream sym(read_text(kSymbolFile));
+  for (std::string line; std::getline(sym, line);)
+    if (line.size() > 2 && (line[0] | 0x20) == 's' && (line[1] | 0x20) == 'c')
+      names += line.substr(0, line.find_first_of(" \t")) + "  ";
   t.type("u sc\t");
-  EXPECT_TRUE(t.shows("sc_bit  sc_found  sc_group  sc_held  scan  screen_init")) << t.text();
+  EXPECT_TRUE(t.shows(names)) << names << "\n" << t.text();
   t.type("an 1\r");
   EXPECT_TRUE(t.shows("scan:\n")) << t.text();
   t.type("x\r");

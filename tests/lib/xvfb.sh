@@ -7,7 +7,7 @@
 #   make_work_dir                   # WORK, removed at exit; the script now runs in it
 #   kill_at_exit ZELKORA_PID        # the process in that variable is killed at exit, if set
 #   suppress_x_leaks                # LSan leaves the X and SDL libraries' memory alone
-#   start_xvfb                      # DISPLAY names a fresh virtual X server
+#   start_xvfb [800x600]            # DISPLAY names a fresh virtual X server (1024x768)
 #   focus_window '^Zelkora TI-83 - Pause: help$'  # WID, WIDTH, HEIGHT, SCALE of its window
 #   title_is '^Zelkora TI-83 - paused$' 10  # a window of that title within 10 (5) seconds
 #   said '^Break 1: '               # the program printed that into out.txt within 5 seconds
@@ -191,9 +191,11 @@ suppress_x_leaks() {
 
 # Xvfb picks a free display itself and writes its number when it takes connections; the display
 # counts as up once a client gets its geometry. Its log is xvfb.log in the work directory. The
-# pointer starts in the top left corner of the screen, where no window is.
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/xvfb.display" \
+# pointer starts in the top left corner of the screen, where no window is. The screen is
+# 1024 x 768 unless another size is given; stop_xvfb ends it, so that another can start.
+start_xvfb() {  # [WIDTHxHEIGHT]
+  rm -f "$WORK/xvfb.display"
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3> "$WORK/xvfb.display" \
     > "$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local display=
@@ -212,4 +214,9 @@ start_xvfb() {
   fi
   export DISPLAY=$display
   xdotool mousemove 0 0  # the pointer away from every window: no key hovered
+}
+
+stop_xvfb() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null && wait "$XVFB_PID" 2> /dev/null
+  XVFB_PID=
 }

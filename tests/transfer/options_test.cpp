@@ -4,6 +4,7 @@
 // hold the variables that went in, and every error a user can cause gives its reason and leaves
 // the calculator running.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -54,9 +55,11 @@ void expect_same(const harness::Var& want, const std::string& file) {
   EXPECT_EQ(want.data, got[0].data) << file;
 }
 
-// Sends in order, then gets by name and all at once into -receive, never over a file there.
+// Sends in order, then gets by name and all at once into -receive, never over a file there;
+// what comes back has the permissions the user's umask gives new files.
 TEST(Options, SendThenGetIntoTheReceiveFolder) {
   const TempDir dir;
+  const mode_t mask = umask(027);
   const auto kinds = vars::kinds(83);
   std::filesystem::create_directory(dir.path / "out");
   write_text(dir / "out/PROG.83p", "a file of the user's");
@@ -67,6 +70,7 @@ TEST(Options, SendThenGetIntoTheReceiveFolder) {
   }
   args.insert(args.end(), {"-get", "PROG", "-get", "Str1", "-get", "all"});
   Program p(dir.path, args);
+  umask(mask);
   const std::string err = wait_for(p, "received out/PROG-2.83p");
   EXPECT_TRUE(p.running()) << err;
   for (const auto& k : kinds)
@@ -80,6 +84,9 @@ TEST(Options, SendThenGetIntoTheReceiveFolder) {
   expect_same(kinds[1].var, dir / "out/A.83n");
   expect_same(kinds[2].var, dir / "out/L\u2081.83l");  // L1 as the calculator writes it
   expect_same(kinds[3].var, dir / "out/Str1-1.83s");
+  struct stat st {};
+  ASSERT_EQ(0, stat((dir / "out/Str1.83s").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
   EXPECT_EQ(0, p.stop());
 }
 

@@ -311,8 +311,16 @@ TEST(Help, EveryKeyHasItsPcKeysAndEveryHotkeyIsListed) {
       EXPECT_EQ(shown[k.label], pc_keys_text(pad, k));
       EXPECT_NE(pc_keys_text(pad, k), "") << k.name;
     }
-    for (const Hotkey& h : HOTKEYS) EXPECT_EQ(shown[h.key], h.action);
+    for (const Hotkey& h : HOTKEYS) {
+      // Tab runs unthrottled only where it is no calculator key (MORE on the TI-85/86).
+      const bool here = !(h.code == KEY_TAB && (model == 85 || model == 86));
+      EXPECT_EQ(shown.count(hotkey_keys(h)), here ? 1u : 0u) << hotkey_keys(h);
+      if (here) {
+        EXPECT_EQ(shown[hotkey_keys(h)], h.action);
+      }
+    }
   }
+  EXPECT_EQ(hotkey_keys(HOTKEYS[0]), "End, Alt+D");
   const KeypadLayout& pad = *keypad_layout(83);
   EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "2ND")]), "Shift");
   EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "DIV")]), "M, /, KP /");
