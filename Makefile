@@ -4,15 +4,21 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all setup build run test bench clean
+SHELL := /bin/bash
 
 all: build
 
 setup:
 	@bash scripts/setup.sh
 
+# A build shows what it compiles and every warning or error; the targets it merely found up to
+# date are left out, and a build with nothing to do says so in one line. $(1): the targets.
+quiet_build = set -o pipefail; cmake --build $(BUILD) -j $(JOBS) $(1) -- --no-print-directory | \
+  awk '/^\[ *[0-9]+%\] Built target / { next } { print; fflush(); n++ } END { if (!n) print "build: up to date" }'
+
 build: setup
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+	@$(call quiet_build)
 
 # Starts the calculator on Zelkora's own firmware in a window; MODEL=82, 83, 85 or 86.
 # The RAM image (image.$(MODEL)) and snapshots are kept in run/.
@@ -20,7 +26,7 @@ MODEL ?= 83
 # Builds the program and that model's firmware only.
 run: setup
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target zelkora firmware_ti$(MODEL) -- --no-print-directory
+	@$(call quiet_build,--target zelkora firmware_ti$(MODEL))
 	@mkdir -p run
 	@cd run && ../$(BUILD)/zelkora $(MODEL) -rom ../$(BUILD)/firmware/ti$(MODEL).rom
 

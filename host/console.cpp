@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,6 +265,12 @@ bool read_edited_word(LineEditor& e, char* buf, size_t size) {
 
 void clrscr() {
   if (isatty(STDOUT_FILENO)) std::fputs("\x1b[H\x1b[2J", stdout);
+}
+
+int console_columns() {
+  winsize size{};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 void console_prompt(const char* text) {

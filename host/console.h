@@ -1,7 +1,7 @@
 // console.h: the text console, the terminal the program was started from.
 //
-// Offers clrscr (clears the terminal only when standard output is one), console_prompt and a
-// reader of whitespace-separated words from standard input. The monitor asks and answers here
+// Offers clrscr (clears the terminal only when standard output is one), console_columns (its
+// width), console_prompt and a reader of whitespace-separated words from standard input. The monitor asks and answers here
 // while the window shows the frozen picture; its other text is printed with printf on
 // standard output.
 //
@@ -47,3 +47,7 @@ bool console_word_was_cut();
 // True when another word follows the last word read on the same line; false when that word
 // ended its line or the input. A command's optional answers are taken from its own line only.
 bool console_word_follows();
+
+// The width in columns of the terminal on standard output; 0 when standard output is no
+// terminal.
+int console_columns();

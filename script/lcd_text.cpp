@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "display/display.h"
 #include "display/geometry.h"
@@ -63,7 +65,7 @@ Result<LcdText> from_png(const std::string& path) {
     for (int x = 0; x < width; ++x) {
       row += luminance(p.at(x * scale + scale / 2, y * scale + scale / 2)) < threshold ? '#' : '.';
     }
-    rows.push_back(std::move(row));
+    rows.emplace_back(row);
   }
   return rows;
 }
@@ -83,8 +85,8 @@ Result<LcdText> from_text(const std::string& path) {
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    std::string row = text.substr(at, end - at);
-    if (!row.empty() && row.back() == '\r') row.pop_back();
+    std::string_view row(text.data() + at, end - at);
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
     at = end + 1;
     const int number = static_cast<int>(rows.size()) + 1;
     if (row.find_first_not_of("#.") != std::string::npos) {
@@ -94,7 +96,7 @@ Result<LcdText> from_text(const std::string& path) {
       return Failure{path + " is not " + expected + " (row " + std::to_string(number) + " has " +
                      std::to_string(row.size()) + ")"};
     }
-    rows.push_back(std::move(row));
+    rows.emplace_back(row);
   }
   if (static_cast<int>(rows.size()) != LCD_ROWS) {
     return Failure{path + " is not " + expected + " (it has " + std::to_string(rows.size()) + " rows)"};
@@ -111,7 +113,7 @@ LcdText lcd_text() {
   for (int y = 0; y < LCD_ROWS; ++y) {
     std::string row;
     for (int x = 0; x < lcd.width; ++x) row += dark(lcd.first[y * lcd.stride + x]) ? '#' : '.';
-    rows.push_back(std::move(row));
+    rows.emplace_back(row);
   }
   return rows;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Zelkora need.
-# Only what is missing is installed; the list of what is installed is printed first.
+# Only what is missing is installed; the list of what is installed is printed first, and the
+# package manager's output only when it fails.
 set -euo pipefail
 
 PACKAGES=(
@@ -27,6 +28,7 @@ PACKAGES=(
   emscripten                         # the browser build (make web)
   chromium chromium-driver           # tests of the web page in a real browser
   python3-selenium                   # drives that browser
+  python3                            # tests: the checker of the docs' examples
 )
 
 missing=()
@@ -40,9 +42,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# One line says what is installed; the package manager's own output is shown only when it fails.
 echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+    > "$log" 2>&1; then
+  cat "$log"
+  echo "setup: installing ${missing[*]} failed" >&2
+  exit 1
+fi

@@ -3,10 +3,12 @@
 //   zelkora [calc] [options]
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
 //         first "." is one of them (work.86)
-//   options: -bmp name, -help, -link mode, -rom name, -script file, -seed number,
-//            -speed percent, -scale n, -frame, -nokeypad, -send file (repeatable),
-//            -receive dir, -get name (repeatable; all: every variable), -symbols file,
-//            -debugger
+//   options: the table kOptions (-bmp name, -help, -link mode, -rom name, -script file,
+//            -seed number, -speed percent, -scale n, -frame, -nokeypad, -send file
+//            (repeatable), -receive dir, -get name (repeatable; all: every variable),
+//            -symbols file, -debugger)
+//   An unknown option or a stray word is ignored with a warning on stderr; a value that is
+//   refused ends the start with "Invalid paramaters!" and the reason on stderr.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -39,39 +41,24 @@ constexpr double VERSION = 0.4;
 constexpr long SPEED_MAX = 10000;
 constexpr int FATAL = -1;  // the exit status of a fatal message: 255 to the shell
 
-// --- fatal messages -------------------------------------------------------------------------
-static int invalid_parameters() {
+// --- fatal messages and warnings -------------------------------------------------------------
+// A word of the command line as a message names it; an empty one as "".
+static std::string shown(const char* word) { return *word ? word : "\"\""; }
+
+// The reason follows the fatal message on stderr: the word that was refused and what was
+// expected in its place.
+static int invalid_parameters(const std::string& word, const std::string& why) {
   std::printf("\aInvalid paramaters!\n");
+  std::fflush(stdout);
+  std::fprintf(stderr, "zelkora: %s: %s\n", word.c_str(), why.c_str());
   return FATAL;
 }
 
-static void load_error(const char* name) { std::printf("\aError loading %s!\n", name); }
-
-int Help() {
-  std::printf("Zelkora v%.1f", VERSION);
-  std::printf("\nThe Zelkora developers");
-  std::printf("\nzelkora@example.org");
-  std::printf("\nhttps://example.org/zelkora");
-  std::printf("\n--------------------------------------------------------------------------------");
-  std::printf("Usage: zelkora [calc] [options]");
-  std::printf("\n--------------------------------------------------------------------------------");
-  std::printf("-bmp [filename]\t\t: specify BMP filename for snapshot");
-  std::printf("\n-help\t\t\t: show this screen");
-  std::printf("\n-link [Gx,Px,Sx,K]\t: link options");
-  std::printf("\n-rom [filename]\t\t: specify alternate ROM filename\n");
-  std::printf("-script [filename]\t: run the script (- : standard input) with no window\n");
-  std::printf("-seed [number]\t\t: the R register's start, default 0 with -script\n");
-  std::printf("-speed [percent]\t: emulation speed, 0 = as fast as possible\n");
-  std::printf("-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n");
-  std::printf("-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n");
-  std::printf("-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n");
-  std::printf("-send [filename]\t: send a calculator file once it runs (repeatable)\n");
-  std::printf("-receive [directory]\t: where received variables go (default: here)\n");
-  std::printf("-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n");
-  std::printf("-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)\n");
-  std::printf("-debugger\t\t: start in the debugger, before the first instruction\n");
-  return 0;
+static void warn(const char* word, const char* what) {
+  std::fprintf(stderr, "zelkora: warning: %s: %s\n", word, what);
 }
+
+static void load_error(const char* name) { std::printf("\aError loading %s!\n", name); }
 
 // --- model and files ------------------------------------------------------------------------
 // The usual decimal conversion (white space, a sign, digits up to the first other character;
@@ -197,6 +184,184 @@ static std::unique_ptr<LinkCable> make_cable(char digit) {
   }
 }
 
+// --- options --------------------------------------------------------------------------------
+// What the options ask for, acted on once every word has been read.
+struct Options {
+  char rom_name[NAME_BYTES];
+  const char* script_name = nullptr;
+  std::vector<std::string> sends, gets;
+  std::optional<uint32_t> seed;
+  WindowOptions window;
+  bool help = false;
+};
+
+// Takes an option's value (nullptr for an option without one). False refuses it: the start
+// ends with "Invalid paramaters!" and, on stderr, *why, or the option's `expects` when the
+// setter leaves *why empty.
+using Setter = bool (*)(Options& o, const char* value, std::string* why);
+
+struct Option {
+  const char* name;
+  const char* usage;    // its line of the usage text
+  const char* expects;  // what the value is; nullptr: the option takes none
+  bool needs_value;     // true: the option as the last word is invalid, not ignored
+  Setter set;
+};
+
+static bool name_too_long(std::string* why) {
+  *why = "the name is longer than 255 characters";
+  return false;
+}
+
+// The options, in the order of the usage text: what the command line knows, -help shows and
+// the warnings name. An option that takes a value and is the last word is ignored with a
+// warning, except -script: a run meant to be scripted that went on in a window would never end
+// on a build machine.
+constexpr Option kOptions[] = {
+    {"-bmp", "-bmp [filename]\t\t: specify BMP filename for snapshot", "a file name", false,
+     [](Options&, const char* v, std::string* why) { return SetBMP(v) || name_too_long(why); }},
+    {"-help", "-help\t\t\t: show this screen", nullptr, false,
+     [](Options& o, const char*, std::string*) {
+       o.help = true;
+       return true;
+     }},
+    {"-link", "-link [Gx,Px,Sx,K]\t: link options", "K, G1 to G9, P1 to P9 or S1 to S9", false,
+     [](Options&, const char* v, std::string*) {
+       const char digit = v[0] ? v[1] : 0;
+       if (!SetLink(static_cast<signed char>(v[0]), static_cast<signed char>(digit))) return false;
+       session.cable = make_cable(digit);
+       return true;
+     }},
+    {"-rom", "-rom [filename]\t\t: specify alternate ROM filename", "a file name", false,
+     [](Options& o, const char* v, std::string* why) {
+       return set_name(o.rom_name, v) || name_too_long(why);
+     }},
+    {"-script", "-script [filename]\t: run the script (- : standard input) with no window",
+     "a script file (- reads standard input)", true,
+     [](Options& o, const char* v, std::string*) {
+       o.script_name = v;
+       return true;
+     }},
+    {"-seed", "-seed [number]\t\t: the R register's start, default 0 with -script",
+     "a whole number from 0 to 4294967295", false,
+     [](Options& o, const char* v, std::string*) {
+       o.seed.emplace();
+       return parse_number(v, 0, UINT32_MAX, &*o.seed);
+     }},
+    {"-speed", "-speed [percent]\t: emulation speed, 0 = as fast as possible",
+     "a percentage from 0 to 10000", false,
+     [](Options&, const char* v, std::string*) {
+       return parse_number(v, 0, SPEED_MAX, &SpeedPercent);
+     }},
+    {"-scale", "-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)",
+     "a whole number from 1 to 16", false,
+     [](Options& o, const char* v, std::string*) {
+       return parse_number(v, 1, MAX_WINDOW_SCALE, &o.window.scale);
+     }},
+    {"-frame", "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad", nullptr, false,
+     [](Options& o, const char*, std::string*) {
+       o.window.frame = true;
+       return true;
+     }},
+    {"-nokeypad", "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)", nullptr,
+     false,
+     [](Options& o, const char*, std::string*) {
+       o.window.keypad = false;
+       return true;
+     }},
+    {"-send", "-send [filename]\t: send a calculator file once it runs (repeatable)",
+     "a calculator file", false,
+     [](Options& o, const char* v, std::string*) {
+       o.sends.emplace_back(v);
+       return true;
+     }},
+    {"-receive", "-receive [directory]\t: where received variables go (default: here)",
+     "a directory", false,
+     [](Options&, const char* v, std::string* why) {
+       if (SetReceiveDir(v)) return true;
+       *why = FileFailure;
+       return false;
+     }},
+    {"-get", "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)",
+     "a variable's name, or all", false,
+     [](Options& o, const char* v, std::string*) {
+       o.gets.emplace_back(v);
+       return true;
+     }},
+    {"-symbols", "-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)",
+     "a symbol file", false,
+     [](Options&, const char* v, std::string* why) {
+       std::optional<std::string> error = debugger::the_debugger().symbols().load_file(v);
+       if (error) *why = *error;
+       return !error;
+     }},
+    {"-debugger", "-debugger\t\t: start in the debugger, before the first instruction", nullptr,
+     false,
+     [](Options&, const char*, std::string*) {
+       session.debugger_at_start = true;
+       return true;
+     }},
+};
+static_assert(MAX_WINDOW_SCALE == 16 && SPEED_MAX == 10000, "the options' texts name the limits");
+
+// On an 80-column terminal a rule of 80 dashes fills its row and the text goes on at the start
+// of the next one; anywhere else the rule needs a line end of its own.
+int Help() {
+  const char* rule =
+      "--------------------------------------------------------------------------------";
+  const char* rule_end = console_columns() == 80 ? "" : "\n";
+  std::printf("Zelkora v%.1f", VERSION);
+  std::printf("\nThe Zelkora developers");
+  std::printf("\nzelkora@example.org");
+  std::printf("\nhttps://example.org/zelkora");
+  std::printf("\n%s%s", rule, rule_end);
+  std::printf("Usage: zelkora [calc] [options]");
+  std::printf("\n%s%s", rule, rule_end);
+  for (const Option& option : kOptions) std::printf("%s\n", option.usage);
+  return 0;
+}
+
+static const Option* find_option(const char* word) {
+  for (const Option& option : kOptions)
+    if (std::strcmp(word, option.name) == 0) return &option;
+  return nullptr;
+}
+
+// Reads the options, from the second word on. Each word is examined as an option in its turn,
+// also one that serves as the value of the option before it (so "-bmp -help" shows the usage).
+// A word that is neither an option nor a value, and an option with no value after it, are
+// ignored with a warning. Returns the exit status when the start ends here.
+static std::optional<int> read_options(int argc, char** argv, Options& o) {
+  bool is_value = false;  // the word follows an option that takes a value
+  for (int i = 2; i < argc; ++i) {
+    const char* word = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    const Option* option = find_option(word);
+    if (!option) {
+      if (!is_value)
+        warn(shown(word).c_str(), word[0] == '-'
+                                      ? "no such option, ignored (zelkora -help lists them)"
+                                      : "ignored: neither an option nor the value of one");
+      is_value = false;
+      continue;
+    }
+    is_value = option->expects != nullptr;
+    if (is_value && !value) {
+      const std::string what = std::string(option->expects) + " must follow it";
+      if (option->needs_value) return invalid_parameters(word, what);
+      warn(word, (what + "; ignored").c_str());
+      continue;
+    }
+    std::string why;
+    if (!option->set(o, is_value ? value : nullptr, &why)) {
+      if (why.empty()) why = std::string("expected ") + option->expects;
+      return invalid_parameters(std::string(word) + " " + shown(value), why);
+    }
+    if (o.help) return Help();
+  }
+  return std::nullopt;
+}
+
 // --- start-up -------------------------------------------------------------------------------
 std::optional<int> StartUp(int argc, char** argv) {
   clrscr();
@@ -205,101 +370,57 @@ std::optional<int> StartUp(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "-help") == 0) return Help();
   if (argc < 2) return Help();
 
-  char rom_name[NAME_BYTES];
   char sav_name[NAME_BYTES];
 
   // The model: a number, or the text after the first "." of a RAM image name.
+  static constexpr char kCalcExpected[] =
+      "expected the calculator first: 82, 83, 85 or 86, or a RAM image named after it (work.83)";
   uint8_t model = model_byte(argv[1]);
   if (IsModel(model)) {
     std::snprintf(sav_name, sizeof sav_name, "image.%d", model);
   } else {
     const char* dot = std::strchr(argv[1], '.');
-    if (!dot) return invalid_parameters();
+    if (!dot) return invalid_parameters(shown(argv[1]), kCalcExpected);
     model = model_byte(dot + 1);
-    if (!IsModel(model) || !set_name(sav_name, argv[1])) return invalid_parameters();
+    if (!IsModel(model)) return invalid_parameters(argv[1], kCalcExpected);
+    if (!set_name(sav_name, argv[1]))
+      return invalid_parameters(argv[1], "the name is longer than 255 characters");
   }
   SetCalc(model);
-  std::snprintf(rom_name, sizeof rom_name, "ti%d.rom", model);
 
-  // Options. A value is itself examined as an option in its turn; an option that takes a value
-  // and is the last word is ignored, except -script: a run meant to be scripted that went on
-  // in a window would never end on a build machine. -frame, -nokeypad and -debugger take none.
+  Options o;
+  std::snprintf(o.rom_name, sizeof o.rom_name, "ti%d.rom", model);
   session.cable = std::make_unique<SpeakerCable>();
-  const char* script_name = nullptr;
-  std::vector<std::string> sends, gets;
-  std::optional<uint32_t> seed;
-  WindowOptions window;
-  for (int i = 2; i < argc; ++i) {
-    const char* arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (std::strcmp(arg, "-help") == 0) return Help();
-    if (!value && std::strcmp(arg, "-script") == 0) return invalid_parameters();
-    if (std::strcmp(arg, "-frame") == 0) window.frame = true;
-    if (std::strcmp(arg, "-nokeypad") == 0) window.keypad = false;
-    if (std::strcmp(arg, "-debugger") == 0) session.debugger_at_start = true;
-    if (!value) continue;
-    if (std::strcmp(arg, "-bmp") == 0) {
-      if (!SetBMP(value)) return invalid_parameters();
-    } else if (std::strcmp(arg, "-link") == 0) {
-      const char digit = value[0] ? value[1] : 0;
-      if (!SetLink(static_cast<signed char>(value[0]), static_cast<signed char>(digit)))
-        return invalid_parameters();
-      session.cable = make_cable(digit);
-    } else if (std::strcmp(arg, "-rom") == 0) {
-      if (!set_name(rom_name, value)) return invalid_parameters();
-    } else if (std::strcmp(arg, "-speed") == 0) {
-      if (!parse_number(value, 0, SPEED_MAX, &SpeedPercent)) return invalid_parameters();
-    } else if (std::strcmp(arg, "-scale") == 0) {
-      if (!parse_number(value, 1, MAX_WINDOW_SCALE, &window.scale)) return invalid_parameters();
-    } else if (std::strcmp(arg, "-script") == 0) {
-      script_name = value;
-    } else if (std::strcmp(arg, "-seed") == 0) {
-      seed.emplace();
-      if (!parse_number(value, 0, UINT32_MAX, &*seed)) return invalid_parameters();
-    } else if (std::strcmp(arg, "-send") == 0) {
-      sends.emplace_back(value);
-    } else if (std::strcmp(arg, "-get") == 0) {
-      gets.emplace_back(value);
-    } else if (std::strcmp(arg, "-symbols") == 0) {
-      if (std::optional<std::string> error = debugger::the_debugger().symbols().load_file(value)) {
-        std::fprintf(stderr, "zelkora: -symbols: %s\n", error->c_str());
-        return invalid_parameters();
-      }
-    } else if (std::strcmp(arg, "-receive") == 0) {
-      if (!SetReceiveDir(value)) {
-        std::fprintf(stderr, "zelkora: -receive %s: %s\n", value, FileFailure.c_str());
-        return invalid_parameters();
-      }
-    }
-  }
+  if (std::optional<int> ended = read_options(argc, argv, o)) return ended;
+
   // In mode K the speaker clicks, and what the calculator sends is received. A scripted run
   // clicks no speaker: it runs far faster than the sound could follow.
-  if (LINK == 'K') session.cable = ReceivingCable(script_name ? nullptr : std::make_unique<SpeakerCable>());
+  if (LINK == 'K')
+    session.cable = ReceivingCable(o.script_name ? nullptr : std::make_unique<SpeakerCable>());
   link_attach(session.cable.get());
   // The refresh register's start, which a real Z80 leaves to chance; a RAM image brings its own.
-  if (seed || script_name) R.Refresh = seed.value_or(0);
+  if (o.seed || o.script_name) R.Refresh = o.seed.value_or(0);
 
-  choose_case(rom_name);
+  choose_case(o.rom_name);
   choose_case(sav_name);
-  if (!LoadMEM(rom_name, sav_name)) return FATAL;
-  if (script_name) {
+  if (!LoadMEM(o.rom_name, sav_name)) return FATAL;
+  if (o.script_name) {
     // A scripted run has no one at the debugger to go on with it.
-    if (session.debugger_at_start) {
-      std::fprintf(stderr, "zelkora: -debugger cannot be used with -script\n");
-      return invalid_parameters();
-    }
-    if (std::optional<int> failed = LoadScript(script_name)) return failed;
+    if (session.debugger_at_start)
+      return invalid_parameters("-debugger", "a scripted run (-script) cannot stop in the debugger");
+    if (std::optional<int> failed = LoadScript(o.script_name)) return failed;
   }
 
-  for (const std::string& file : sends) SendFile(file);
-  for (const std::string& name : gets) GetVariable(name);
+  for (const std::string& file : o.sends) SendFile(file);
+  for (const std::string& name : o.gets) GetVariable(name);
 
   host_install_signals();
   const char* video = std::getenv("ZELKORA_VIDEO");
   if (!session.script && (!video || std::strcmp(video, "headless") != 0)) {
     std::string why = "unknown reason";
-    session.window = Window::open(WindowTitle(nullptr), window, &why);
-    if (!session.window) std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
+    session.window = Window::open(WindowTitle(nullptr), o.window, &why);
+    if (!session.window)
+      std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
     InstallMenus();
     InstallDebuggerMenu();
   }

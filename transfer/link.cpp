@@ -16,6 +16,10 @@
 #include <tifiles.h>
 // clang-format on
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -469,6 +473,46 @@ std::optional<std::string> write_group(const std::vector<std::string>& files,
   const int err = tifiles_group_files(names.data(), path.c_str());
   if (err) return path + ": " + library_message(err);
   return std::nullopt;
+}
+
+std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
+                                          const std::string& path) {
+  const CalcModel m = calc_model(model);
+  if (m == CALC_NONE) return "no such calculator: TI-" + std::to_string(model);
+  if (var.data.size() > 0xFFFF) return "the variable's data is longer than 65535 bytes";
+  init_libraries();
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+    return path + ": there is something else under that name, not a file";
+  const fs::path parent = fs::path(path).parent_path();
+  std::string temp = (parent.empty() ? std::string(".") : parent.string()) + "/.zelkora-pack-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return path + ": cannot be written (" + std::strerror(errno) + ")";
+  // The file gets the permissions of the one it replaces, or those of a new file.
+  struct stat st;
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask);
+  close(fd);
+  Regular content(tifiles_content_create_regular(m));
+  VarEntry* ve = tifiles_ve_create_alloc_data(static_cast<uint32_t>(var.data.size()));
+  std::snprintf(ve->name, sizeof ve->name, "%s", var.name.c_str());
+  ve->type = var.type;
+  ve->size = static_cast<uint32_t>(var.data.size());
+  std::copy(var.data.begin(), var.data.end(), ve->data);
+  tifiles_content_add_entry(content.get(), ve);
+  std::snprintf(content->comment, sizeof content->comment, "%s", comment.c_str());
+  const int err = tifiles_file_write_regular(temp.c_str(), content.get(), nullptr);
+  std::optional<std::string> why;
+  if (err) {
+    why = path + ": " + library_message(err);
+  } else {
+    fs::rename(temp, path, ec);
+    if (ec) why = path + ": cannot be written (" + ec.message() + ")";
+  }
+  if (why) fs::remove(temp, ec);
+  return why;
 }
 
 // --- Link ------------------------------------------------------------------------------------

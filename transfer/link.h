@@ -10,6 +10,7 @@
 //   get_all   every variable (TI-83/86)
 //   screenshot the display
 //   ping      whether the calculator answers
+// Also writes calculator files (write_variable, write_group).
 // Every transfer blocks: run them on a link thread (LinkThread), never on the CPU thread.
 // cancel() from any thread ends the running one. Files are checked before anything is sent;
 // received files are named after the variable and never replace an existing file.
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +57,18 @@ std::string unused_name(const std::string& dir, const std::string& stem, const s
 // cannot be written.
 std::optional<std::string> write_group(const std::vector<std::string>& files,
                                        const std::string& path);
+
+// One variable of this model (82, 83, 85, 86) as a calculator file at path, written whole or
+// not at all: the library writes it beside path under a name of its own, and it is renamed
+// over path. The name is in the calculator's own characters; data is the variable's data as
+// the link carries it. The reason when it cannot be written.
+struct Variable {
+  std::string name;
+  uint8_t type = 0;
+  std::vector<uint8_t> data;
+};
+std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
+                                          const std::string& path);
 
 class Link {
  public:

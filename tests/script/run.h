@@ -1,5 +1,5 @@
-// run.h: the real zelkora program run in a scratch directory, with its standard input fed
-// from a string and its standard output and error kept apart.
+// run.h: a real program of the build (zelkora, zelkora-pack) run in a scratch directory, with
+// its standard input fed from a string and its standard output and error kept apart.
 #pragma once
 
 #include <fcntl.h>
@@ -26,9 +26,10 @@ struct RunOptions {
   std::chrono::milliseconds limit{60'000};    // killed after this long: a hang
 };
 
-// Runs zelkora with `args` in `dir`. No display is reachable (DISPLAY names none), so a run
-// that opened a window would say so on stderr.
-inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& o = {}) {
+// Runs the program at `path` with `args` in `dir`. No display is reachable (DISPLAY names
+// none), so a run of zelkora that opened a window would say so on stderr.
+inline Ran run_program(const char* path, const TempDir& dir, const std::vector<std::string>& args,
+                       const RunOptions& o = {}) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {"", "pipe failed", -1};
   const pid_t pid = fork();
@@ -41,7 +42,7 @@ inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args,
     unsetenv("ZELKORA_VIDEO");
     setenv("DISPLAY", ":65000", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    exec_zelkora(args);
+    exec_program(path, args);
   }
   close(in[0]);
   close(out[1]);
@@ -91,3 +92,9 @@ inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args,
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return r;
 }
+
+#ifdef ZELKORA_BINARY
+inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& o = {}) {
+  return run_program(ZELKORA_BINARY, dir, args, o);
+}
+#endif

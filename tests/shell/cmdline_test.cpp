@@ -1,11 +1,17 @@
 // cmdline_test.cpp: the zelkora program's command line, run for real in a scratch directory:
 // what it prints, its exit status, and which ROM and RAM image it takes.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "tests/lib/exec.h"
 #include "tests/lib/tempdir.h"
 #include "tests/shell/program.h"
 
@@ -16,7 +22,7 @@ constexpr size_t ROM_256K = 262144;
 constexpr int STATUS_RUNNING = 1000;  // still running when the wait was over
 
 struct Outcome {
-  std::string out;
+  std::string out, err;
   int status;    // exit status, or STATUS_RUNNING
   bool stopped;  // it was running when the wait was over and was sent SIGTERM
 };
@@ -25,20 +31,19 @@ struct Outcome {
 // `wait` has passed start-up; it is then stopped (SIGTERM, then SIGKILL).
 Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
   Program p(dir.path, args);
-  Outcome r{"", STATUS_RUNNING, false};
+  Outcome r{"", "", STATUS_RUNNING, false};
   if (!p.wait_for(wait)) {
     r.stopped = true;
     p.stop();
   }
   r.status = p.status();
   r.out = p.out();
+  r.err = p.err();
   return r;
 }
 
-const std::string kDashes(80, '-');
-const std::string kUsage =
-    "Zelkora v0.4\nThe Zelkora developers\nzelkora@example.org\nhttps://example.org/zelkora\n" +
-    kDashes + "Usage: zelkora [calc] [options]\n" + kDashes +
+// The options' lines of the usage text.
+const char kOptionLines[] =
     "-bmp [filename]\t\t: specify BMP filename for snapshot\n"
     "-help\t\t\t: show this screen\n"
     "-link [Gx,Px,Sx,K]\t: link options\n"
@@ -54,6 +59,15 @@ const std::string kUsage =
     "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n"
     "-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)\n"
     "-debugger\t\t: start in the debugger, before the first instruction\n";
+
+// The usage text; on an 80-column terminal the rules of 80 dashes end without a line end, as
+// the row they fill ends there; anywhere else each ends its line.
+std::string usage(const std::string& rule_end) {
+  const std::string rule = std::string(80, '-') + rule_end;
+  return "Zelkora v0.4\nThe Zelkora developers\nzelkora@example.org\nhttps://example.org/zelkora\n" +
+         rule + "Usage: zelkora [calc] [options]\n" + rule + kOptionLines;
+}
+const std::string kUsage = usage("\n");
 const std::string kInvalid = "\aInvalid paramaters!\n";
 std::string load_error(const std::string& name) { return "\aError loading " + name + "!\n"; }
 
@@ -208,6 +222,111 @@ TEST(CommandLine, Cases) {
       EXPECT_EQ(r.status, c.status);
     }
   }
+}
+
+// What is wrong with a command line, on stderr: the reason after "Invalid paramaters!", and a
+// warning for each word that is ignored while the start goes on (here up to the missing ROM, or
+// into a running calculator).
+TEST(CommandLine, SaysWhatIsWrong) {
+  const std::string calc_first =
+      ": expected the calculator first: 82, 83, 85 or 86, or a RAM image named after it (work.83)\n";
+  const std::string no_rom = "zelkora: ti83.rom: No such file or directory\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out, err;
+    bool rom = false;  // with a ROM the calculator starts and runs
+  };
+  const Row rows[] = {
+      {"model 84", {"84"}, kInvalid, "zelkora: 84" + calc_first},
+      {"-help before the model", {"-help", "83"}, kInvalid, "zelkora: -help" + calc_first},
+      {"an image name without a model", {"a.b.83"}, kInvalid, "zelkora: a.b.83" + calc_first},
+      {"-scale 99", {"83", "-scale", "99"}, kInvalid,
+       "zelkora: -scale 99: expected a whole number from 1 to 16\n"},
+      {"-speed abc", {"83", "-speed", "abc"}, kInvalid,
+       "zelkora: -speed abc: expected a percentage from 0 to 10000\n"},
+      {"an empty value shows as \"\"", {"83", "-speed", ""}, kInvalid,
+       "zelkora: -speed \"\": expected a percentage from 0 to 10000\n"},
+      {"an empty first word", {""}, kInvalid, "zelkora: \"\"" + calc_first},
+      {"-link X3", {"83", "-link", "X3"}, kInvalid,
+       "zelkora: -link X3: expected K, G1 to G9, P1 to P9 or S1 to S9\n"},
+      {"-seed -5", {"83", "-seed", "-5"}, kInvalid,
+       "zelkora: -seed -5: expected a whole number from 0 to 4294967295\n"},
+      {"-rom too long", {"83", "-rom", kLong}, kInvalid,
+       "zelkora: -rom " + kLong + ": the name is longer than 255 characters\n"},
+      {"-receive that is no directory", {"83", "-receive", "nowhere"}, kInvalid,
+       "zelkora: -receive nowhere: No such file or directory\n"},
+      {"-script with nothing after it", {"83", "-script"}, kInvalid,
+       "zelkora: -script: a script file (- reads standard input) must follow it\n"},
+      {"an unknown option, then the start goes on", {"83", "-bogus"}, load_error("ti83.rom"),
+       "zelkora: warning: -bogus: no such option, ignored (zelkora -help lists them)\n" + no_rom},
+      {"a stray word", {"83", "extra"}, load_error("ti83.rom"),
+       "zelkora: warning: extra: ignored: neither an option nor the value of one\n" + no_rom},
+      {"an option with no value after it", {"83", "-bmp"}, load_error("ti83.rom"),
+       "zelkora: warning: -bmp: a file name must follow it; ignored\n" + no_rom},
+      {"values, also those that look like options, are no stray words",
+       {"83", "-bmp", "-x.bmp", "-rom", "-frame", "-send", "a.83p", "-frame", "-seed", "7"},
+       load_error("-frame"), "zelkora: -frame: No such file or directory\n"},
+      {"warnings and a refused value", {"83", "x", "-y", "-scale", "0"}, kInvalid,
+       "zelkora: warning: x: ignored: neither an option nor the value of one\n"
+       "zelkora: warning: -y: no such option, ignored (zelkora -help lists them)\n"
+       "zelkora: -scale 0: expected a whole number from 1 to 16\n"},
+      {"the calculator runs after the warnings", {"83", "extra", "-nosuch"},
+       "RAM image saved to: image.83\n",
+       "zelkora: warning: extra: ignored: neither an option nor the value of one\n"
+       "zelkora: warning: -nosuch: no such option, ignored (zelkora -help lists them)\n",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    if (row.rom) write_file(dir / "ti83.rom", std::vector<uint8_t>(ROM_256K));
+    const Outcome r = run(dir, row.args, std::chrono::milliseconds(row.rom ? 400 : 20000));
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.stopped, row.rom);
+    EXPECT_EQ(r.status, row.rom ? 0 : 255);
+  }
+}
+
+// The usage text on a terminal of the given width: what the program writes to it, untouched by
+// the terminal's own line handling.
+std::string usage_on_terminal(unsigned short columns) {
+  int master, slave;
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "openpty failed";
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, STDOUT_FILENO);
+    close(master);
+    close(slave);
+    exec_zelkora({});
+  }
+  close(slave);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(master, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) text.append(buf, static_cast<size_t>(n));
+  close(master);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// On an 80-column terminal the text is as it always was: each rule fills its row, so nothing
+// ends it. On a terminal of another width, as in a pipe, each rule ends its line. A terminal is
+// cleared first.
+TEST(CommandLine, UsageRulesEndTheirLinesUnlessTheyFillTheRow) {
+  const std::string clear = "\x1b[H\x1b[2J";
+  EXPECT_EQ(usage_on_terminal(80), clear + usage(""));
+  EXPECT_EQ(usage_on_terminal(120), clear + usage("\n"));
+  EXPECT_EQ(usage_on_terminal(79), clear + usage("\n"));
 }
 
 }  // namespace
