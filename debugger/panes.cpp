@@ -52,6 +52,12 @@ uint8_t read_cpu(uint16_t address) { return static_cast<uint8_t>(Z80_RDMEM(addre
 
 float char_width() { return ImGui::CalcTextSize("0").x; }
 
+// The wheel's turn in this frame, in whole notches (a touchpad's part of one counts as one).
+int wheel_notches() {
+  const float w = ImGui::GetIO().MouseWheel;
+  return w > 0 ? std::max(1, static_cast<int>(w)) : std::min(-1, static_cast<int>(w));
+}
+
 // The next item on the line of the last one when it fits there, else on a line of its own.
 void flow(float next_width) {
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
@@ -356,14 +362,12 @@ void Panes::code(const PanesRect& r, bool stopped) {
   if (const std::optional<uint16_t> at = address_field("##go to", "go to (Alt+J)", goto_text_, &goto_error_)) {
     code_top_ = *at;
     cursor_ = *at;
-    code_follows_ = false;
   }
   ImGui::SameLine();
   const float line = ImGui::GetTextLineHeightWithSpacing();
   const int rows = std::max(1, static_cast<int>(ImGui::GetContentRegionAvail().y / line) - 1);
   if (ImGui::Button("PC")) {
     code_top_ = start_before(R.PC.W, rows / 4);
-    code_follows_ = true;
   }
   if (!goto_error_.empty()) {
     ImGui::SameLine();
@@ -371,18 +375,17 @@ void Panes::code(const PanesRect& r, bool stopped) {
   }
 
   // At a new stop the view moves only when PC is not in it already.
-  if (stopped && (!was_stopped_ || R.PC.W != last_pc_) && code_follows_) {
+  if (stopped && (!was_stopped_ || R.PC.W != last_pc_)) {
     const std::vector<CodeLine> shown = code_lines(code_top_, rows, d.symbols());
     const bool seen = std::any_of(shown.begin(), shown.end() - (shown.size() > 2 ? 2 : 0),
                                   [](const CodeLine& l) { return l.address == R.PC.W; });
     if (!seen) code_top_ = start_before(R.PC.W, rows / 4);
   }
   if (ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0) {
-    const int notches = static_cast<int>(ImGui::GetIO().MouseWheel);
+    const int notches = wheel_notches();
     for (int i = 0; i < WHEEL_LINES * std::abs(notches); ++i)
       code_top_ =
           notches > 0 ? start_before(code_top_, 1) : disassemble(read_cpu, code_top_).next();
-    code_follows_ = false;
   }
 
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -530,8 +533,7 @@ void Panes::memory(const PanesRect& r, bool stopped) {
     memory_top_ = static_cast<uint16_t>(
         register_value(R, *find_register(kFollow[memory_follows_ + 1])) & ~(columns - 1u));
   if (ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0) {
-    memory_top_ = static_cast<uint16_t>(memory_top_ - static_cast<int>(ImGui::GetIO().MouseWheel) *
-                                                          WHEEL_LINES * columns);
+    memory_top_ = static_cast<uint16_t>(memory_top_ - wheel_notches() * WHEEL_LINES * columns);
     memory_follows_ = -1;
   }
   for (int row = 0; row < rows; ++row) {

@@ -111,7 +111,6 @@ class Panes {
 
   // The code view: its first line, the line under the cursor, and what go to reads.
   uint16_t code_top_ = 0;
-  bool code_follows_ = true;  // put PC in view at the next stop
   std::optional<uint16_t> cursor_;
   bool focus_goto_ = false;
   char goto_text_[64] = "";
