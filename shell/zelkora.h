@@ -10,15 +10,17 @@
 // StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
 // the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle); and the file transfers
 // (SetReceiveDir, SendFile, GetVariable, ReceivingCable, TransferService and the script's
-// ScriptTransfer, ScriptTransferEnd, TransferRunning).
-// Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
-// script front end (script/), the window's parts (window/: PNG and GIF files) and the
-// platform (host/).
+// ScriptTransfer, ScriptTransferEnd, TransferRunning); and the debugger's stops and panes
+// (AtDebuggerStop, StopInPanes, InstallDebuggerMenu).
+// Calls the calculator library (core/, machine/, display/), the debugger and its faces
+// (debugger/: the monitor, the panes), the script front end (script/), the window's parts
+// (window/: PNG and GIF files) and the platform (host/).
 //
 //   main: StartUp -> RunCalculator: StartScript, then
 //                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
 //         (the debugger's checked run in place of Z80_RunPeriod while it has something to
-//         check; a stop opens the monitor, then the period goes on)
+//         check; a stop goes to the monitor or the panes, whichever let it run, then the
+//         period goes on)
 //         the service: window events, dropped files -> End: monitor -> F11/F12/close
 //                      -> Page Up/Down, Home -> Print Screen, Scroll Lock -> DrawScreen
 //                      -> Caps Lock: recording -> present -> transfers -> pace
