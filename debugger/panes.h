@@ -11,16 +11,21 @@
 // Calls ImGui (the context and its renderer are the window's), the debugger, the CPU's
 // registers and memory (Z80_RDMEM, Z80_WRMEM, never a port) and the hardware's state.
 //
-//   +- toolbar: Continue/Stop  Step  Over  Out  To cursor  what happened -+
-//   | Code                          | Memory                             |
-//   |  go to [main    ] [PC]        |  at [C000] follow [SP v]           |
-//   | o> 009D  76        halt       |  C000  3A 00 .. ..   :.......      |
-//   |    009E  CD 5A 01  call status|                                    |
-//   |  (margin: breakpoint on/off;  +------------------------------------+
-//   |   line: the cursor)           | Stack | Hardware                   |
-//   +-------------------------------+------------------------------------+
-//   | Registers and flags (editable)| Breakpoints and watches            |
-//   +-------------------------------+------------------------------------+
+//   +- Continue  Step  Over  Out  To cursor  Hide ----------------------------+
+//   |  what happened: "Break 1: exec 00A3 main", "Stepped at 0039 (interrupt ...)" |
+//   +-------------------------------+------------------------------------------+
+//   | Code                          | Memory                                   |
+//   |  [go to     ] [PC]            |  [address] follow [SP v]                 |
+//   | o> 00A3  76        halt       |  F000  3A 00 .. ..   :.......            |
+//   |    00A4  CD 12 02  call status+------------------------------------------+
+//   |  (margin: breakpoint on/off;  | Stack | Hardware                         |
+//   |   line: the cursor)           |  SP> F000  00E4                          |
+//   +-------------------------------+------------------------------------------+
+//   | Registers and flags (editable)| Breakpoints and watches (add, on, remove)|
+//   +-------------------------------+------------------------------------------+
+//
+// The buttons, the registers and the memory's rows wrap or shrink where the panes are
+// narrow (a small screen leaves them less than their width).
 //
 // Keys (F-keys, Shift and Ctrl are the calculator's): Alt+C continue or stop, Alt+I step,
 // Alt+N step over, Alt+F step out, Alt+U run to the cursor, Alt+J go to an address.
