@@ -35,6 +35,9 @@ constexpr Window kWindows86[4] = {
     {false, false, {true, 0}},   // C000-FFFF RAM page 0
 };
 
+// The model's four windows, 0000-3FFF first.
+const Window* windows() { return CALC == 86 ? kWindows86 : kWindows8x; }
+
 std::string hex(unsigned value, int digits) {
   char s[8];
   std::snprintf(s, sizeof s, "%0*X", digits, value);
@@ -59,7 +62,7 @@ std::optional<std::string> page_error(Page page, std::optional<uint16_t> address
            hex(pages - 1, 2);
   if (!address) return std::nullopt;
   const unsigned w = *address / MEM_PAGE_BYTES;
-  const Window& window = (CALC == 86 ? kWindows86 : kWindows8x)[w];
+  const Window& window = windows()[w];
   if (page.ram ? window.any_ram : window.any_rom) return std::nullopt;
   if (!window.any_rom && !window.any_ram && window.fixed == page) return std::nullopt;
   const std::string range = hex(*address, 4) + " is in " + hex(w * MEM_PAGE_BYTES, 4) + "-" +
@@ -69,7 +72,7 @@ std::optional<std::string> page_error(Page page, std::optional<uint16_t> address
 }
 
 bool paged(uint16_t address) {
-  const Window& w = (CALC == 86 ? kWindows86 : kWindows8x)[address / MEM_PAGE_BYTES];
+  const Window& w = windows()[address / MEM_PAGE_BYTES];
   return w.any_rom || w.any_ram;
 }
 

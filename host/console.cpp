@@ -187,7 +187,8 @@ class LineEditor {
     el_set(el_, EL_HIST, history, history_);
     el_set(el_, EL_GETCFN, read_char);
     el_set(el_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
-    el_set(el_, EL_ADDFN, "zelkora-complete", "complete a symbol's name", complete);
+    // The wide form: the narrow one copies the name and help and never frees them.
+    el_wset(el_, EL_ADDFN, L"zelkora-complete", L"complete a symbol's name", complete);
     el_set(el_, EL_BIND, "^I", "zelkora-complete", nullptr);
     el_source(el_, nullptr);
   }
