@@ -18,6 +18,12 @@
 #   -f FIELD   the figure's field in that line, counted by awk from 1 (default 2); a bigger
 #              figure is a faster run
 #   -j JOBS    build jobs (default 6)
+#   -c         the figure is the host CPU time of the run (user + system, bash's `time`), as
+#              runs per CPU second, in place of a figure the benchmark prints: the same fixed
+#              work in both builds, and on a shared machine steadier than any wall-clock rate,
+#              since time the run spends waiting for a CPU is not counted
+#   -b TARGET  another target to build with it (repeatable), for a TARGET that needs one
+#              (the program needs its firmware)
 #
 # Examples (the whole machine: bench_machine's busy TI-83, and the TI-83 firmware counting
 # primes, unpaced):
@@ -25,18 +31,22 @@
 #   bench/paired.sh fec1f91 HEAD bench_core 12000
 #   bench/paired.sh -l '^TI-83:' -f 7 fec1f91 HEAD bench_machine 3000
 #   bench/paired.sh -l '^TI-83 ' -f 4 fec1f91 HEAD bench_firmware 1 2400
+#   bench/paired.sh -c -b firmware 73ba276 HEAD zelkora 83 -rom firmware/ti83.rom \
+#       -script "$PWD/bench/script/primes.script"    (the program counting primes, CPU time)
 #
 # Builds of a commit are kept in ${PAIRED_DIR:-/tmp/zelkora-paired}/<hash> and reused; the
 # working tree is built in .../worktree, incrementally.
 set -euo pipefail
 
-runs=9 line='T-states/s:' field=2 jobs=6
+runs=9 line='T-states/s:' field=2 jobs=6 cpu=0 extra=()
 usage() {
   sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
-while getopts 'n:l:f:j:h' opt; do
+while getopts 'n:l:f:j:cb:h' opt; do
   case $opt in
+    c) cpu=1 ;;
+    b) extra+=("$OPTARG") ;;
     n) runs=$OPTARG ;;
     l) line=$OPTARG ;;
     f) field=$OPTARG ;;
@@ -84,7 +94,7 @@ build() {
   echo "== building $rev ($target) in $dir/build" >&2
   cmake -S "$src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKORA_TESTS=OFF \
     > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; exit 1; }
-  cmake --build "$dir/build" -j "$jobs" --target "$target" > "$dir/build.log" 2>&1 ||
+  cmake --build "$dir/build" -j "$jobs" --target "$target" "${extra[@]}" > "$dir/build.log" 2>&1 ||
     { tail -40 "$dir/build.log" >&2; exit 1; }
   echo "$dir/build"
 }
@@ -106,6 +116,13 @@ new_bin=$(binary "$new_build") || exit 1
 figure() {
   local bin=$1 out value
   shift
+  if ((cpu)); then
+    local TIMEFORMAT='%3U %3S' times
+    times=$( { time (cd "$(dirname "$bin")" && "$bin" "$@" > /dev/null 2> "$store/cpu.err") ; } 2>&1 ) ||
+      { cat "$store/cpu.err" >&2; exit 1; }
+    awk '{ printf "%.4f\n", 1 / ($1 + $2) }' <<< "$times"
+    return
+  fi
   out=$(cd "$(dirname "$bin")" && "$bin" "$@" 2>&1) || { echo "$out" >&2; exit 1; }
   value=$(awk -v re="$line" -v f="$field" '$0 ~ re { print $f; exit }' <<< "$out")
   [[ $value =~ ^[0-9.eE+-]+$ ]] ||

@@ -62,6 +62,6 @@ constexpr OpcodeTable<C> opcode_cb = {
 // clang-format on
 
 // CB: the second byte picks the operation; its whole cost comes from cycles_cb.
-HANDLER(cb) { dispatch<C, opcode_cb<C>>(c, cycles_cb); }
+HANDLER(cb) { dispatch<C, opcode_cb<C>>(c, fetch_cb); }
 
 }  // namespace z80core

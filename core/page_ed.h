@@ -21,7 +21,7 @@ namespace z80core {
 template <class C>
 Z80_INLINE uint8_t in_c(C& c) {
   uint8_t v = uint8_t(c.in(c.BC.B.l));
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSPTable[v]);
+  c.f = uint8_t((c.f & C_FLAG) | ZSPTable[v]);
   return v;
 }
 HANDLER(in_b_c) { c.BC.B.h = in_c(c); }
@@ -30,7 +30,7 @@ HANDLER(in_d_c) { c.DE.B.h = in_c(c); }
 HANDLER(in_e_c) { c.DE.B.l = in_c(c); }
 HANDLER(in_h_c) { c.HL.B.h = in_c(c); }
 HANDLER(in_l_c) { c.HL.B.l = in_c(c); }
-HANDLER(in_a_c) { c.AF.B.h = in_c(c); }
+HANDLER(in_a_c) { c.a = in_c(c); }
 HANDLER(in_0_c) { in_c(c); }
 HANDLER(out_c_b) { c.out(c.BC.B.l, c.BC.B.h); }
 HANDLER(out_c_c) { c.out(c.BC.B.l, c.BC.B.l); }
@@ -38,7 +38,7 @@ HANDLER(out_c_d) { c.out(c.BC.B.l, c.DE.B.h); }
 HANDLER(out_c_e) { c.out(c.BC.B.l, c.DE.B.l); }
 HANDLER(out_c_h) { c.out(c.BC.B.l, c.HL.B.h); }
 HANDLER(out_c_l) { c.out(c.BC.B.l, c.HL.B.l); }
-HANDLER(out_c_a) { c.out(c.BC.B.l, c.AF.B.h); }
+HANDLER(out_c_a) { c.out(c.BC.B.l, c.a); }
 HANDLER(out_c_0) { c.out(c.BC.B.l, 0); }
 
 // --- 16-bit arithmetic group ---------------------------------------------------------------
@@ -46,17 +46,17 @@ HANDLER(out_c_0) { c.out(c.BC.B.l, 0); }
 
 template <class C>
 Z80_INLINE void adc16(C& c, unsigned v) {
-  unsigned a = c.HL.W, r = a + v + (c.AF.B.l & C_FLAG);
+  unsigned a = c.HL.W, r = a + v + (c.f & C_FLAG);
   c.HL.W = uint16_t(r);
-  c.AF.B.l = uint8_t((r >> 8 & S_FLAG) | (c.HL.W == 0 ? Z_FLAG : 0) | ((a ^ v ^ r) >> 8 & H_FLAG) |
-                     (((a ^ r) & (v ^ r) & 0x8000) >> 13) | (r >> 16));
+  c.f = uint8_t((r >> 8 & S_FLAG) | (c.HL.W == 0 ? Z_FLAG : 0) | ((a ^ v ^ r) >> 8 & H_FLAG) |
+                (((a ^ r) & (v ^ r) & 0x8000) >> 13) | (r >> 16));
 }
 template <class C>
 Z80_INLINE void sbc16(C& c, unsigned v) {
-  unsigned a = c.HL.W, r = a - v - (c.AF.B.l & C_FLAG);
+  unsigned a = c.HL.W, r = a - v - (c.f & C_FLAG);
   c.HL.W = uint16_t(r);
-  c.AF.B.l = uint8_t((r >> 8 & S_FLAG) | (c.HL.W == 0 ? Z_FLAG : 0) | ((a ^ v ^ r) >> 8 & H_FLAG) |
-                     (((a ^ v) & (a ^ r) & 0x8000) >> 13) | N_FLAG | (r >> 16 & C_FLAG));
+  c.f = uint8_t((r >> 8 & S_FLAG) | (c.HL.W == 0 ? Z_FLAG : 0) | ((a ^ v ^ r) >> 8 & H_FLAG) |
+                (((a ^ v) & (a ^ r) & 0x8000) >> 13) | N_FLAG | (r >> 16 & C_FLAG));
 }
 HANDLER(adc_hl_bc) { adc16(c, c.BC.W); }
 HANDLER(adc_hl_de) { adc16(c, c.DE.W); }
@@ -90,8 +90,8 @@ HANDLER(ld_xword_sp) {
 
 // NEG is SUB from zero.
 HANDLER(neg) {
-  uint8_t v = c.AF.B.h;
-  c.AF.B.h = 0;
+  uint8_t v = c.a;
+  c.a = 0;
   sub8(c, v);
 }
 
@@ -103,13 +103,13 @@ HANDLER(im_2) { R.IM = 2; }
 // Both loads report IFF2 in P/V.
 template <class C>
 Z80_INLINE void ld_a_ir(C& c, unsigned v) {
-  c.AF.B.h = uint8_t(v);
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSTable[c.AF.B.h] | (R.IFF2 ? V_FLAG : 0));
+  c.a = uint8_t(v);
+  c.f = uint8_t((c.f & C_FLAG) | ZSTable[c.a] | (R.IFF2 ? V_FLAG : 0));
 }
 HANDLER(ld_a_i) { ld_a_ir(c, R.I); }
-HANDLER(ld_a_r) { ld_a_ir(c, (c.refresh & 0x7F) | (R.RefreshLoaded & 0x80)); }
-HANDLER(ld_i_a) { R.I = c.AF.B.h; }
-HANDLER(ld_r_a) { c.refresh = R.RefreshLoaded = c.AF.B.h; }
+HANDLER(ld_a_r) { ld_a_ir(c, (c.refresh() & 0x7F) | (R.RefreshLoaded & 0x80)); }
+HANDLER(ld_i_a) { R.I = c.a; }
+HANDLER(ld_r_a) { c.set_refresh(R.RefreshLoaded = c.a); }
 
 // Hands the whole record to the host, which may change any register.
 HANDLER(patch) {
@@ -123,35 +123,35 @@ HANDLER(retn) {
   R.IFF1 = R.IFF2;
   c.notify(Z80_Retn);
   c.pc = c.pop();
-  c.icount -= 6;
+  c.spend(6);
 }
 HANDLER(reti) {
   c.notify(Z80_Reti);
   c.pc = c.pop();
-  c.icount -= 6;
+  c.spend(6);
 }
 
 // --- rotate digit group --------------------------------------------------------------------
 // The four digits of A's low half and the byte at HL rotate as one; A's high digit stays.
 
 HANDLER(rld) {
-  unsigned m = c.read8(c.HL.W), a = c.AF.B.h;
+  unsigned m = c.read8(c.HL.W), a = c.a;
   c.write8(c.HL.W, (m << 4 | (a & 0x0F)) & 0xFF);
-  c.AF.B.h = uint8_t((a & 0xF0) | m >> 4);
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSPTable[c.AF.B.h]);
+  c.a = uint8_t((a & 0xF0) | m >> 4);
+  c.f = uint8_t((c.f & C_FLAG) | ZSPTable[c.a]);
 }
 HANDLER(rrd) {
-  unsigned m = c.read8(c.HL.W), a = c.AF.B.h;
+  unsigned m = c.read8(c.HL.W), a = c.a;
   c.write8(c.HL.W, (a << 4 | m >> 4) & 0xFF);
-  c.AF.B.h = uint8_t((a & 0xF0) | (m & 0x0F));
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSPTable[c.AF.B.h]);
+  c.a = uint8_t((a & 0xF0) | (m & 0x0F));
+  c.f = uint8_t((c.f & C_FLAG) | ZSPTable[c.a]);
 }
 
 // --- exchange, block transfer and search group ---------------------------------------------
 
 HANDLER(repeat) {
   c.pc = uint16_t(c.pc - 2);
-  c.icount -= 5;
+  c.spend(5);
 }
 
 // Transfer: S, Z, bits 5 and 3 and C kept; H and N cleared; P/V while BC is not 0.
@@ -162,7 +162,7 @@ Z80_INLINE void transfer(C& c) {
   --c.BC.W;
   c.DE.W = uint16_t(c.DE.W + step);
   c.HL.W = uint16_t(c.HL.W + step);
-  c.AF.B.l = uint8_t((c.AF.B.l & kKeptByTransfer) | (c.BC.W != 0 ? V_FLAG : 0));
+  c.f = uint8_t((c.f & kKeptByTransfer) | (c.BC.W != 0 ? V_FLAG : 0));
 }
 HANDLER(ldi) { transfer<1>(c); }
 HANDLER(ldd) { transfer<-1>(c); }
@@ -179,27 +179,27 @@ HANDLER(lddr) {
 // not 0. The repeating forms stop at a match.
 template <int step, class C>
 Z80_INLINE void search(C& c) {
-  unsigned v = c.read8(c.HL.W), a = c.AF.B.h, r = (a - v) & 0xFF;
+  unsigned v = c.read8(c.HL.W), a = c.a, r = (a - v) & 0xFF;
   --c.BC.W;
   c.HL.W = uint16_t(c.HL.W + step);
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | N_FLAG | ZSTable[r] | half_carry(a, v, r) |
-                     (c.BC.W != 0 ? V_FLAG : 0));
+  c.f = uint8_t((c.f & C_FLAG) | N_FLAG | ZSTable[r] | half_carry(a, v, r) |
+                (c.BC.W != 0 ? V_FLAG : 0));
 }
 HANDLER(cpi) { search<1>(c); }
 HANDLER(cpd) { search<-1>(c); }
 HANDLER(cpir) {
   search<1>(c);
-  if (c.BC.W != 0 && !(c.AF.B.l & Z_FLAG)) repeat(c);
+  if (c.BC.W != 0 && !(c.f & Z_FLAG)) repeat(c);
 }
 HANDLER(cpdr) {
   search<-1>(c);
-  if (c.BC.W != 0 && !(c.AF.B.l & Z_FLAG)) repeat(c);
+  if (c.BC.W != 0 && !(c.f & Z_FLAG)) repeat(c);
 }
 
 // --- block input and output ----------------------------------------------------------------
 // B counts down first; F becomes N alone, with Z once B reaches 0.
 
-HANDLER(block_io_flags) { c.AF.B.l = c.BC.B.h != 0 ? N_FLAG : N_FLAG | Z_FLAG; }
+HANDLER(block_io_flags) { c.f = c.BC.B.h != 0 ? N_FLAG : N_FLAG | Z_FLAG; }
 template <int step, class C>
 Z80_INLINE void input(C& c) {
   --c.BC.B.h;
@@ -278,6 +278,6 @@ constexpr OpcodeTable<C> opcode_ed = {
 // clang-format on
 
 // ED: the second byte picks the instruction, charged from cycles_ed.
-HANDLER(ed) { dispatch<C, opcode_ed<C>>(c, cycles_ed); }
+HANDLER(ed) { dispatch<C, opcode_ed<C>>(c, fetch_ed); }
 
 }  // namespace z80core

@@ -23,8 +23,8 @@ HANDLER(no_op_xx) {
 }
 
 // LD (IX+d),r: the register is read after the displacement has been fetched.
-template <class C>
-Z80_INLINE void store_indexed(C& c, const Z80_Word& x, const uint8_t& r) {
+template <class C, class Register>
+Z80_INLINE void store_indexed(C& c, const Z80_Word& x, const Register& r) {
   uint16_t at = c.index_address(x);
   c.write8(at, r);
 }
@@ -41,22 +41,22 @@ Z80_INLINE void store_indexed(C& c, const Z80_Word& x, const uint8_t& r) {
   HANDLER(ld_d_##xx##l) { c.DE.B.h = c.XX.B.l; }                     \
   HANDLER(ld_e_##xx##h) { c.DE.B.l = c.XX.B.h; }                     \
   HANDLER(ld_e_##xx##l) { c.DE.B.l = c.XX.B.l; }                     \
-  HANDLER(ld_a_##xx##h) { c.AF.B.h = c.XX.B.h; }                     \
-  HANDLER(ld_a_##xx##l) { c.AF.B.h = c.XX.B.l; }                     \
+  HANDLER(ld_a_##xx##h) { c.a = c.XX.B.h; }                          \
+  HANDLER(ld_a_##xx##l) { c.a = c.XX.B.l; }                          \
   HANDLER(ld_##xx##h_b) { c.XX.B.h = c.BC.B.h; }                     \
   HANDLER(ld_##xx##h_c) { c.XX.B.h = c.BC.B.l; }                     \
   HANDLER(ld_##xx##h_d) { c.XX.B.h = c.DE.B.h; }                     \
   HANDLER(ld_##xx##h_e) { c.XX.B.h = c.DE.B.l; }                     \
   HANDLER(ld_##xx##h_##xx##h) {}                                     \
   HANDLER(ld_##xx##h_##xx##l) { c.XX.B.h = c.XX.B.l; }               \
-  HANDLER(ld_##xx##h_a) { c.XX.B.h = c.AF.B.h; }                     \
+  HANDLER(ld_##xx##h_a) { c.XX.B.h = c.a; }                          \
   HANDLER(ld_##xx##l_b) { c.XX.B.l = c.BC.B.h; }                     \
   HANDLER(ld_##xx##l_c) { c.XX.B.l = c.BC.B.l; }                     \
   HANDLER(ld_##xx##l_d) { c.XX.B.l = c.DE.B.h; }                     \
   HANDLER(ld_##xx##l_e) { c.XX.B.l = c.DE.B.l; }                     \
   HANDLER(ld_##xx##l_##xx##h) { c.XX.B.l = c.XX.B.h; }               \
   HANDLER(ld_##xx##l_##xx##l) {}                                     \
-  HANDLER(ld_##xx##l_a) { c.XX.B.l = c.AF.B.h; }                     \
+  HANDLER(ld_##xx##l_a) { c.XX.B.l = c.a; }                          \
   HANDLER(ld_##xx##h_byte) { c.XX.B.h = c.fetch(); }                 \
   HANDLER(ld_##xx##l_byte) { c.XX.B.l = c.fetch(); }                 \
   /* H and L next to (IX+d) are the registers H and L. */            \
@@ -66,14 +66,14 @@ Z80_INLINE void store_indexed(C& c, const Z80_Word& x, const uint8_t& r) {
   HANDLER(ld_e_x##xx) { c.DE.B.l = c.read8(c.index_address(c.XX)); } \
   HANDLER(ld_h_x##xx) { c.HL.B.h = c.read8(c.index_address(c.XX)); } \
   HANDLER(ld_l_x##xx) { c.HL.B.l = c.read8(c.index_address(c.XX)); } \
-  HANDLER(ld_a_x##xx) { c.AF.B.h = c.read8(c.index_address(c.XX)); } \
+  HANDLER(ld_a_x##xx) { c.a = c.read8(c.index_address(c.XX)); }      \
   HANDLER(ld_x##xx##_b) { store_indexed(c, c.XX, c.BC.B.h); }        \
   HANDLER(ld_x##xx##_c) { store_indexed(c, c.XX, c.BC.B.l); }        \
   HANDLER(ld_x##xx##_d) { store_indexed(c, c.XX, c.DE.B.h); }        \
   HANDLER(ld_x##xx##_e) { store_indexed(c, c.XX, c.DE.B.l); }        \
   HANDLER(ld_x##xx##_h) { store_indexed(c, c.XX, c.HL.B.h); }        \
   HANDLER(ld_x##xx##_l) { store_indexed(c, c.XX, c.HL.B.l); }        \
-  HANDLER(ld_x##xx##_a) { store_indexed(c, c.XX, c.AF.B.h); }        \
+  HANDLER(ld_x##xx##_a) { store_indexed(c, c.XX, c.a); }             \
   /* The displacement comes before the immediate byte. */            \
   HANDLER(ld_x##xx##_byte) {                                         \
     uint16_t at = c.index_address(c.XX);                             \
@@ -286,14 +286,14 @@ constexpr OpcodeTable<C> opcode_fd_cb = {
 // clang-format on
 
 // DD, FD: the byte after the prefix picks the index form, charged from cycles_xx.
-HANDLER(dd) { dispatch<C, opcode_dd<C>>(c, cycles_xx); }
-HANDLER(fd) { dispatch<C, opcode_fd<C>>(c, cycles_xx); }
+HANDLER(dd) { dispatch<C, opcode_dd<C>>(c, fetch_xx); }
+HANDLER(fd) { dispatch<C, opcode_fd<C>>(c, fetch_xx); }
 
 // DD CB d op: the fourth byte is read (without a refresh) before the handler reads d.
 template <class C, const OpcodeTable<C>& page>
 Z80_INLINE void indexed_cb(C& c) {
   uint8_t op = c.read8(uint16_t(c.pc + 1));
-  c.icount -= cycles_xx_cb[op];
+  c.spend(cycles_xx_cb[op]);
   execute<C, page>(c, op);
   c.pc = uint16_t(c.pc + 1);
 }

@@ -18,48 +18,48 @@ HANDLER(ld_b_d) { c.BC.B.h = c.DE.B.h; }
 HANDLER(ld_b_e) { c.BC.B.h = c.DE.B.l; }
 HANDLER(ld_b_h) { c.BC.B.h = c.HL.B.h; }
 HANDLER(ld_b_l) { c.BC.B.h = c.HL.B.l; }
-HANDLER(ld_b_a) { c.BC.B.h = c.AF.B.h; }
+HANDLER(ld_b_a) { c.BC.B.h = c.a; }
 HANDLER(ld_c_b) { c.BC.B.l = c.BC.B.h; }
 HANDLER(ld_c_c) {}
 HANDLER(ld_c_d) { c.BC.B.l = c.DE.B.h; }
 HANDLER(ld_c_e) { c.BC.B.l = c.DE.B.l; }
 HANDLER(ld_c_h) { c.BC.B.l = c.HL.B.h; }
 HANDLER(ld_c_l) { c.BC.B.l = c.HL.B.l; }
-HANDLER(ld_c_a) { c.BC.B.l = c.AF.B.h; }
+HANDLER(ld_c_a) { c.BC.B.l = c.a; }
 HANDLER(ld_d_b) { c.DE.B.h = c.BC.B.h; }
 HANDLER(ld_d_c) { c.DE.B.h = c.BC.B.l; }
 HANDLER(ld_d_d) {}
 HANDLER(ld_d_e) { c.DE.B.h = c.DE.B.l; }
 HANDLER(ld_d_h) { c.DE.B.h = c.HL.B.h; }
 HANDLER(ld_d_l) { c.DE.B.h = c.HL.B.l; }
-HANDLER(ld_d_a) { c.DE.B.h = c.AF.B.h; }
+HANDLER(ld_d_a) { c.DE.B.h = c.a; }
 HANDLER(ld_e_b) { c.DE.B.l = c.BC.B.h; }
 HANDLER(ld_e_c) { c.DE.B.l = c.BC.B.l; }
 HANDLER(ld_e_d) { c.DE.B.l = c.DE.B.h; }
 HANDLER(ld_e_e) {}
 HANDLER(ld_e_h) { c.DE.B.l = c.HL.B.h; }
 HANDLER(ld_e_l) { c.DE.B.l = c.HL.B.l; }
-HANDLER(ld_e_a) { c.DE.B.l = c.AF.B.h; }
+HANDLER(ld_e_a) { c.DE.B.l = c.a; }
 HANDLER(ld_h_b) { c.HL.B.h = c.BC.B.h; }
 HANDLER(ld_h_c) { c.HL.B.h = c.BC.B.l; }
 HANDLER(ld_h_d) { c.HL.B.h = c.DE.B.h; }
 HANDLER(ld_h_e) { c.HL.B.h = c.DE.B.l; }
 HANDLER(ld_h_h) {}
 HANDLER(ld_h_l) { c.HL.B.h = c.HL.B.l; }
-HANDLER(ld_h_a) { c.HL.B.h = c.AF.B.h; }
+HANDLER(ld_h_a) { c.HL.B.h = c.a; }
 HANDLER(ld_l_b) { c.HL.B.l = c.BC.B.h; }
 HANDLER(ld_l_c) { c.HL.B.l = c.BC.B.l; }
 HANDLER(ld_l_d) { c.HL.B.l = c.DE.B.h; }
 HANDLER(ld_l_e) { c.HL.B.l = c.DE.B.l; }
 HANDLER(ld_l_h) { c.HL.B.l = c.HL.B.h; }
 HANDLER(ld_l_l) {}
-HANDLER(ld_l_a) { c.HL.B.l = c.AF.B.h; }
-HANDLER(ld_a_b) { c.AF.B.h = c.BC.B.h; }
-HANDLER(ld_a_c) { c.AF.B.h = c.BC.B.l; }
-HANDLER(ld_a_d) { c.AF.B.h = c.DE.B.h; }
-HANDLER(ld_a_e) { c.AF.B.h = c.DE.B.l; }
-HANDLER(ld_a_h) { c.AF.B.h = c.HL.B.h; }
-HANDLER(ld_a_l) { c.AF.B.h = c.HL.B.l; }
+HANDLER(ld_l_a) { c.HL.B.l = c.a; }
+HANDLER(ld_a_b) { c.a = c.BC.B.h; }
+HANDLER(ld_a_c) { c.a = c.BC.B.l; }
+HANDLER(ld_a_d) { c.a = c.DE.B.h; }
+HANDLER(ld_a_e) { c.a = c.DE.B.l; }
+HANDLER(ld_a_h) { c.a = c.HL.B.h; }
+HANDLER(ld_a_l) { c.a = c.HL.B.l; }
 HANDLER(ld_a_a) {}
 
 HANDLER(ld_b_byte) { c.BC.B.h = c.fetch(); }
@@ -68,7 +68,7 @@ HANDLER(ld_d_byte) { c.DE.B.h = c.fetch(); }
 HANDLER(ld_e_byte) { c.DE.B.l = c.fetch(); }
 HANDLER(ld_h_byte) { c.HL.B.h = c.fetch(); }
 HANDLER(ld_l_byte) { c.HL.B.l = c.fetch(); }
-HANDLER(ld_a_byte) { c.AF.B.h = c.fetch(); }
+HANDLER(ld_a_byte) { c.a = c.fetch(); }
 
 HANDLER(ld_b_xhl) { c.BC.B.h = c.read8(c.HL.W); }
 HANDLER(ld_c_xhl) { c.BC.B.l = c.read8(c.HL.W); }
@@ -76,7 +76,7 @@ HANDLER(ld_d_xhl) { c.DE.B.h = c.read8(c.HL.W); }
 HANDLER(ld_e_xhl) { c.DE.B.l = c.read8(c.HL.W); }
 HANDLER(ld_h_xhl) { c.HL.B.h = c.read8(c.HL.W); }
 HANDLER(ld_l_xhl) { c.HL.B.l = c.read8(c.HL.W); }
-HANDLER(ld_a_xhl) { c.AF.B.h = c.read8(c.HL.W); }
+HANDLER(ld_a_xhl) { c.a = c.read8(c.HL.W); }
 
 HANDLER(ld_xhl_b) { c.write8(c.HL.W, c.BC.B.h); }
 HANDLER(ld_xhl_c) { c.write8(c.HL.W, c.BC.B.l); }
@@ -84,20 +84,20 @@ HANDLER(ld_xhl_d) { c.write8(c.HL.W, c.DE.B.h); }
 HANDLER(ld_xhl_e) { c.write8(c.HL.W, c.DE.B.l); }
 HANDLER(ld_xhl_h) { c.write8(c.HL.W, c.HL.B.h); }
 HANDLER(ld_xhl_l) { c.write8(c.HL.W, c.HL.B.l); }
-HANDLER(ld_xhl_a) { c.write8(c.HL.W, c.AF.B.h); }
+HANDLER(ld_xhl_a) { c.write8(c.HL.W, c.a); }
 HANDLER(ld_xhl_byte) {
   uint8_t n = c.fetch();
   c.write8(c.HL.W, n);
 }
 
-HANDLER(ld_a_xbc) { c.AF.B.h = c.read8(c.BC.W); }
-HANDLER(ld_a_xde) { c.AF.B.h = c.read8(c.DE.W); }
-HANDLER(ld_xbc_a) { c.write8(c.BC.W, c.AF.B.h); }
-HANDLER(ld_xde_a) { c.write8(c.DE.W, c.AF.B.h); }
-HANDLER(ld_a_xbyte) { c.AF.B.h = c.read8(c.fetch16()); }
+HANDLER(ld_a_xbc) { c.a = c.read8(c.BC.W); }
+HANDLER(ld_a_xde) { c.a = c.read8(c.DE.W); }
+HANDLER(ld_xbc_a) { c.write8(c.BC.W, c.a); }
+HANDLER(ld_xde_a) { c.write8(c.DE.W, c.a); }
+HANDLER(ld_a_xbyte) { c.a = c.read8(c.fetch16()); }
 HANDLER(ld_xbyte_a) {
   uint16_t nn = c.fetch16();
-  c.write8(nn, c.AF.B.h);
+  c.write8(nn, c.a);
 }
 
 // --- 16-bit load group ---------------------------------------------------------------------
@@ -117,16 +117,20 @@ HANDLER(ld_xword_hl) {
 HANDLER(push_bc) { c.push(c.BC.W); }
 HANDLER(push_de) { c.push(c.DE.W); }
 HANDLER(push_hl) { c.push(c.HL.W); }
-HANDLER(push_af) { c.push(c.AF.W); }
+HANDLER(push_af) { c.push(c.af()); }
 HANDLER(pop_bc) { c.BC.W = c.pop(); }
 HANDLER(pop_de) { c.DE.W = c.pop(); }
 HANDLER(pop_hl) { c.HL.W = c.pop(); }
-HANDLER(pop_af) { c.AF.W = c.pop(); }
+HANDLER(pop_af) { c.set_af(c.pop()); }
 
 // --- exchange group ------------------------------------------------------------------------
 
 HANDLER(ex_de_hl) { exchange(c.DE, c.HL); }
-HANDLER(ex_af_af) { exchange(c.AF, R.AltAF); }
+HANDLER(ex_af_af) {
+  unsigned other = R.AltAF.W;
+  R.AltAF.W = uint16_t(c.af());
+  c.set_af(other);
+}
 HANDLER(exx) {
   exchange(c.BC, R.AltBC);
   exchange(c.DE, R.AltDE);
@@ -150,7 +154,7 @@ HANDLER(inc_d) { c.DE.B.h = inc8(c, c.DE.B.h); }
 HANDLER(inc_e) { c.DE.B.l = inc8(c, c.DE.B.l); }
 HANDLER(inc_h) { c.HL.B.h = inc8(c, c.HL.B.h); }
 HANDLER(inc_l) { c.HL.B.l = inc8(c, c.HL.B.l); }
-HANDLER(inc_a) { c.AF.B.h = inc8(c, c.AF.B.h); }
+HANDLER(inc_a) { c.a = inc8(c, c.a); }
 HANDLER(inc_xhl) { c.write8(c.HL.W, inc8(c, c.read8(c.HL.W))); }
 HANDLER(dec_b) { c.BC.B.h = dec8(c, c.BC.B.h); }
 HANDLER(dec_c) { c.BC.B.l = dec8(c, c.BC.B.l); }
@@ -158,26 +162,26 @@ HANDLER(dec_d) { c.DE.B.h = dec8(c, c.DE.B.h); }
 HANDLER(dec_e) { c.DE.B.l = dec8(c, c.DE.B.l); }
 HANDLER(dec_h) { c.HL.B.h = dec8(c, c.HL.B.h); }
 HANDLER(dec_l) { c.HL.B.l = dec8(c, c.HL.B.l); }
-HANDLER(dec_a) { c.AF.B.h = dec8(c, c.AF.B.h); }
+HANDLER(dec_a) { c.a = dec8(c, c.a); }
 HANDLER(dec_xhl) { c.write8(c.HL.W, dec8(c, c.read8(c.HL.W))); }
 
 // --- general-purpose arithmetic and CPU control group --------------------------------------
 
 HANDLER(daa) {
-  unsigned f = c.AF.B.l;
-  c.AF.W = DAATable[c.AF.B.h | (f & C_FLAG) << 8 | (f & H_FLAG) << 5 | (f & N_FLAG) << 9];
+  unsigned f = c.f;
+  c.set_af(DAATable[c.a | (f & C_FLAG) << 8 | (f & H_FLAG) << 5 | (f & N_FLAG) << 9]);
 }
 HANDLER(cpl) {
-  c.AF.B.h ^= 0xFF;
-  c.AF.B.l |= H_FLAG | N_FLAG;
+  c.a ^= 0xFF;
+  c.f |= H_FLAG | N_FLAG;
 }
 
 // SCF and CCF keep S, Z, bits 5 and 3, and P/V; CCF moves the old carry into H.
 constexpr uint8_t kKeptBySCF = S_FLAG | Z_FLAG | Y_FLAG | X_FLAG | V_FLAG;
-HANDLER(scf) { c.AF.B.l = uint8_t((c.AF.B.l & kKeptBySCF) | C_FLAG); }
+HANDLER(scf) { c.f = uint8_t((c.f & kKeptBySCF) | C_FLAG); }
 HANDLER(ccf) {
-  unsigned carry = c.AF.B.l & C_FLAG;
-  c.AF.B.l = uint8_t((c.AF.B.l & kKeptBySCF) | carry << 4 | (carry ^ C_FLAG));
+  unsigned carry = c.f & C_FLAG;
+  c.f = uint8_t((c.f & kKeptBySCF) | carry << 4 | (carry ^ C_FLAG));
 }
 
 HANDLER(nop) { count_zero_cost(c); }
@@ -187,7 +191,7 @@ HANDLER(nop) { count_zero_cost(c); }
 HANDLER(halt) {
   c.pc = uint16_t(c.pc - 1);
   R.Halted = 1;
-  if (c.icount > 0) c.icount = 0;
+  c.give_up_budget();
 }
 HANDLER(di) { R.IFF1 = R.IFF2 = 0; }
 
@@ -222,38 +226,38 @@ HANDLER(dec_sp) { --c.sp; }
 
 constexpr uint8_t kKeptByRotateA = S_FLAG | Z_FLAG | V_FLAG;
 HANDLER(rlca) {
-  unsigned a = c.AF.B.h;
-  c.AF.B.h = uint8_t(a << 1 | a >> 7);
-  c.AF.B.l = uint8_t((c.AF.B.l & kKeptByRotateA) | a >> 7);
+  unsigned a = c.a;
+  c.a = uint8_t(a << 1 | a >> 7);
+  c.f = uint8_t((c.f & kKeptByRotateA) | a >> 7);
 }
 HANDLER(rrca) {
-  unsigned a = c.AF.B.h;
-  c.AF.B.h = uint8_t(a >> 1 | a << 7);
-  c.AF.B.l = uint8_t((c.AF.B.l & kKeptByRotateA) | (a & C_FLAG));
+  unsigned a = c.a;
+  c.a = uint8_t(a >> 1 | a << 7);
+  c.f = uint8_t((c.f & kKeptByRotateA) | (a & C_FLAG));
 }
 HANDLER(rla) {
-  unsigned a = c.AF.B.h;
-  c.AF.B.h = uint8_t(a << 1 | (c.AF.B.l & C_FLAG));
-  c.AF.B.l = uint8_t((c.AF.B.l & kKeptByRotateA) | a >> 7);
+  unsigned a = c.a;
+  c.a = uint8_t(a << 1 | (c.f & C_FLAG));
+  c.f = uint8_t((c.f & kKeptByRotateA) | a >> 7);
 }
 HANDLER(rra) {
-  unsigned a = c.AF.B.h;
-  c.AF.B.h = uint8_t(a >> 1 | (c.AF.B.l & C_FLAG) << 7);
-  c.AF.B.l = uint8_t((c.AF.B.l & kKeptByRotateA) | (a & C_FLAG));
+  unsigned a = c.a;
+  c.a = uint8_t(a >> 1 | (c.f & C_FLAG) << 7);
+  c.f = uint8_t((c.f & kKeptByRotateA) | (a & C_FLAG));
 }
 
 // --- jump group ----------------------------------------------------------------------------
 // A taken JR or DJNZ costs 5 more than the table's entry; JP cc costs 10 either way.
 
 // clang-format off
-template <class C> Z80_INLINE bool if_nz(C& c) { return !(c.AF.B.l & Z_FLAG); }
-template <class C> Z80_INLINE bool if_z(C& c) { return c.AF.B.l & Z_FLAG; }
-template <class C> Z80_INLINE bool if_nc(C& c) { return !(c.AF.B.l & C_FLAG); }
-template <class C> Z80_INLINE bool if_c(C& c) { return c.AF.B.l & C_FLAG; }
-template <class C> Z80_INLINE bool if_po(C& c) { return !(c.AF.B.l & V_FLAG); }
-template <class C> Z80_INLINE bool if_pe(C& c) { return c.AF.B.l & V_FLAG; }
-template <class C> Z80_INLINE bool if_p(C& c) { return !(c.AF.B.l & S_FLAG); }
-template <class C> Z80_INLINE bool if_m(C& c) { return c.AF.B.l & S_FLAG; }
+template <class C> Z80_INLINE bool if_nz(C& c) { return !(c.f & Z_FLAG); }
+template <class C> Z80_INLINE bool if_z(C& c) { return c.f & Z_FLAG; }
+template <class C> Z80_INLINE bool if_nc(C& c) { return !(c.f & C_FLAG); }
+template <class C> Z80_INLINE bool if_c(C& c) { return c.f & C_FLAG; }
+template <class C> Z80_INLINE bool if_po(C& c) { return !(c.f & V_FLAG); }
+template <class C> Z80_INLINE bool if_pe(C& c) { return c.f & V_FLAG; }
+template <class C> Z80_INLINE bool if_p(C& c) { return !(c.f & S_FLAG); }
+template <class C> Z80_INLINE bool if_m(C& c) { return c.f & S_FLAG; }
 // clang-format on
 
 HANDLER(jp) { c.pc = c.fetch16(); }
@@ -278,7 +282,7 @@ HANDLER(jp_hl) { c.pc = c.HL.W; }
 HANDLER(jr) {
   int8_t e = int8_t(c.fetch());
   c.pc = uint16_t(c.pc + e);
-  c.icount -= 5;
+  c.spend(5);
 }
 template <class C>
 Z80_INLINE void jr_if(C& c, bool taken) {
@@ -300,7 +304,7 @@ HANDLER(call) {
   uint16_t nn = c.fetch16();
   c.push(c.pc);
   c.pc = nn;
-  c.icount -= 7;
+  c.spend(7);
 }
 template <class C>
 Z80_INLINE void call_if(C& c, bool taken) {
@@ -320,7 +324,7 @@ HANDLER(call_m) { call_if(c, if_m(c)); }
 
 HANDLER(ret) {
   c.pc = c.pop();
-  c.icount -= 6;
+  c.spend(6);
 }
 template <class C>
 Z80_INLINE void ret_if(C& c, bool taken) {
@@ -352,10 +356,10 @@ HANDLER(rst_38) { rst(c, 0x38); }
 // --- input and output group ----------------------------------------------------------------
 // The port is the immediate byte alone; A never reaches the host as an address half.
 
-HANDLER(in_a_byte) { c.AF.B.h = uint8_t(c.in(c.fetch())); }
+HANDLER(in_a_byte) { c.a = uint8_t(c.in(c.fetch())); }
 HANDLER(out_byte_a) {
   uint8_t n = c.fetch();
-  c.out(n, c.AF.B.h);
+  c.out(n, c.a);
 }
 
 // --- the page ------------------------------------------------------------------------------

@@ -35,9 +35,20 @@ using Handler = void (*)(C&);
 template <class C>
 using OpcodeTable = std::array<Handler<C>, 256>;
 using CycleTable = std::array<int, 256>;
+using FetchTable = std::array<uint64_t, 256>;
 
 // T-states per opcode byte; Z80_SetWaitStates adds to the first four at run time.
 extern CycleTable cycles_main, cycles_cb, cycles_ed, cycles_xx, cycles_xx_cb;
+
+// The budget and the refresh counter share one host register, the clock: the refresh counter
+// in the upper 32 bits, the budget plus 2^31 in the lower (the budget never leaves -2^31 ..
+// 2^31, so nothing carries from one half into the other). An opcode fetch counts the refresh
+// and charges its T-states with one addition of 2^32 less its cost: the fetch tables hold that
+// for the four pages whose bytes are fetched as opcodes, kept beside their cycle tables.
+constexpr uint64_t CLOCK_FETCH = uint64_t(1) << 32;
+constexpr uint32_t CLOCK_BIAS = 0x80000000u;
+constexpr uint64_t fetch_cost(int cycles) { return CLOCK_FETCH - uint64_t(int64_t(cycles)); }
+extern FetchTable fetch_main, fetch_cb, fetch_ed, fetch_xx;
 
 #define HANDLER(name) \
   template <class C>  \
@@ -51,15 +62,14 @@ HANDLER(fd);
 
 // --- register pairs ------------------------------------------------------------------------
 
-// EX DE,HL, EX AF,AF' and EXX exchange pairs whose halves are often just written one at a
-// time (LD L,n, INC H, the flags), and a 16-bit load of bytes just stored cannot take them
-// from the store buffer: it waits until they reach the cache. Byte loads always can; the
-// empty asm keeps the compiler from merging each pair of them back into one 16-bit load. The
-// upper halves of the words stay zero.
+// EX DE,HL and EXX exchange whole pairs as 16-bit words. A pair whose halves were just
+// written one at a time (LD L,n, INC H) then waits for those stores to reach the cache before
+// its 16-bit load can take it; loading the halves byte by byte avoids that wait but costs two
+// and a half times the instructions, and measured slower on the firmware's 32-bit arithmetic
+// (EXX around ADD HL,HL and ADC HL,DE, which write whole words) once the rest of the core
+// kept its registers in host registers. The upper halves of the words stay zero.
 Z80_INLINE void exchange(Z80_Word& x, Z80_Word& y) {
-  unsigned xl = x.B.l, yl = y.B.l;
-  asm("" : "+r"(xl), "+r"(yl));
-  uint16_t xw = uint16_t(xl | unsigned(x.B.h) << 8), yw = uint16_t(yl | unsigned(y.B.h) << 8);
+  uint16_t xw = x.W, yw = y.W;
   x.W = yw;
   y.W = xw;
 }
@@ -86,6 +96,7 @@ struct Unchecked {
 // four functions defined where the compiler sees them, so that they inline into every
 // handler; they must do exactly what its Z80_RDMEM, Z80_WRMEM, Z80_In and Z80_Out do.
 struct Callbacks {
+  static constexpr bool plain_memory = false;
   static int read(int address) { return Z80_RDMEM(address); }
   static void write(int address, int value) { Z80_WRMEM(address, value); }
   static int in(int port) { return Z80_In(port); }
@@ -96,30 +107,58 @@ template <class Host, class Checks>
 struct Cpu {
   // The hot state, kept in host registers; written to R and Z80_ICount before each callback
   // and read back after it, so that a callback sees the record current and may change it.
-  // PC is a full host word (the compiler keeps it in a register more readily) that every
-  // handler keeps within 0..FFFF.
+  // PC is a full host word (the compiler keeps it in a register more readily) whose low 16
+  // bits are the Z80's PC: an opcode or operand fetch steps it without wrapping (one
+  // instruction less), so after a fetch at FFFF it is 10000h; every use as an address or value
+  // takes its low half, and every other change of it wraps. The budget and the refresh
+  // counter are the clock.
   unsigned pc;
-  int icount;
-  uint32_t refresh;
+  uint64_t clock;
+  // A and F, 0..FF each: every ALU instruction reads and writes them.
+  unsigned a, f;
   // The period's own state, which no callback sees.
   bool ei_window;
   Checks checks;
   // The rest of the record stays in place; SP too, which measured faster there than in a
   // host register (one register more for the others).
   static constexpr uint16_t& sp = R.SP.W;
-  static constexpr Z80_Word &AF = R.AF, &BC = R.BC, &DE = R.DE, &HL = R.HL;
+  static constexpr Z80_Word &BC = R.BC, &DE = R.DE, &HL = R.HL;
   static constexpr Z80_Word &IX = R.IX, &IY = R.IY;
 
   Z80_INLINE void sync_out() const {
-    R.PC.D = pc;
-    Z80_ICount = icount;
-    R.Refresh = refresh;
+    R.PC.D = uint16_t(pc);
+    Z80_ICount = icount();
+    R.Refresh = refresh();
+    R.AF.B.h = uint8_t(a);
+    R.AF.B.l = uint8_t(f);
   }
   Z80_INLINE void sync_in() {
     pc = R.PC.W;
-    icount = Z80_ICount;
-    refresh = R.Refresh;
+    a = R.AF.B.h;
+    f = R.AF.B.l;
+    clock = uint64_t(R.Refresh) << 32 | uint32_t(uint32_t(Z80_ICount) + CLOCK_BIAS);
   }
+
+  Z80_INLINE unsigned af() const { return a << 8 | f; }
+  Z80_INLINE void set_af(unsigned v) {
+    a = (v >> 8) & 0xFF;
+    f = v & 0xFF;
+  }
+
+  // The clock's halves.
+  Z80_INLINE int icount() const { return int(uint32_t(clock) - CLOCK_BIAS); }
+  Z80_INLINE uint32_t refresh() const { return uint32_t(clock >> 32); }
+  Z80_INLINE void set_refresh(uint32_t r) { clock = uint64_t(r) << 32 | uint32_t(clock); }
+  Z80_INLINE bool budget_spent() const { return uint32_t(clock) <= CLOCK_BIAS; }
+  // T-states beyond the table's, for a jump taken, a call or return made, a repetition.
+  Z80_INLINE void spend(int t) { clock -= uint64_t(int64_t(t)); }
+  // Ends the period after this instruction (HALT, and the guard against code that costs
+  // nothing): a budget left is given up.
+  Z80_INLINE void give_up_budget() {
+    if (!budget_spent()) clock = (clock & ~uint64_t(0xFFFFFFFF)) | CLOCK_BIAS;
+  }
+  // One opcode fetch's refresh and cost, from a fetch table.
+  Z80_INLINE void charge_fetch(const FetchTable& costs, uint8_t op) { clock += costs[op]; }
 
   // From the record and the period at the start of a run, back at its end.
   Z80_INLINE void load() {
@@ -152,8 +191,23 @@ struct Cpu {
     sync_in();
     checks.access(kind, where, int(v & 0xFF));
   }
-  Z80_INLINE uint8_t read8(uint16_t address) { return ask<Host::read>(Z80_READ, address); }
-  Z80_INLINE void write8(uint16_t address, unsigned v) { tell<Host::write>(Z80_WRITE, address, v); }
+  Z80_INLINE uint8_t read8(uint16_t address) {
+    if constexpr (Host::plain_memory) {
+      uint8_t v = uint8_t(Host::read(address));
+      checks.access(Z80_READ, address, v);
+      return v;
+    } else {
+      return ask<Host::read>(Z80_READ, address);
+    }
+  }
+  Z80_INLINE void write8(uint16_t address, unsigned v) {
+    if constexpr (Host::plain_memory) {
+      Host::write(address, int(v & 0xFF));
+      checks.access(Z80_WRITE, address, int(v & 0xFF));
+    } else {
+      tell<Host::write>(Z80_WRITE, address, v);
+    }
+  }
   Z80_INLINE uint8_t in(uint8_t port) { return ask<Host::in>(Z80_PORT_IN, port); }
   Z80_INLINE void out(uint8_t port, unsigned v) { tell<Host::out>(Z80_PORT_OUT, port, v); }
   // Z80_Patch, Z80_Reti, Z80_Retn.
@@ -165,8 +219,8 @@ struct Cpu {
   }
 
   Z80_INLINE uint8_t fetch() {
-    uint8_t v = read8(pc);
-    pc = uint16_t(pc + 1);
+    uint8_t v = read8(uint16_t(pc));
+    ++pc;
     return v;
   }
   Z80_INLINE uint16_t fetch16() {
@@ -228,10 +282,9 @@ Z80_INLINE void execute(C& c, uint8_t op) {
 // the page's cost and run its handler. The prefixes CB, DD, ED and FD go through it; the run
 // functions fetch the main page's opcodes the same way in their own loops (z80.cpp).
 template <class C, const OpcodeTable<C>& page>
-Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
-  ++c.refresh;
+Z80_INLINE void dispatch(C& c, const FetchTable& costs) {
   uint8_t op = c.fetch();
-  c.icount -= cycles[op];
+  c.charge_fetch(costs, op);
   execute<C, page>(c, op);
 }
 
@@ -245,7 +298,7 @@ Z80_INLINE void dispatch(C& c, const CycleTable& cycles) {
 // ends as if its budget were spent.
 template <class C>
 Z80_INLINE void count_zero_cost(C& c) {
-  if (--period.zero_cost_left < 0 && c.icount > 0) c.icount = 0;
+  if (--period.zero_cost_left < 0) c.give_up_budget();
 }
 
 // --- flag arithmetic -----------------------------------------------------------------------
@@ -256,36 +309,36 @@ inline uint8_t half_carry(unsigned a, unsigned v, unsigned r) { return (a ^ v ^ 
 
 template <class C>
 Z80_INLINE void add8(C& c, unsigned v) {
-  unsigned a = c.AF.B.h, r = a + v;
-  c.AF.B.h = uint8_t(r);
-  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
-                     (r >> 8));
+  unsigned a = c.a, r = a + v;
+  c.a = uint8_t(r);
+  c.f = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                (r >> 8));
 }
 
 template <class C>
 Z80_INLINE void adc8(C& c, unsigned v) {
-  unsigned a = c.AF.B.h, r = a + v + (c.AF.B.l & C_FLAG);
-  c.AF.B.h = uint8_t(r);
-  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
-                     (r >> 8));
+  unsigned a = c.a, r = a + v + (c.f & C_FLAG);
+  c.a = uint8_t(r);
+  c.f = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ r) & (v ^ r) & 0x80) >> 5) |
+                (r >> 8));
 }
 
 // Flags of A - v - borrow; the result, modulo 256, is returned for SUB, SBC and NEG to keep.
 template <class C>
 Z80_INLINE uint8_t compare8(C& c, unsigned v, unsigned borrow) {
-  unsigned a = c.AF.B.h, r = a - v - borrow;
-  c.AF.B.l = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
-                     N_FLAG | ((r >> 8) & C_FLAG));
+  unsigned a = c.a, r = a - v - borrow;
+  c.f = uint8_t(ZSTable[r & 0xFF] | half_carry(a, v, r) | (((a ^ v) & (a ^ r) & 0x80) >> 5) |
+                N_FLAG | ((r >> 8) & C_FLAG));
   return uint8_t(r);
 }
 
 template <class C>
 Z80_INLINE void sub8(C& c, unsigned v) {
-  c.AF.B.h = compare8(c, v, 0);
+  c.a = compare8(c, v, 0);
 }
 template <class C>
 Z80_INLINE void sbc8(C& c, unsigned v) {
-  c.AF.B.h = compare8(c, v, c.AF.B.l & C_FLAG);
+  c.a = compare8(c, v, c.f & C_FLAG);
 }
 template <class C>
 Z80_INLINE void cp8(C& c, unsigned v) {
@@ -294,33 +347,32 @@ Z80_INLINE void cp8(C& c, unsigned v) {
 
 template <class C>
 Z80_INLINE void and8(C& c, unsigned v) {
-  c.AF.B.h &= v;
-  c.AF.B.l = ZSPTable[c.AF.B.h] | H_FLAG;
+  c.a &= v;
+  c.f = ZSPTable[c.a] | H_FLAG;
 }
 template <class C>
 Z80_INLINE void xor8(C& c, unsigned v) {
-  c.AF.B.h ^= v;
-  c.AF.B.l = ZSPTable[c.AF.B.h];
+  c.a ^= v;
+  c.f = ZSPTable[c.a];
 }
 template <class C>
 Z80_INLINE void or8(C& c, unsigned v) {
-  c.AF.B.h |= v;
-  c.AF.B.l = ZSPTable[c.AF.B.h];
+  c.a |= v;
+  c.f = ZSPTable[c.a];
 }
 
 // INC and DEC keep C; overflow only from 0x7F up and from 0x80 down.
 template <class C>
 Z80_INLINE uint8_t inc8(C& c, unsigned v) {
   uint8_t r = uint8_t(v + 1);
-  c.AF.B.l =
-      uint8_t((c.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x80 ? V_FLAG : 0));
+  c.f = uint8_t((c.f & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x80 ? V_FLAG : 0));
   return r;
 }
 template <class C>
 Z80_INLINE uint8_t dec8(C& c, unsigned v) {
   uint8_t r = uint8_t(v - 1);
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) |
-                     (r == 0x7F ? V_FLAG : 0) | N_FLAG);
+  c.f = uint8_t((c.f & C_FLAG) | ZSTable[r] | half_carry(v, 1, r) | (r == 0x7F ? V_FLAG : 0) |
+                N_FLAG);
   return r;
 }
 
@@ -329,8 +381,7 @@ template <class C>
 Z80_INLINE void add16(C& c, Z80_Word& x, unsigned v) {
   unsigned a = x.W, r = a + v;
   x.W = uint16_t(r);
-  c.AF.B.l =
-      uint8_t((c.AF.B.l & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) | (r >> 16));
+  c.f = uint8_t((c.f & (S_FLAG | Z_FLAG | V_FLAG)) | ((a ^ v ^ r) >> 8 & H_FLAG) | (r >> 16));
 }
 
 // --- rotates, shifts and bit operations of the CB pages ------------------------------------
@@ -338,15 +389,15 @@ Z80_INLINE void add16(C& c, Z80_Word& x, unsigned v) {
 
 template <class C>
 Z80_INLINE uint8_t shifted(C& c, unsigned r, unsigned carry) {
-  c.AF.B.l = uint8_t(ZSPTable[r & 0xFF] | carry);
+  c.f = uint8_t(ZSPTable[r & 0xFF] | carry);
   return uint8_t(r);
 }
 
 // clang-format off
 template <class C> Z80_INLINE uint8_t rlc(C& c, unsigned v) { return shifted(c, v << 1 | v >> 7, v >> 7); }
 template <class C> Z80_INLINE uint8_t rrc(C& c, unsigned v) { return shifted(c, v >> 1 | v << 7, v & 1); }
-template <class C> Z80_INLINE uint8_t rl(C& c, unsigned v) { return shifted(c, v << 1 | (c.AF.B.l & C_FLAG), v >> 7); }
-template <class C> Z80_INLINE uint8_t rr(C& c, unsigned v) { return shifted(c, v >> 1 | (c.AF.B.l & C_FLAG) << 7, v & 1); }
+template <class C> Z80_INLINE uint8_t rl(C& c, unsigned v) { return shifted(c, v << 1 | (c.f & C_FLAG), v >> 7); }
+template <class C> Z80_INLINE uint8_t rr(C& c, unsigned v) { return shifted(c, v >> 1 | (c.f & C_FLAG) << 7, v & 1); }
 template <class C> Z80_INLINE uint8_t sla(C& c, unsigned v) { return shifted(c, v << 1, v >> 7); }
 template <class C> Z80_INLINE uint8_t sra(C& c, unsigned v) { return shifted(c, v >> 1 | (v & 0x80), v & 1); }
 template <class C> Z80_INLINE uint8_t srl(C& c, unsigned v) { return shifted(c, v >> 1, v & 1); }
@@ -356,14 +407,14 @@ template <class C> Z80_INLINE uint8_t srl(C& c, unsigned v) { return shifted(c, 
 // result is never zero.
 template <class C>
 Z80_INLINE uint8_t sll(C& c, unsigned v) {
-  c.AF.B.l = uint8_t((ZSPTable[(v << 1) & 0xFF] & (S_FLAG | V_FLAG)) | (v >> 7));
+  c.f = uint8_t((ZSPTable[(v << 1) & 0xFF] & (S_FLAG | V_FLAG)) | (v >> 7));
   return uint8_t(v << 1 | 1);
 }
 
 // BIT n: Z when the bit is clear, S only for a set bit 7, H set, C kept, P/V cleared.
 template <int n, class C>
 Z80_INLINE void bit(C& c, unsigned v) {
-  c.AF.B.l = uint8_t((c.AF.B.l & C_FLAG) | H_FLAG | ZSTable[v & (1u << n)]);
+  c.f = uint8_t((c.f & C_FLAG) | H_FLAG | ZSTable[v & (1u << n)]);
 }
 
 template <int n, class C>
@@ -425,6 +476,6 @@ Z80_INLINE uint8_t set(C&, unsigned v) {
 // each.
 #define Z80_EACH_REGISTER(M) \
   M(b, c.BC.B.h)             \
-  M(c, c.BC.B.l) M(d, c.DE.B.h) M(e, c.DE.B.l) M(h, c.HL.B.h) M(l, c.HL.B.l) M(a, c.AF.B.h)
+  M(c, c.BC.B.l) M(d, c.DE.B.h) M(e, c.DE.B.l) M(h, c.HL.B.h) M(l, c.HL.B.l) M(a, c.a)
 
 }  // namespace z80core

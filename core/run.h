@@ -31,7 +31,7 @@ namespace z80core {
 // The budget is spent, and no EI holds the period open for one more instruction.
 template <class C>
 Z80_INLINE bool period_spent(const C& c) {
-  return c.icount <= 0 && !c.ei_window;
+  return c.budget_spent() && !c.ei_window;
 }
 
 inline void begin_period() {
@@ -60,6 +60,18 @@ inline void end_period() {
   Z80_CELLS(M, C) Z80_CELLS(M, D) Z80_CELLS(M, E) Z80_CELLS(M, F)
 // clang-format on
 
+// Only an EI that enables interrupts holds the period open for the instruction after it; the
+// fast run asks at that one label, and the window is closed again before the next fetch (so
+// it is open only between a checked run's stop and the next run).
+template <int opcode, class C>
+Z80_INLINE bool holds_period_open(const C& c) {
+  if constexpr (opcode == 0xFB) {
+    return c.ei_window;
+  } else {
+    return false;
+  }
+}
+
 // The fast run function. Each main-page opcode has a label of its own, which runs the handler
 // and then fetches and jumps on to the next opcode's label, so every opcode has its own jump
 // to predict and the compiler keeps PC in a register through the whole loop. Marked hot: the
@@ -72,20 +84,23 @@ template <class Host>
   begin_period();
   C c;
   c.load();
+  c.ei_window = false;  // the first instruction runs before any check, as the window asks
 #define Z80_ADDRESS(h, l) &&op_##h##l,
   static const void* const labels[256] = {Z80_GRID(Z80_ADDRESS)};
   uint8_t op;
-#define Z80_FETCH()            \
-  c.ei_window = false;         \
-  ++c.refresh;                 \
-  op = c.fetch();              \
-  c.icount -= cycles_main[op]; \
+#define Z80_FETCH()               \
+  op = c.fetch();                 \
+  c.charge_fetch(fetch_main, op); \
   goto* labels[op];
 #define Z80_LABEL(h, l)                                      \
   op_##h##l : {                                              \
     constexpr Handler<C> handler = opcode_main<C>[0x##h##l]; \
     handler(c);                                              \
-    if (period_spent(c)) goto done;                          \
+    if (holds_period_open<0x##h##l>(c)) {                    \
+      c.ei_window = false;                                   \
+    } else if (c.budget_spent()) {                           \
+      goto done;                                             \
+    }                                                        \
     Z80_FETCH()                                              \
   }
   Z80_FETCH()
@@ -127,30 +142,31 @@ template <class Host>
   const Z80_Checks* checks = c.checks.marks;
   Z80_Stop stop{};
   for (;;) {
-    if (checks && stop.instructions > 0 && Z80_Marked(checks->exec, c.pc)) {
+    const uint16_t pc = uint16_t(c.pc);
+    if (checks && stop.instructions > 0 && Z80_Marked(checks->exec, pc)) {
       bool confirmed = true;
       if (checks->confirm) {
         c.sync_out();
-        confirmed = checks->confirm(c.pc) != 0;
+        confirmed = checks->confirm(pc) != 0;
         c.sync_in();
       }
       if (confirmed) {
         stop.reason = Z80_STOP_BREAK;
-        stop.address = c.pc;
+        stop.address = pc;
         break;
       }
     }
     c.ei_window = false;
     c.checks.access_kind = 0;
     uint8_t op;
-    if (bus >= 0) {
+    if (bus >= 0) {  // no opcode fetch: no refresh, only the cost
       op = uint8_t(bus);
       bus = -1;
+      c.spend(cycles_main[op]);
     } else {
-      ++c.refresh;
       op = c.fetch();
+      c.charge_fetch(fetch_main, op);
     }
-    c.icount -= cycles_main[op];
     execute<C, opcode_main<C>>(c, op);
     ++stop.instructions;
     stop.period_ended = period_spent(c);

@@ -91,7 +91,7 @@ constinit const uint16_t DAATable[2048] = {
 namespace z80core {
 
 // clang-format off
-CycleTable cycles_main = {
+constexpr CycleTable kCyclesMain = {
     /* 00 */  4, 10,  7,  6,  4,  4,  7,  4,  4, 11,  7,  6,  4,  4,  7,  4,
     /* 10 */  8, 10,  7,  6,  4,  4,  7,  4,  7, 11,  7,  6,  4,  4,  7,  4,
     /* 20 */  7, 10, 16,  6,  4,  4,  7,  4,  7, 11, 16,  6,  4,  4,  7,  4,
@@ -111,7 +111,7 @@ CycleTable cycles_main = {
 };
 
 // Registers 8; (HL) 15, read and written; BIT n,(HL) 12, read only.
-CycleTable cycles_cb = {
+constexpr CycleTable kCyclesCb = {
     /* 00 */  8,  8,  8,  8,  8,  8, 15,  8,  8,  8,  8,  8,  8,  8, 15,  8,
     /* 10 */  8,  8,  8,  8,  8,  8, 15,  8,  8,  8,  8,  8,  8,  8, 15,  8,
     /* 20 */  8,  8,  8,  8,  8,  8, 15,  8,  8,  8,  8,  8,  8,  8, 15,  8,
@@ -132,7 +132,7 @@ CycleTable cycles_cb = {
 
 // The repeating block instructions (B0-B3, B8-BB) cost nothing here: each repetition
 // charges 5 in its handler, and the last step charges nothing. Undefined slots cost 0.
-CycleTable cycles_ed = {
+constexpr CycleTable kCyclesEd = {
     /* 00 */  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
     /* 10 */  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
     /* 20 */  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
@@ -154,7 +154,7 @@ CycleTable cycles_ed = {
 // DD and FD pages. A slot without an index form costs 0 and the byte is then run again as
 // an unprefixed opcode at its own cost; 76 is the exception and costs 19 before its HALT.
 // Every IXH/IXL form costs 9, LD H,(IX+d) and LD L,(IX+d) included.
-CycleTable cycles_xx = {
+constexpr CycleTable kCyclesXx = {
     /* 00 */  0,  0,  0,  0,  0,  0,  0,  0,  0, 15,  0,  0,  0,  0,  0,  0,
     /* 10 */  0,  0,  0,  0,  0,  0,  0,  0,  0, 15,  0,  0,  0,  0,  0,  0,
     /* 20 */  0, 14, 20, 10,  9,  9,  9,  0,  0, 15, 20, 10,  9,  9,  9,  0,
@@ -197,12 +197,31 @@ CycleTable cycles_xx_cb = {
 
 }  // namespace z80core
 
+namespace z80core {
+
+constexpr FetchTable fetch_costs(const CycleTable& cycles) {
+  FetchTable t{};
+  for (int i = 0; i < 256; ++i) t[i] = fetch_cost(cycles[i]);
+  return t;
+}
+
+constinit CycleTable cycles_main = kCyclesMain, cycles_cb = kCyclesCb, cycles_ed = kCyclesEd,
+                     cycles_xx = kCyclesXx;
+constinit FetchTable fetch_main = fetch_costs(kCyclesMain), fetch_cb = fetch_costs(kCyclesCb),
+                     fetch_ed = fetch_costs(kCyclesEd), fetch_xx = fetch_costs(kCyclesXx);
+
+}  // namespace z80core
+
 void Z80_SetWaitStates(int n) {
   for (int i = 0; i < 256; ++i) {
     cycles_main[i] += n;
     cycles_cb[i] += n;
     cycles_ed[i] += n;
     cycles_xx[i] += n;
+    fetch_main[i] = fetch_cost(cycles_main[i]);
+    fetch_cb[i] = fetch_cost(cycles_cb[i]);
+    fetch_ed[i] = fetch_cost(cycles_ed[i]);
+    fetch_xx[i] = fetch_cost(cycles_xx[i]);
   }
 }
 

@@ -39,23 +39,57 @@ static_assert(blur4(0x80808080u, 0xF) == 0x80808080u, "128 is the resting value 
 static_assert(blur4(0x0F0F0F0Fu, 0x0) == 0x0F0F0F0Fu, "15 is the resting value of a dark pixel");
 static_assert(blur4(0x80808080u, 0x8) == 0x78787880u, "the leftmost pixel is the low byte");
 
+// A row at rest is skipped: when its display bytes are those of its last refresh, that
+// refresh changed none of its pixels, and its screen pixels are still what that refresh left,
+// the blur would leave every pixel as it is. Most of a calculator's display rests most of the
+// time (a status line blinks, a program draws a few rows), and a refresh of the whole display
+// every period costs a tenth of the whole machine's time. The screen pixels are compared too,
+// since others write the frame (InitDisplay, a test, the script's settling of the LCD).
+struct RowMemo {
+  uint8_t source[16];  // the row's display bytes at its last refresh
+  uint8_t frame[128];  // its screen pixels after it
+  bool at_rest;        // that refresh changed none of them
+};
+static RowMemo row_memo[LCD_ROWS];
+static const uint8_t* memo_screen;  // vgaptr of the memo's refreshes, and their width
+static int memo_groups;
+
 template <int GROUPS>
 static void update_lcd() {
   constexpr int skip = SCREEN_W - GROUPS * 32;
+  constexpr size_t source_bytes = GROUPS * 4, frame_bytes = GROUPS * 32;
+  if (memo_screen != vgaptr || memo_groups != GROUPS) {
+    for (RowMemo& m : row_memo) m.at_rest = false;
+    memo_screen = vgaptr;
+    memo_groups = GROUPS;
+  }
   uint8_t* p = vgaptr;
   const uint8_t* s = vidptr;
-  for (int row = 0; row < LCD_ROWS; ++row) {
-    for (int g = 0; g < GROUPS; ++g, s += 4) {
-      uint32_t w = ~((uint32_t{s[0]} << 24) | (uint32_t{s[1]} << 16) | (uint32_t{s[2]} << 8) | s[3]);
-      for (int q = 0; q < 8; ++q, w <<= 4) {
-        p += 4;
-        uint32_t px;
-        std::memcpy(&px, p, 4);
-        px = blur4(px, w >> 28);
-        std::memcpy(p, &px, 4);
+  for (int row = 0; row < LCD_ROWS; ++row, s += source_bytes, p += frame_bytes + skip) {
+    RowMemo& memo = row_memo[row];
+    uint8_t* pixels = p + 4;
+    if (memo.at_rest && std::memcmp(memo.source, s, source_bytes) == 0 &&
+        std::memcmp(memo.frame, pixels, frame_bytes) == 0) {
+      continue;
+    }
+    bool changed = false;
+    uint8_t* q = p;
+    for (int g = 0; g < GROUPS; ++g) {
+      const uint8_t* b = s + 4 * g;
+      uint32_t w =
+          ~((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]);
+      for (int k = 0; k < 8; ++k, w <<= 4) {
+        q += 4;
+        uint32_t px, old;
+        std::memcpy(&old, q, 4);
+        px = blur4(old, w >> 28);
+        changed |= px != old;
+        std::memcpy(q, &px, 4);
       }
     }
-    p += skip;
+    std::memcpy(memo.source, s, source_bytes);
+    std::memcpy(memo.frame, pixels, frame_bytes);
+    memo.at_rest = !changed;
   }
 }
 

@@ -6,10 +6,13 @@
 ; variable from the table on its own, as the TI-82 and TI-85 must.
 ;
 ;   computer sends      calculator answers
-;   VAR or RTS          ACK, CTS (or SKIP/EXIT 03 when the table is full); ACK; DATA -> ACK
+;   VAR or RTS          ACK, CTS (or SKIP/EXIT 03 when the table is full, counting the room
+;                       of the variable it replaces); ACK; DATA -> ACK
 ;   EOT                 ACK after a VAR, nothing after an RTS
-;   REQ (TI-83/86)      ACK, VAR; ACK; CTS -> ACK, DATA; ACK (SKIP/EXIT 02: no such name)
-;   REQ of type T_DIR   ACK, DATA (free memory); ACK; then VAR; ACK for each variable; EOT
+;   REQ (TI-83/86)      ACK, VAR; ACK; CTS -> ACK, DATA; ACK (SKIP/EXIT 02: no such variable;
+;                       the settings are asked for by type, with no name)
+;   REQ of type T_DIR   ACK, DATA (free memory); ACK; then VAR; ACK for each variable but the
+;                       settings, which the computer lists itself; EOT
 ;   SCR                 ACK, DATA (the display); ACK
 ;   RDY                 ACK
 ;
@@ -134,6 +137,9 @@ lp_done:
 ; A transfer breaks off: the lines are let go and the routine that stored lsp returns.
 lfail:  ld a,LK_REL
         out (P_LINKIO),a
+        IF MODEL = 86
+        call lunmap
+        ENDIF
         ld sp,(lsp)
         ret
 
@@ -156,9 +162,18 @@ data_cmds:
         DB C_VAR, C_DATA, C_SKIP, C_REQ, C_RTS
 data_end:
 
-; Receives a packet into lhdr; its data goes to HL, at most DE bytes. lbad is set when the
-; checksum is wrong or the data did not fit.
-lrecv:  ld (lptr),hl
+; Receives a packet into lhdr; its data goes to HL, at most DE bytes (lrecv_far: into the
+; table at tptr). lbad is set when the checksum is wrong or the data did not fit.
+lrecv_far:
+        call lat
+        IF MODEL = 86
+        ld a,1
+        jr lr_start
+        ENDIF
+lrecv:  xor a
+lr_start:
+        ld (lfar),a
+        ld (lptr),hl
         ld (lcap),de
         xor a
         ld (lbad),a
@@ -175,6 +190,9 @@ lr_hdr: call lget
         ld (lsum),hl
         ld hl,(lhdr+2)
         ld (lcnt),hl
+        IF MODEL = 86
+        call lmap
+        ENDIF
 lr_data:
         ld hl,(lcnt)
         ld a,h
@@ -197,13 +215,22 @@ lr_data:
         ld hl,(lptr)
         ld (hl),e
         inc hl
+        IF MODEL = 86
+        ld a,l
+        or a
+        call z,lcross
+        ENDIF
         ld (lptr),hl
         jr lr_data
 lr_over:
         ld a,1
         ld (lbad),a
         jr lr_data
-lr_sum: call lget
+lr_sum:
+        IF MODEL = 86
+        call lunmap
+        ENDIF
+        call lget
         ld e,a
         call lget
         ld d,a
@@ -216,8 +243,23 @@ lr_sum: call lget
         ret
 
 ; Sends a packet with command A and length BC; a command that carries data sends the BC
-; bytes at HL and their checksum.
-lsend:  ld (lptr),hl
+; bytes at HL (lsend_far: in the table at tptr) and their checksum.
+lsend_far:
+        push af
+        call lat
+        IF MODEL = 86
+        ld a,1
+        jr ls_start
+        ELSE
+        jr ls_near_start
+        ENDIF
+lsend:  push af
+ls_near_start:
+        xor a
+ls_start:
+        ld (lfar),a
+        pop af
+        ld (lptr),hl
         ld (lcnt),bc
         ld (lcmd),a
         ld a,MID
@@ -233,6 +275,9 @@ lsend:  ld (lptr),hl
         ret nz
         ld hl,0
         ld (lsum),hl
+        IF MODEL = 86
+        call lmap
+        ENDIF
 ls_data:
         ld hl,(lcnt)
         ld a,h
@@ -241,10 +286,14 @@ ls_data:
         dec hl
         ld (lcnt),hl
         ld hl,(lptr)
-        ld a,(hl)
+        ld e,(hl)
         inc hl
+        IF MODEL = 86
+        ld a,l
+        or a
+        call z,lcross
+        ENDIF
         ld (lptr),hl
-        ld e,a
         ld d,0
         ld hl,(lsum)
         add hl,de
@@ -252,10 +301,59 @@ ls_data:
         ld a,e
         call lput
         jr ls_data
-ls_sum: ld a,(lsum)
+ls_sum:
+        IF MODEL = 86
+        call lunmap
+        ENDIF
+        ld a,(lsum)
         call lput
         ld a,(lsum+1)
         jp lput
+
+; HL = the CPU address of the table byte at tptr, with lpage its RAM page on the TI-86 (not
+; mapped yet). Keeps BC and DE.
+lat:    push de
+        IF MODEL = 86
+        ld hl,tptr
+        call tpage
+        ld (lpage),a
+        ld hl,8000h
+        ELSE
+        ld hl,(tptr)
+        ex de,hl
+        ld hl,VTAB
+        ENDIF
+        add hl,de
+        pop de
+        ret
+
+        IF MODEL = 86
+; A packet's data in the table keeps its page at 8000h from its first byte to its last (lget
+; and lput touch nothing there); the entry line's page comes back after it, and lfail puts
+; it back too.
+lmap:   ld a,(lfar)
+        or a
+        ret z
+        ld a,(lpage)
+        out (P_PAGE86),a
+        ret
+
+lunmap: ld a,RAMPAGE
+        out (P_PAGE86),a
+        ret
+
+; HL = a packet's data pointer just moved into a new 256 bytes: past the window's end
+; (0C000h, only ever reached in the table) it goes on at 8000h in the next RAM page.
+lcross: ld a,h
+        cp 0C0h
+        ret nz
+        ld h,80h
+        ld a,(lpage)
+        inc a
+        ld (lpage),a
+        out (P_PAGE86),a
+        ret
+        ENDIF
 
 send_ack:
         ld a,C_ACK
@@ -351,12 +449,15 @@ sv_len: ld a,c
 
 ; The data of the variable at lentry (header in ventry) as a DATA packet.
 send_vdata:
-        ld hl,(lentry)
+        ld hl,lentry
+        ld de,tptr
+        call cp24
+        ld hl,tptr
         ld de,ENTRY
-        add hl,de
+        call add24
         ld bc,(ventry+9)
         ld a,C_DATA
-        jp lsend
+        jp lsend_far
 
 ; The variable header received in lvar, as ventry.
 parse_hdr:
@@ -449,22 +550,65 @@ lk_take:
         ld a,(ventry)
         cp T_BACKUP
         ld a,SK_EXIT            ; a memory backup of a real calculator means nothing here
-        jr z,lk_refuse
-        ld a,(vcount)
+        jp z,lk_refuse
+        xor a
+        ld (lold),a
+        call vfind
+        jr c,lk_new
+        ld a,1                  ; it replaces the one there: keep that until this one is whole
+        ld (lold),a
+        ld hl,vpos
+        ld de,lentry
+        call cp24
+        ld hl,(vhdr+9)
+        ld (loldsz),hl
+        jr lk_room
+lk_new: ld a,(vcount)
         cp 254
         ld a,SK_MEMORY
-        jr nc,lk_refuse
-        ld hl,(ventry+9)
+        jp nc,lk_refuse
+lk_room:
+        ld hl,lneed
+        call zero24
+        ld hl,lneed
+        ld de,(ventry+9)
+        call add24
+        ld hl,lneed
         ld de,ENTRY
-        add hl,de
-        jr c,lk_refuse
-        ex de,hl                ; DE = the room the variable needs
-        ld hl,VTAB_END
-        ld bc,(vend)
+        call add24
+        call vfree
+        ld hl,acc
+        ld de,lneed
+        call lt24
+        jr nc,lk_fits
+        ld a,(lold)             ; the room the older one frees counts too
         or a
-        sbc hl,bc               ; HL = free room
-        sbc hl,de
-        jr c,lk_refuse
+        ld a,SK_MEMORY
+        jp z,lk_refuse
+        ld hl,acc
+        ld de,(loldsz)
+        call add24
+        ld hl,acc
+        ld de,ENTRY
+        call add24
+        ld hl,acc
+        ld de,lneed
+        call lt24
+        ld a,SK_MEMORY
+        jp c,lk_refuse
+        ld hl,vend              ; there is room only without it: it goes first
+        ld de,lnew
+        call cp24
+        call vdelete
+        ld hl,lnew
+        ld de,vend
+        call cp24
+        ld hl,vcount
+        dec (hl)
+        xor a
+        ld (lold),a
+        call vrefresh
+lk_fits:
         call send_ack
         ld a,C_CTS
         call send_empty
@@ -473,11 +617,14 @@ lk_take:
         ld b,3                  ; a bad checksum is answered with ERR and sent again
 lk_data:
         push bc
-        ld hl,(vend)
+        ld hl,vend
+        ld de,tptr
+        call cp24
+        ld hl,tptr
         ld de,ENTRY
-        add hl,de
+        call add24
         ld de,(ventry+9)
-        call lrecv
+        call lrecv_far
         pop bc
         ld a,(lhdr+1)
         cp C_DATA
@@ -536,12 +683,10 @@ lk_found:
         jp send_var
 
 lk_dir: call send_ack
-        ld hl,VTAB_END
-        ld de,(vend)
-        or a
-        sbc hl,de
+        call vfree
+        ld hl,(acc)
         ld (lout),hl
-        xor a
+        ld a,(acc+2)
         ld (lout+2),a
         ld a,C_DATA
         ld hl,lout
@@ -549,19 +694,21 @@ lk_dir: call send_ack
         call lsend
         ld a,C_ACK
         call lexpect
-        ld hl,VTAB
+        call vfirst
 ld_next:
-        ld de,(vend)
-        or a
-        sbc hl,de
-        add hl,de
+        call vinside
         jr nc,ld_end
+        call vhead
+        ld a,(vhdr)             ; the settings are not listed: the computer knows them
+        call vkind
+        cp 80h
+        jr nc,ld_skip
         call vload
         call send_varhdr
         ld a,C_ACK
         call lexpect
-        ld hl,(lentry)
-        call vnext
+ld_skip:
+        call vskip
         jr ld_next
 ld_end: ld a,C_EOT
         call send_empty

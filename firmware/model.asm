@@ -115,18 +115,30 @@ HDRBYTES EQU 11    ; variable header: size (2), type, name (8, NUL-padded)
         ELSE
 HDRBYTES EQU 12    ; size (2), type, name length, name (up to 8)
         ENDIF
+; Types. The settings (window, saved window or zoom, table) are one variable each, whatever
+; name they come with: a request names them by type alone.
         IF MODEL = 82
 T_BACKUP EQU 0Fh
+T_SET    EQU 0Bh   ; Window, RclWin, TblSet: 0Bh to 0Dh
+T_SETEND EQU 0Eh
         ENDIF
         IF MODEL = 83
 T_BACKUP EQU 13h
 T_DIR    EQU 19h   ; a request of this type asks for the directory
 FREEBYTES EQU 2    ; free memory in the directory's first packet
+T_SET    EQU 0Fh   ; Window, RclWin, TblSet: 0Fh to 11h
+T_SETEND EQU 12h
+        ENDIF
+        IF LCDPORTS
+T_PRGM   EQU 05h   ; programs have names of their own: a real A and a program A are two
+T_PPRGM  EQU 06h   ; a protected program
         ENDIF
         IF (MODEL = 85) OR (MODEL = 86)
 T_BACKUP EQU 1Dh
 T_DIR    EQU 15h
 FREEBYTES EQU 3
+T_SET    EQU 17h   ; Func, Pol, Param, DifEq, ZRCL: 17h to 1Bh
+T_SETEND EQU 1Ch
         ENDIF
 
 ; --- text screen ----------------------------------------------------------------------------
@@ -156,7 +168,8 @@ E_BREAK    EQU 4
 ; --- RAM ------------------------------------------------------------------------------------
 ; After a cold start RAM reads 0FFh everywhere; the power-on code clears the block at VARS.
 ; 8000h-FFFFh is RAM on all four models (on the TI-86 RAM page 1, then RAM page 0):
-;   8000h ebuf   8100h-0EDFFh the variable table   0EE00h-0EFFFh stack   0F000h VARS
+;   8000h ebuf   8100h-0EDFFh the variable table (TI-82/83/85)   0EE00h-0EFFFh stack
+;   0F000h VARS
 ;   0F400h the TI-82/83 display copy   0F700h the home screen while the table is shown
 ;   0FC00h the TI-85/86 display memory
 STACK    EQU 0F000h
@@ -195,20 +208,34 @@ lhdr     EQU VARS+80   ; 4: received packet: machine ID, command, length
 lvar     EQU VARS+84   ; 16: received packet data (a variable header)
 LVARSZ   EQU 16
 lout     EQU VARS+100  ; 16: packet data being sent
-; the variable table
+; the variable table; its places are 3-byte offsets from the table's start, low byte first
 ventry   EQU VARS+116  ; 11: type, name (8), size: the variable being moved
-lentry   EQU VARS+128  ; 2: its entry in the table
-lnew     EQU VARS+130  ; 2: end of the table with the variable being added
-vend     EQU VARS+132  ; 2: end of the table
-vcount   EQU VARS+134  ; 1: variables in the table (at most 254)
-vmode    EQU VARS+135  ; 1: 0 home screen, 1 the variable table is shown
-vsel     EQU VARS+136  ; 1: the chosen variable
-vtop     EQU VARS+137  ; 1: the first variable shown
-vrow     EQU VARS+138  ; 1: text row being drawn
-vidx     EQU VARS+139  ; 1: its variable
+lentry   EQU VARS+128  ; 3: its entry in the table
+lnew     EQU VARS+131  ; 3: end of the table with the variable being added
+vend     EQU VARS+134  ; 3: end of the table
+vcount   EQU VARS+137  ; 1: variables in the table (at most 254)
+vmode    EQU VARS+138  ; 1: 0 home screen, 1 the variable table is shown
+vsel     EQU VARS+139  ; 1: the chosen variable
+vtop     EQU VARS+140  ; 1: the first variable shown
+vrow     EQU VARS+141  ; 1: text row being drawn
+vidx     EQU VARS+142  ; 1: its variable
+vpos     EQU VARS+143  ; 3: the entry being looked at
+vhdr     EQU VARS+146  ; 11: a copy of its header
+tptr     EQU VARS+157  ; 3: where the next table byte is read or written
+lfar     EQU VARS+160  ; 1: TI-86: the packet's data is in the table, at lptr in RAM page lpage
+lold     EQU VARS+161  ; 1: the variable arriving replaces the one at lentry
+loldsz   EQU VARS+162  ; 2: the data size of that one
+lneed    EQU VARS+164  ; 3: the room the arriving variable needs
+msrc     EQU VARS+167  ; 3: a move within the table: from,
+mdst     EQU VARS+170  ; 3: to,
+mcnt     EQU VARS+173  ; 3: and the bytes still to move
+msrcin   EQU VARS+176  ; 2: TI-86: the source's place in its page
+mdstin   EQU VARS+178  ; 2: and the destination's
+mchunk   EQU VARS+180  ; 2: bytes moved in one go
+lpage    EQU VARS+182  ; 1: TI-86: the RAM page of the table byte at lptr (lfar)
 ; the keypad: groups 0 to 6 have keys; the scan keeps these three rows one after another
 KGROUPS  EQU 7
-kseen1   EQU VARS+140            ; 7: the keys held in the last scan, by group (1 = held)
+kseen1   EQU VARS+183            ; 7: the keys held in the last scan, by group (1 = held)
 kseen2   EQU kseen1+KGROUPS      ; 7: in the scan before it
 knew     EQU kseen2+KGROUPS      ; 7: held now and in neither of them
 kidx     EQU knew+KGROUPS        ; 1: the key being acted on (group * 8 + bit)
@@ -216,10 +243,21 @@ VARS_END EQU kidx+1
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 
-; The variable table: entries packed from VTAB to vend, each a type, a name of 8 bytes
+; The variable table: entries packed from its start to vend, each a type, a name of 8 bytes
 ; (NUL-padded), a 2-byte size and then that many bytes of data, as the link carries them.
+; The TI-82/83/85 keep it in their 32 KB at 8100h-0EDFFh (27,904 bytes: their real free RAM
+; is 27 to 28 KB). The TI-86 keeps it in RAM pages 2 to 7 (98,304 bytes, the 96 KB a real
+; one has free), seen one at a time at 8000h-0BFFFh through port 6; RAM page 1 stays there
+; for the entry line between two table accesses.
+        IF MODEL = 86
+TABPAGE  EQU 2         ; the table's first RAM page
+TAB_LO   EQU 8000h     ; its size, 18000h, as a low word and a high byte
+TAB_HI   EQU 01h
+        ELSE
 VTAB     EQU 8100h
-VTAB_END EQU 0EE00h
+TAB_LO   EQU 0EE00h - VTAB
+TAB_HI   EQU 0
+        ENDIF
 ENTRY    EQU 11        ; bytes in front of an entry's data
 SAVESCR  EQU 0F700h   ; the home screen under the status line while the table is shown
 SAVEBYTES EQU 8*BPR*(ROWS - FIRSTROW)

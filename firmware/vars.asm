@@ -1,103 +1,444 @@
 ; vars.asm: the variable table that the link fills, and its screen.
 ;
-; The table (VTAB to vend) holds the variables as the link carries them: per entry a type,
-; a name of 8 bytes (NUL-padded), a 2-byte size and the data. A variable that arrives under a
-; name already in the table replaces the older one.
+; The table (model.asm) holds the variables as the link carries them: per entry a type,
+; a name of 8 bytes (NUL-padded), a 2-byte size and the data. A variable that arrives as one
+; already in the table (the same kind and name, vsame) replaces the older one. Its places
+; are offsets from its start; tget and tput reach its bytes (through RAM pages on the TI-86).
 ;
 ; The screen (Y= on the TI-82/83, F1 on the TI-85/86) lists the variables under a title row
 ; with the free room: name, type in hexadecimal, size in bytes. Up and down choose one, ENTER
 ; sends it over the link (the TI-82 and TI-85 have no other way to send), MODE/EXIT, CLEAR or
 ; the same key again go back to the home screen as it was.
 
-; --- the table ------------------------------------------------------------------------------
-; HL = an entry -> HL = the entry after it. Keeps DE.
-vnext:  push de
-        ld de,9
-        add hl,de
-        ld e,(hl)
+; --- 3-byte numbers -------------------------------------------------------------------------
+; Table places and sizes take 17 bits on the TI-86: they are kept as 3 bytes, low byte first.
+
+; (HL) += DE.
+add24:  ld a,(hl)
+        add a,e
+        ld (hl),a
+        inc hl
+        ld a,(hl)
+        adc a,d
+        ld (hl),a
+        inc hl
+        ld a,(hl)
+        adc a,0
+        ld (hl),a
+        ret
+
+; (HL) -= DE.
+sub24de:
+        ld a,(hl)
+        sub e
+        ld (hl),a
+        inc hl
+        ld a,(hl)
+        sbc a,d
+        ld (hl),a
+        inc hl
+        ld a,(hl)
+        sbc a,0
+        ld (hl),a
+        ret
+
+; (HL) -= (DE).
+sub24:  ld b,3
+        or a
+s24_byte:
+        ld a,(de)
+        ld c,a
+        ld a,(hl)
+        sbc a,c
+        ld (hl),a
+        inc hl
+        inc de
+        djnz s24_byte
+        ret
+
+; Carry set when (HL) is below (DE). Keeps HL and DE.
+lt24:   push hl
+        push de
+        ld b,3
+        or a
+lt_byte:
+        ld a,(hl)
+        ex de,hl
+        sbc a,(hl)
+        ex de,hl
+        inc hl
+        inc de
+        djnz lt_byte
+        pop de
+        pop hl
+        ret
+
+; (DE) = (HL).
+cp24:   ld bc,3
+        ldir
+        ret
+
+; (HL) = 0.
+zero24: xor a
+        ld (hl),a
+        inc hl
+        ld (hl),a
+        inc hl
+        ld (hl),a
+        ret
+
+; --- table bytes ------------------------------------------------------------------------------
+        IF MODEL = 86
+; HL = a table place -> A = its RAM page as ports 5 and 6 take it, DE = its offset in the page.
+; Keeps BC.
+tpage:  ld e,(hl)
         inc hl
         ld d,(hl)
         inc hl
-        add hl,de
-        pop de
+        ld a,(hl)
+        add a,a
+        add a,a
+        push bc
+        ld c,a
+        ld a,d
+        rlca
+        rlca
+        and 3
+        or c
+        pop bc
+        add a,TABPAGE OR 40h
+        push af
+        ld a,d
+        and 3Fh
+        ld d,a
+        pop af
         ret
 
-; Carry clear and HL = the entry named as ventry, or carry set when there is none.
-vfind:  ld hl,VTAB
-vf_entry:
-        ld de,(vend)
+; HL = the address of the table byte at tptr, its page mapped at 8000h. Keeps BC and DE.
+tmap:   call lat
+        ld a,(lpage)
+        out (P_PAGE86),a
+        ret
+
+; The entry line's page back at 8000h. Keeps every register and the flags.
+tunmap: push af
+        ld a,RAMPAGE
+        out (P_PAGE86),a
+        pop af
+        ret
+        ELSE
+tmap    EQU lat
+        ENDIF
+
+; A = the table byte at tptr, and tptr on to the next. Keeps BC, DE and HL.
+tget:   push hl
+        call tmap
+        ld a,(hl)
+        IF MODEL = 86
+        call tunmap
+        ENDIF
+        pop hl
+        ; fall through
+tinc:   push af
+        push hl
+        ld hl,(tptr)
+        inc hl
+        ld (tptr),hl
+        ld a,h
+        or l
+        jr nz,ti_done
+        ld hl,tptr+2
+        inc (hl)
+ti_done:
+        pop hl
+        pop af
+        ret
+
+; A into the table at tptr, and tptr on to the next. Keeps BC, DE and HL.
+tput:   push hl
+        push af
+        call tmap
+        pop af
+        ld (hl),a
+        IF MODEL = 86
+        call tunmap
+        ENDIF
+        pop hl
+        jr tinc
+
+; B bytes from the table at tptr to DE.
+tread:  call tget
+        ld (de),a
+        inc de
+        djnz tread
+        ret
+
+; B bytes from DE into the table at tptr.
+twrite: ld a,(de)
+        call tput
+        inc de
+        djnz twrite
+        ret
+
+; Moves mcnt bytes of the table from msrc down to mdst (below it); mdst ends up past the
+; last byte moved.
+        IF MODEL = 86
+; A page's worth at a time: the source's page at 4000h, the destination's at 8000h.
+tmove:  ld hl,(mcnt)
+        ld a,(mcnt+2)
+        or h
+        or l
+        jr z,tm_done
+        ld hl,msrc
+        call tpage
+        out (P_PAGE85),a
+        ld (msrcin),de
+        ld hl,mdst
+        call tpage
+        out (P_PAGE86),a
+        ld (mdstin),de
+        ld hl,(msrcin)
         or a
         sbc hl,de
-        add hl,de
-        ccf
-        ret c
+        jr c,tm_far             ; DE = the farther of the two into its page
+        ld de,(msrcin)
+tm_far: ld hl,4000h
+        or a
+        sbc hl,de               ; what both pages still hold
+        ld a,(mcnt+2)
+        or a
+        jr nz,tm_chunk
+        ld de,(mcnt)
         push hl
-        inc hl
+        sbc hl,de
+        pop hl
+        jr c,tm_chunk
+        ex de,hl                ; the rest is less
+tm_chunk:
+        ld (mchunk),hl
+        ld b,h
+        ld c,l
+        ld hl,(mdstin)
+        ld de,8000h
+        add hl,de
+        ex de,hl
+        ld hl,(msrcin)
+        push bc
+        ld bc,4000h
+        add hl,bc
+        pop bc
+        ldir
+        ld hl,msrc
+        ld de,(mchunk)
+        call add24
+        ld hl,mdst
+        ld de,(mchunk)
+        call add24
+        ld hl,mcnt
+        ld de,(mchunk)
+        call sub24de
+        jr tmove
+tm_done:
+        ld a,CODEPAGE
+        out (P_PAGE85),a
+        ld a,RAMPAGE
+        out (P_PAGE86),a
+        ret
+        ELSE
+tmove:  ld bc,(mcnt)
+        ld a,b
+        or c
+        ret z
+        ld hl,(msrc)
+        ld de,VTAB
+        add hl,de
+        push hl
+        ld hl,(mdst)
+        push hl
+        add hl,bc
+        ld (mdst),hl
+        pop hl
+        add hl,de
+        ex de,hl
+        pop hl
+        ldir
+        ret
+        ENDIF
+
+; --- the table ------------------------------------------------------------------------------
+; vpos = the first entry.
+vfirst: ld hl,vpos
+        jp zero24
+
+; vhdr = the header of the entry at vpos.
+vhead:  ld hl,vpos
+        ld de,tptr
+        call cp24
+        ld de,vhdr
+        ld b,ENTRY
+        jp tread
+
+; vpos = the entry after the one in vhdr.
+vskip:  ld hl,vpos
+        ld de,(vhdr+9)
+        call add24
+        ld hl,vpos
+        ld de,ENTRY
+        jp add24
+
+; Carry set while vpos is an entry (below vend).
+vinside:
+        ld hl,vpos
+        ld de,vend
+        jp lt24
+
+; A = a type -> A = its kind. The calculator tells its variables apart by kind and name: on
+; the TI-82/83 programs have names of their own beside the other variables; the settings
+; are one variable each (80h + the type), whatever their name.
+vkind:  cp T_SET
+        jr c,vk_named
+        cp T_SETEND
+        jr nc,vk_named
+        or 80h
+        ret
+vk_named:
+        IF LCDPORTS
+        cp T_PRGM
+        jr z,vk_prgm
+        cp T_PPRGM
+        jr z,vk_prgm
+        ENDIF
+        xor a
+        ret
+vk_prgm:
+        ld a,1
+        ret
+
+; Z when the header in vhdr is the variable that ventry names.
+vsame:  ld a,(ventry)
+        call vkind
+        ld c,a
+        ld a,(vhdr)
+        call vkind
+        cp c
+        ret nz
+        cp 80h
+        jr c,vs_name
+        xor a
+        ret
+vs_name:
+        ld hl,vhdr+1
         ld de,ventry+1
         ld b,8
-vf_cmp: ld a,(de)
+vs_cmp: ld a,(de)
         cp (hl)
-        jr nz,vf_other
+        ret nz
         inc hl
         inc de
-        djnz vf_cmp
-        pop hl
-        or a
+        djnz vs_cmp
         ret
-vf_other:
-        pop hl
-        call vnext
+
+; Carry clear, vpos and vhdr = the entry that ventry names; carry set when there is none.
+vfind:  call vfirst
+vf_entry:
+        call vinside
+        ccf
+        ret c
+        call vhead
+        call vsame
+        ret z                   ; carry clear: the compare found them equal
+        call vskip
         jr vf_entry
 
-; The entry at HL: its header to ventry, its place to lentry.
-vload:  ld (lentry),hl
+; The entry at vpos (header in vhdr): its header to ventry, its place to lentry.
+vload:  ld hl,vhdr
         ld de,ventry
         ld bc,ENTRY
         ldir
-        ret
+        ld hl,vpos
+        ld de,lentry
+        jp cp24
 
-; A = an index -> HL = that entry.
-vat:    ld hl,VTAB
+; A = an index -> vpos and vhdr = that entry.
+vat:    push af
+        call vfirst
+        pop af
         or a
-        ret z
+        jp z,vhead
         ld b,a
 va_next:
-        call vnext
+        push bc
+        call vhead
+        call vskip
+        pop bc
         djnz va_next
-        ret
+        jp vhead
+
+; acc = the free room: the table's size less vend.
+vfree:  ld hl,TAB_LO
+        ld (acc),hl
+        ld a,TAB_HI
+        ld (acc+2),a
+        xor a
+        ld (acc+3),a
+        ld hl,acc
+        ld de,vend
+        jp sub24
+
+; Removes the entry at lentry (data size loldsz) from the table that ends at lnew; lnew
+; moves down with what followed it.
+vdelete:
+        ld hl,lentry
+        ld de,mdst
+        call cp24
+        ld hl,lentry
+        ld de,msrc
+        call cp24
+        ld hl,msrc
+        ld de,ENTRY
+        call add24
+        ld hl,msrc
+        ld de,(loldsz)
+        call add24
+        ld hl,lnew
+        ld de,mcnt
+        call cp24
+        ld hl,mcnt
+        ld de,msrc
+        call sub24
+        call tmove
+        ld hl,mdst
+        ld de,lnew
+        jp cp24
 
 ; The variable whose data has arrived behind vend, with its header in ventry, joins the table
-; in place of an older one of the same name.
+; in place of the older one at lentry when lold says there is one.
 vcommit:
-        ld hl,ventry
-        ld de,(vend)
-        ld bc,ENTRY
-        ldir
-        ld hl,(ventry+9)
-        add hl,de
-        ld (lnew),hl
-        call vfind
-        jr c,vc_add
-        ld d,h
-        ld e,l                  ; DE = the older entry
-        call vnext              ; HL = what follows it, up to the new entry's end
-        push hl
-        ld b,h
-        ld c,l
-        ld hl,(lnew)
+        ld hl,vend
+        ld de,tptr
+        call cp24
+        ld de,ventry
+        ld b,ENTRY
+        call twrite
+        ld hl,vend
+        ld de,lnew
+        call cp24
+        ld hl,lnew
+        ld de,ENTRY
+        call add24
+        ld hl,lnew
+        ld de,(ventry+9)
+        call add24
+        ld a,(lold)
         or a
-        sbc hl,bc
-        ld b,h
-        ld c,l
-        pop hl
-        ldir
-        ld (lnew),de
+        jr z,vc_add
+        call vdelete
         jr vc_end
 vc_add: ld hl,vcount
         inc (hl)
-vc_end: ld hl,(lnew)
-        ld (vend),hl
-        ret
+vc_end: ld hl,lnew
+        ld de,vend
+        jp cp24
 
 ; --- the screen -----------------------------------------------------------------------------
 vars_open:
@@ -198,11 +539,8 @@ vd_shown:
         ld hl,s_vars
         ld bc,0*256+FIRSTROW
         call puts
-        ld hl,VTAB_END
-        ld de,(vend)
-        or a
-        sbc hl,de
-        call fmt_size
+        call vfree
+        call fmt32
         ld c,FIRSTROW
         call puts_right
         ld a,(vcount)
@@ -215,6 +553,7 @@ vd_shown:
 vd_list:
         ld a,(vtop)
         ld (vidx),a
+        call vat
         ld a,FIRSTROW+1
         ld (vrow),a
 vd_line:
@@ -222,8 +561,10 @@ vd_line:
         ld hl,vcount
         cp (hl)
         jp nc,flush_all
-        call vat
+        ld hl,vhdr
         call vline
+        call vskip
+        call vhead
         ld hl,vidx
         inc (hl)
         ld hl,vrow
@@ -233,7 +574,7 @@ vd_line:
         jr c,vd_line
         jp flush_all
 
-; Draws entry HL (number vidx) on text row vrow: name, type, size; the chosen one inverted.
+; Draws the entry whose header is at HL (number vidx) on text row vrow: name, type, size; the chosen one inverted.
 vline:  push hl
         ld a,(vidx)
         ld hl,vsel

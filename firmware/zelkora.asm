@@ -77,8 +77,8 @@ boot:   ld a,BOOTVAL
         ldir
         ld a,FIRSTROW
         ld (row),a
-        ld hl,VTAB
-        ld (vend),hl
+        ld hl,vend              ; the variable table starts empty
+        call zero24
 
         IF LCDPORTS
         call lcd_init

@@ -126,6 +126,12 @@ void link_reset_adapter() {
   LinkSendBit = LinkSendByte = LinkRecvBit = LinkRecvByte = LinkRecvAgain = 0;
 }
 
+bool link_take_held_bit() {
+  if (LinkReg != PULL_LINE0 && LinkReg != PULL_LINE1) return false;
+  adapter_send();
+  return true;
+}
+
 // --- transfer ------------------------------------------------------------------------------------
 void LinkLatch(int value) {
   if (CALC == 83) {

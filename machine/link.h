@@ -18,7 +18,8 @@
 //
 // In mode K a cable may take the link over when the calculator starts to send (a receive of
 // what it sends from its link menu): LINK becomes G and the write that pulled the first line
-// is the adapter's first bit.
+// is the adapter's first bit. Otherwise mode K is a calculator with nothing plugged in: both
+// lines read high whatever it pulls.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,12 @@ void link_attach(LinkCable* cable);
 
 // Puts the emulated link adapter of mode G back to idle (no byte being sent or received).
 void link_reset_adapter();
+
+// Mode G, taken over from mode K between two periods while the calculator holds one line
+// pulled (a send's first bit, waiting for an answer that nothing in mode K gives): that line
+// becomes the adapter's first bit, as if the take-over had come with the write that pulled it.
+// False when the calculator holds no single line.
+bool link_take_held_bit();
 
 void LinkSend(int value);
 int LinkRecv();

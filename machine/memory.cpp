@@ -13,9 +13,6 @@
 
 uint8_t CALC;
 uint32_t ROMSIZE, RAMSIZE, SAVSIZE;
-MemoryArrays memory_arrays;
-uint8_t (&ROM)[ROM_BYTES] = memory_arrays.rom;
-uint8_t (&RAM)[RAM_BYTES] = memory_arrays.ram;
 uint8_t Sector1_Page, Sector1_Type, Sector2_Page, Sector2_Type, Mem_Type;
 
 // --- per-model sizes ------------------------------------------------------------------------
@@ -94,17 +91,24 @@ constexpr uint32_t RAM_AT = offsetof(MemoryArrays, ram);
 constexpr uint32_t SINK_AT = offsetof(MemoryArrays, rom_sink);
 
 // Before the first RefreshPaging: the TI-82/83/85 map with ROM page 0 in both ROM windows.
-uint32_t read_window[4] = {ROM_AT, ROM_AT - MEM_PAGE_BYTES, RAM_AT - 2 * MEM_PAGE_BYTES,
-                           RAM_AT + MEM_PAGE_BYTES - 3 * MEM_PAGE_BYTES};
-uint32_t write_window[4] = {SINK_AT, SINK_AT - MEM_PAGE_BYTES, RAM_AT - 2 * MEM_PAGE_BYTES,
-                            RAM_AT + MEM_PAGE_BYTES - 3 * MEM_PAGE_BYTES};
+MemoryArrays memory_arrays = {
+    {ROM_AT, ROM_AT - MEM_PAGE_BYTES, RAM_AT - 2 * MEM_PAGE_BYTES,
+     RAM_AT + MEM_PAGE_BYTES - 3 * MEM_PAGE_BYTES},
+    {SINK_AT, SINK_AT - MEM_PAGE_BYTES, RAM_AT - 2 * MEM_PAGE_BYTES,
+     RAM_AT + MEM_PAGE_BYTES - 3 * MEM_PAGE_BYTES},
+    {},
+    {},
+    {},
+};
+uint8_t (&ROM)[ROM_BYTES] = memory_arrays.rom;
+uint8_t (&RAM)[RAM_BYTES] = memory_arrays.ram;
 
 void RefreshPaging() {
   for (uint32_t w = 0; w < 4; ++w) {
     const uint32_t offset = Address(w * MEM_PAGE_BYTES);
     const uint32_t at = w * MEM_PAGE_BYTES;
-    read_window[w] = (Mem_Type ? RAM_AT : ROM_AT) + offset - at;
-    write_window[w] = (Mem_Type ? RAM_AT + offset : SINK_AT) - at;
+    memory_arrays.read_window[w] = (Mem_Type ? RAM_AT : ROM_AT) + offset - at;
+    memory_arrays.write_window[w] = (Mem_Type ? RAM_AT + offset : SINK_AT) - at;
   }
 }
 

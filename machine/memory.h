@@ -11,34 +11,44 @@
 #include "core/z80.h"
 #include "machine/hardware.h"
 
+// For window w (CPU addresses w * 4000h ...), the window's offset is the offset in
+// memory_arrays of its first byte less w * 4000h, modulo 2^32: the byte of CPU address a is at
+// offset window[a >> 14] + a. The windows lead the array, so one base address reaches both.
 struct MemoryArrays {
+  uint32_t read_window[4];
+  uint32_t write_window[4];
   uint8_t rom[ROM_BYTES];
   uint8_t ram[RAM_BYTES];
   uint8_t rom_sink[MEM_PAGE_BYTES];  // writes into a ROM window land here; nothing reads it
 };
 extern MemoryArrays memory_arrays;
 
-// For window w (CPU addresses w * 4000h ...), the offset in memory_arrays of its first byte
-// less w * 4000h, modulo 2^32: the byte of CPU address a is at offset window[a >> 14] + a.
-extern uint32_t read_window[4];
-extern uint32_t write_window[4];
-
-[[gnu::always_inline]] inline int memory_read(int address) {
-  const uint32_t a = static_cast<uint32_t>(address) & 0xFFFF;
-  return reinterpret_cast<const uint8_t*>(&memory_arrays)[read_window[a >> 14] + a];
+// A byte of CPU address a, 0..FFFF.
+[[gnu::always_inline]] inline int memory_read_cpu(uint32_t a) {
+  return reinterpret_cast<const uint8_t*>(&memory_arrays)[memory_arrays.read_window[a >> 14] + a];
 }
-
-[[gnu::always_inline]] inline void memory_write(int address, int value) {
-  const uint32_t a = static_cast<uint32_t>(address) & 0xFFFF;
-  reinterpret_cast<uint8_t*>(&memory_arrays)[write_window[a >> 14] + a] =
+[[gnu::always_inline]] inline void memory_write_cpu(uint32_t a, int value) {
+  reinterpret_cast<uint8_t*>(&memory_arrays)[memory_arrays.write_window[a >> 14] + a] =
       static_cast<uint8_t>(value);
 }
 
+// Z80_RDMEM and Z80_WRMEM, for any int.
+[[gnu::always_inline]] inline int memory_read(int address) {
+  return memory_read_cpu(static_cast<uint32_t>(address) & 0xFFFF);
+}
+[[gnu::always_inline]] inline void memory_write(int address, int value) {
+  memory_write_cpu(static_cast<uint32_t>(address) & 0xFFFF, value);
+}
+
 // The core's access to the calculator, for its run functions (core/run.h): what Z80_RDMEM,
-// Z80_WRMEM, Z80_In and Z80_Out do, with the memory accesses inline; the ports are calls.
+// Z80_WRMEM, Z80_In and Z80_Out do, with the memory accesses inline; the ports are calls. The
+// core's addresses are always within 0..FFFF.
 struct CalculatorAccess {
-  static int read(int address) { return memory_read(address); }
-  static void write(int address, int value) { memory_write(address, value); }
+  static constexpr bool plain_memory = true;
+  static int read(int address) { return memory_read_cpu(static_cast<uint32_t>(address)); }
+  static void write(int address, int value) {
+    memory_write_cpu(static_cast<uint32_t>(address), value);
+  }
   static int in(int port) { return Z80_In(port); }
   static void out(int port, int value) { Z80_Out(port, value); }
 };

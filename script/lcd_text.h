@@ -1,24 +1,36 @@
 // lcd_text.h: the calculator's LCD as the window shows it, as text and as pictures in files.
 //
-// Offers lcd_text (the LCD now, a row of '#' dark and '.' light pixels per pixel row),
-// settle_lcd (every pixel at the grey its display memory has long shown), lcd_screen_picture
-// (the LCD at its own size in the window's greys, what a PNG screenshot holds), and
-// read_lcd_picture (such a picture back from a PNG, or from text as lcd_text prints it).
-// Calls the display's frame and palette (display/display.h) and the PNG adapter.
+// Offers lcd_text (the LCD now, a row of '#' dark and '.' light pixels per pixel row, by
+// lcd_dark), settle_lcd (every pixel at the grey its display memory has long shown),
+// lcd_screen_picture (the LCD at its own size in the window's greys, what a PNG screenshot
+// holds), and read_lcd_picture (such a picture back from a PNG, or from text as lcd_text
+// prints it).
+// Calls the display's frame and palette (display/display.h) and the PNG adapter; lcd_text,
+// joined and settle_lcd (lcd_text.cpp) call the display alone, and the browser's build has them.
 //
 // The window shows each LCD pixel as a blur level from 15 (dark) to 128 (clear); a level
 // nearer the dark end than the clear one is a dark pixel here. A PNG pixel is dark when it is
 // darker than the window's grey half way between the two.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "window/picture.h"
 #include "window/result.h"
+#include "window/screen.h"
+
+// Where the blur leaves a dark pixel; a clear one rests at LCD_CLEAR (display/geometry.h).
+constexpr int LCD_DARK_LEVEL = 15;
 
 using LcdText = std::vector<std::string>;  // 64 rows of 96 (TI-82/83) or 128 (TI-85/86)
+
+// A blur level nearer the dark end than the clear one.
+bool lcd_dark(uint8_t level);
+// The LCD's area of the screen frame.
+LcdLevels lcd_levels();
 
 LcdText lcd_text();
 std::string joined(const LcdText& rows);  // each row ended with a line feed

@@ -149,6 +149,10 @@ std::optional<int> ScriptRunner::execute(const Command& c) {
     case Op::Send:
     case Op::Get:
       return send_or_get(c);
+    case Op::Receive:
+      host_.receive(path(c.file));
+      transferring_ = true;
+      return std::nullopt;
     case Op::Save:
       return image(host_.save, "save: could not write the RAM image ", "write failed");
     case Op::Load:

@@ -8,7 +8,7 @@
 //
 // Keys change and commands run only between two periods, so a run depends on emulated time
 // alone: the same ROM, RAM image and script give the same LCD, files and output on any host.
-// A transfer is the exception: send and get wait for it while periods run, and how many
+// A transfer is the exception: send, get and receive wait for it while periods run, and how many
 // periods that takes follows the host's timing.
 //
 //   exit status  0 the script ended (or quit), 1 expect-lcd found a difference,
@@ -28,13 +28,15 @@
 // errno set, when they fail), the image's name for messages, and the file transfer: `transfer`
 // starts a send of `file` (with no name) or a get of the variable `name` into `file`, and
 // `transfer_end`, asked between periods, gives nothing while it runs and then the reason it
-// failed, or "" when it went well.
+// failed, or "" when it went well; `receive` waits for what the calculator sends, into `file`,
+// and ends as a transfer does.
 struct ScriptHost {
   bool (*save)();
   bool (*load)();
   const char* image_name;
   void (*transfer)(const std::string& name, const std::string& file);
   std::optional<std::string> (*transfer_end)();
+  void (*receive)(const std::string& file);
 };
 
 constexpr int STATUS_EXPECT_FAILED = 1;

@@ -84,6 +84,7 @@ constexpr CommandWord kCommands[] = {
     {"wait", Op::Wait, Argument::Duration, "wait 500ms, wait 2s, wait 60p"},
     {"send", Op::Send, Argument::File, "send FILE"},
     {"get", Op::Get, Argument::NameAndFile, "get NAME FILE"},
+    {"receive", Op::Receive, Argument::File, "receive FILE"},
     {"screenshot", Op::Screenshot, Argument::Picture, "screenshot FILE.png or FILE.bmp"},
     {"lcd", Op::Lcd, Argument::None, "lcd"},
     {"expect-lcd", Op::ExpectLcd, Argument::File, "expect-lcd FILE.png, or a text file as lcd prints it"},

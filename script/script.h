@@ -9,7 +9,7 @@
 //
 //   press KEY        down for 50 ms, then up for 50 ms      hold KEY, release KEY
 //   type TEXT        a press for each character              wait DURATION
-//   send FILE        get NAME FILE                           screenshot FILE (.png or .bmp)
+//   send FILE        get NAME FILE        receive FILE       screenshot FILE (.png or .bmp)
 //   lcd              expect-lcd FILE (.png, else text)       save, load, quit [STATUS]
 //
 // Emulated time counts in interrupt periods of 1/120 s (50,000 T-states at 6 MHz). A duration
@@ -27,7 +27,7 @@
 constexpr int PERIODS_PER_SECOND = 120;
 constexpr uint64_t TAP_PERIODS = 6;  // a press: 50 ms down, then 50 ms up
 
-enum class Op { Press, Hold, Release, Type, Wait, Send, Get, Screenshot, Lcd, ExpectLcd, Save, Load, Quit };
+enum class Op { Press, Hold, Release, Type, Wait, Send, Get, Receive, Screenshot, Lcd, ExpectLcd, Save, Load, Quit };
 
 struct Command {
   int line = 0;
@@ -36,7 +36,7 @@ struct Command {
   uint64_t periods = 0;   // wait
   int status = 0;         // quit
   std::string name;       // get: the calculator's variable
-  std::string file;       // send, get, screenshot, expect-lcd: as the script writes it
+  std::string file;       // send, get, receive, screenshot, expect-lcd: as the script writes it
 };
 
 struct Script {

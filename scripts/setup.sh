@@ -6,6 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake g++ make pkg-config          # the build
+  ninja-build                        # the build's generator (it compiles in parallel more)
   libgtest-dev                       # unit tests
   libsdl2-dev                        # window, keyboard and sound
   libsdl2-ttf-dev libfontconfig-dev  # the keypad's labels: TrueType text, the font found by name

@@ -84,7 +84,7 @@ std::optional<int> LoadScript(const char* name) {
     return STATUS_SCRIPT_ERROR;
   }
   session.script = std::make_unique<ScriptRunner>(
-      std::move(script.value()), ScriptHost{SaveRAM, LoadRAM, SAVfilename, ScriptTransfer, ScriptTransferEnd});
+      std::move(script.value()), ScriptHost{SaveRAM, LoadRAM, SAVfilename, ScriptTransfer, ScriptTransferEnd, ScriptReceive});
   return std::nullopt;
 }
 

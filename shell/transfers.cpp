@@ -1,13 +1,16 @@
 // transfers.cpp: the file transfers wired into the program: -send, -get and -receive, files
 // dropped on the window, the script's send and get, and what the calculator sends from its
-// own link menu.
+// own link menu while a receive is armed.
 //
 // A transfer needs the link port in mode G, the emulated link adapter whose far end is the
 // byte channel. Between two periods the port is switched to it and afterwards switched back:
 // with -link K (the default) the speaker returns, with -link G a real serial adapter; with
-// -link P or S a real cable owns the lines and transfers are refused. In mode K the
-// calculator that starts to send hands the link to a receive at once, so its first bit is the
-// adapter's (machine/link.h, take_over).
+// -link P or S a real cable owns the lines and transfers are refused. Mode K is a calculator
+// with nothing plugged in, unless a receive is armed (-receive for the whole run, the
+// window's command for the next variable): then the calculator that starts to send hands the
+// link to that receive at once, so its first bit is the adapter's (machine/link.h,
+// take_over), or, when it had begun before the receive was armed, the line it holds.
+// A script's receive takes the link at once and waits for the calculator to send.
 //
 // Emulated time: the calculator gives up a transfer after a few seconds of its own time, which
 // at -speed 0 can pass in a few milliseconds of the PC's. While a transfer runs, a calculator
@@ -45,6 +48,7 @@ constexpr uint64_t TITLE_EVERY_NS = 250 * MS, LINE_EVERY_NS = 1000 * MS,
 
 std::string receive_dir;   // -receive; "" is the current directory
 bool said_no_silent_link;  // -get on the TI-82/85 is answered once
+bool receive_armed;        // -receive: what the calculator sends is received all along
 
 Outcome failed(std::string message) { return {false, std::move(message), {}}; }
 
@@ -86,27 +90,47 @@ struct Scratch {
   Scratch& operator=(const Scratch&) = delete;
 };
 
-// A script's get: the variable (or every one, as a group) into exactly the file it named.
+// A script's get or receive: the variable (or every one, as a group) into exactly the file it
+// named.
 Outcome get_into(transfer::Link& link, const TransferOrder& o) {
-  const bool every = o.kind == TransferOrder::GetAll;
-  const std::string verb = "get " + o.what;
+  const bool receive = o.kind == TransferOrder::Receive;
+  const std::string verb = receive ? "receive " + o.file : "get " + o.what;
+  std::error_code ec;
+  if (o.kind == TransferOrder::GetAll && std::filesystem::is_directory(o.file, ec))
+    return link.get_all(o.file);  // a file for each variable, as -get all writes them
   const Scratch scratch(o.file);
   if (scratch.path.empty())
     return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
-  Outcome got =
-      every ? link.get_all(scratch.path.string()) : link.get(o.what, scratch.path.string());
-  if (!got.ok) return got;
+  const std::string dir = scratch.path.string();
+  Outcome got = receive                           ? link.receive(dir, RECEIVE_WAIT)
+                : o.kind == TransferOrder::GetAll ? link.get_all(dir)
+                                                  : link.get(o.what, dir);
+  // What came of a get all that missed some is written all the same.
+  if (!got.ok && (o.kind != TransferOrder::GetAll || got.files.empty())) return got;
   if (got.files.empty())
     return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
   std::string made = got.files.front();
-  if (every) {
+  if (o.kind == TransferOrder::GetAll || got.files.size() > 1) {
     made = (scratch.path / "all").string();
-    if (const std::optional<std::string> why = transfer::write_group(got.files, made))
+    if (const std::optional<std::string> why = transfer::write_group(got.files, made)) {
+      uintmax_t bytes = 0;
+      for (const std::string& f : got.files) bytes += std::filesystem::file_size(f, ec);
+      if (bytes > 0xFFFF)
+        return failed(verb +
+                      " failed: the variables take more than the 64 KB a group file holds; " +
+                      verb + " into a folder (" + o.file + " a directory) writes a file for each");
       return failed(verb + " failed: " + *why);
+    }
   }
-  std::error_code ec;
   std::filesystem::rename(made, o.file, ec);
   if (ec) return failed(verb + " failed: could not write " + o.file + ": " + ec.message());
+  if (!got.ok) {
+    const size_t missed = got.message.find("could not fetch");
+    return {false,
+            verb + ": " + o.file + " holds the others; " +
+                got.message.substr(missed == std::string::npos ? 0 : missed),
+            {o.file}};
+  }
   return {true, "received " + o.file, {o.file}};
 }
 
@@ -136,7 +160,7 @@ Outcome carry_out(transfer::Link& link, const TransferOrder& o, const std::strin
       out = o.file.empty() ? link.get_all(dir) : get_into(link, o);
       break;
     case TransferOrder::Receive:
-      out = link.receive(dir, RECEIVE_WAIT);
+      out = o.file.empty() ? link.receive(dir, RECEIVE_WAIT) : get_into(link, o);
       break;
   }
   if (!out.ok) answered = false;
@@ -144,7 +168,10 @@ Outcome carry_out(transfer::Link& link, const TransferOrder& o, const std::strin
 }
 
 TransferManager& manager() {
-  if (!session.transfers) session.transfers = std::make_unique<TransferManager>(receive_dir);
+  if (!session.transfers) {
+    session.transfers = std::make_unique<TransferManager>(receive_dir);
+    if (receive_armed) session.transfers->arm(true);
+  }
   return *session.transfers;
 }
 
@@ -237,7 +264,9 @@ void TransferManager::start(TransferOrder order) {
     finish(failed(doing() + " failed: " + link_error_));
     return;
   }
+  const bool held = LINK == 'K' && (LinkReg == 1 || LinkReg == 2);
   attach();
+  if (order_.kind == TransferOrder::Receive && held) link_take_held_bit();
   std::string dir = receive_dir_;
   future_ = thread_->post([o = order_, dir, this](transfer::Link& link) {
     return carry_out(link, o, dir, stopping_, answered_);
@@ -245,8 +274,15 @@ void TransferManager::start(TransferOrder order) {
   state_ = State::Running;
 }
 
+void TransferManager::arm(bool whole_run) { (whole_run ? armed_run_ : armed_once_) = true; }
+
 bool TransferManager::take_over() {
-  if (state_ != State::Idle || !open_link()) return false;
+  if (state_ != State::Idle || !armed() || !open_link()) return false;
+  start_receive();
+  return true;
+}
+
+void TransferManager::start_receive() {
   order_ = {TransferOrder::Receive, "", "", false};
   attach();  // saves mode K, to which the link returns when the receive ends
   std::string dir = receive_dir_;
@@ -254,7 +290,6 @@ bool TransferManager::take_over() {
     return carry_out(link, o, dir, stopping_, answered_);
   });
   state_ = State::Running;
-  return true;
 }
 
 void TransferManager::period() {
@@ -264,6 +299,12 @@ void TransferManager::period() {
       if (title_until_ns_ && host_now_ns() > title_until_ns_) {
         title_until_ns_ = 0;
         ShowTitle(nullptr);
+      }
+      // Armed while the calculator already waits for an answer to its first bit.
+      if (armed() && LINK == 'K' && (LinkReg == 1 || LinkReg == 2) && open_link()) {
+        start_receive();
+        link_take_held_bit();
+        return;
       }
       if (queue_.empty()) return;
       {
@@ -297,13 +338,16 @@ void TransferManager::period() {
 
 // One line for the terminal and the title; a script hears it instead.
 void TransferManager::finish(const Outcome& outcome) {
+  for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  const bool brought = cable_.moved() != moved_at_start_;
+  if (order_.kind == TransferOrder::Receive && brought) armed_once_ = false;
   if (order_.script) {
     script_end_ = outcome.ok ? "" : outcome.message;
     return;
   }
   // A line pulled that brought no byte (a program clicking the speaker, a calculator that
   // gave up at once) is no transfer worth a line.
-  if (order_.kind == TransferOrder::Receive && !outcome.ok && cable_.moved() == moved_at_start_) {
+  if (order_.kind == TransferOrder::Receive && !outcome.ok && !brought) {
     ShowTitle(nullptr);
     return;
   }
@@ -376,10 +420,16 @@ bool SetReceiveDir(const char* dir) {
   }
   receive_dir = dir;
   if (session.transfers) session.transfers->set_receive_dir(receive_dir);
+  receive_armed = true;
   return true;
 }
 
 const std::string& ReceiveDir() { return receive_dir; }
+
+void ArmReceive() {
+  manager().arm(false);
+  ShowTitle("receive armed: send from the calculator");
+}
 
 void SendFile(const std::string& path) { manager().queue({TransferOrder::Send, path, "", false}); }
 
@@ -415,5 +465,9 @@ void ScriptTransfer(const std::string& name, const std::string& file) {
 }
 
 std::optional<std::string> ScriptTransferEnd() { return manager().script_end(); }
+
+void ScriptReceive(const std::string& file) {
+  manager().queue({TransferOrder::Receive, "", file, true});
+}
 
 bool TransferRunning() { return session.transfers && session.transfers->busy(); }

@@ -4,7 +4,8 @@
 // the first transfer), the in-process cable that carries the channel to the link port
 // (transfer::ChannelCable), the transfers waiting their turn and the one that runs.
 // Offers TransferManager: queue (a send or get from the command line, a dropped file or a
-// script), take_over (the calculator starts to send in mode K: a receive into the -receive
+// script, a script's receive), arm (a receive for the whole run, or for the next variable),
+// take_over (the calculator starts to send in mode K: the armed receive into the -receive
 // folder), period (the work between two periods) and script_end (how a script's transfer
 // ended).
 // Calls transfer/, the link port's mode and cable (machine/link.h), the title and the
@@ -35,7 +36,7 @@
 struct TransferOrder {
   enum Kind { Send, Get, GetAll, Receive } kind;
   std::string what;     // the file to send, or the variable's name
-  std::string file;     // a script's get: the file the variable goes to ("": the -receive folder)
+  std::string file;     // a script's get or receive: the file it goes to ("": the -receive folder)
   bool script = false;  // a script's: it hears the outcome, and nothing is printed
 };
 
@@ -47,8 +48,13 @@ class TransferManager {
   TransferManager& operator=(const TransferManager&) = delete;
 
   void queue(TransferOrder order);
-  // In mode K, the calculator pulls a line to send: true when a receive takes the link over
-  // (the channel's cable is then attached); false while another transfer runs.
+  // What the calculator sends in mode K is received while a receive is armed: for the whole
+  // run (-receive), or for the next variable (the window's command; a receive that brought
+  // nothing, a click of the speaker, leaves it armed).
+  void arm(bool whole_run);
+  // In mode K, the calculator pulls a line to send: true when an armed receive takes the link
+  // over (the channel's cable is then attached); false when none is armed or another
+  // transfer runs, and the calculator has nothing plugged in.
   bool take_over();
   // Between two periods: starts the next transfer, follows the one that runs, ends it.
   void period();
@@ -63,6 +69,8 @@ class TransferManager {
   enum class State { Idle, Running, Draining };
 
   bool open_link();
+  bool armed() const { return armed_run_ || armed_once_; }
+  void start_receive();
   void start(TransferOrder order);
   void attach();
   void restore();
@@ -86,6 +94,7 @@ class TransferManager {
   uint64_t moved_at_start_ = 0;
   int drain_periods_ = 0;
   std::optional<std::string> script_end_;
+  bool armed_run_ = false, armed_once_ = false;
 
   // Shared with the link thread.
   std::atomic<bool> stopping_{false};

@@ -9,9 +9,9 @@
 // ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help; for scripts LoadScript,
 // StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
 // the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle); and the file transfers
-// (SetReceiveDir, SendFile, GetVariable, ReceivingCable, TransferService and the script's
-// ScriptTransfer, ScriptTransferEnd, TransferRunning); and the debugger's stops and panes
-// (AtDebuggerStop, StopInPanes, InstallDebuggerMenu).
+// (SetReceiveDir, ArmReceive, SendFile, GetVariable, ReceivingCable, TransferService and the
+// script's ScriptTransfer, ScriptTransferEnd, ScriptReceive, TransferRunning); and the
+// debugger's stops and panes (AtDebuggerStop, StopInPanes, InstallDebuggerMenu).
 // Calls the calculator library (core/, machine/, display/), the debugger and its faces
 // (debugger/: the monitor, the panes), the script front end (script/), the window's parts
 // (window/: PNG and GIF files) and the platform (host/).
@@ -206,17 +206,21 @@ void ShowPicture();
 std::string WindowTitle(const char* what);
 
 // --- file transfers (transfers.cpp) ------------------------------------------------------------
-// -receive: where variables go that the calculator sends on its own and that -get fetches; false
-// (and why, in FileFailure) when it is not a directory.
+// -receive: where variables go that the calculator sends on its own and that -get fetches, and
+// a receive armed for the whole run; false (and why, in FileFailure) when it is not a directory.
 bool SetReceiveDir(const char* dir);
 const std::string& ReceiveDir();  // "" is the current directory
+// The window's receive command: what the calculator sends next is received into the -receive
+// folder (the current directory by default), also when it has already begun to send.
+void ArmReceive();
 // -send and a file dropped on the window: sent once the calculator answers, after those before.
 void SendFile(const std::string& path);
 // -get NAME, or -get all: fetched into the -receive folder. On the TI-82 and TI-85, which
 // cannot be asked, says so once.
 void GetVariable(const std::string& name);
-// The cable of mode K: the speaker (or none) and, when the calculator starts to send, a
-// receive that takes the link over.
+// The cable of mode K: the speaker (or none) and, when the calculator starts to send while a
+// receive is armed, that receive, which takes the link over. With none armed the calculator
+// has nothing plugged in.
 std::unique_ptr<LinkCable> ReceivingCable(std::unique_ptr<LinkCable> speaker);
 // Between two periods, in both services: starts, follows and ends the transfers.
 void TransferService();
@@ -224,5 +228,8 @@ void TransferService();
 // file); then, between periods, nothing while it runs and its end ("" or why it failed).
 void ScriptTransfer(const std::string& name, const std::string& file);
 std::optional<std::string> ScriptTransferEnd();
+// A script's receive: waits for what the calculator sends, into FILE (several variables as one
+// group file), and ends as ScriptTransferEnd tells.
+void ScriptReceive(const std::string& file);
 // A transfer runs or waits: a scripted run finishes it before it ends.
 bool TransferRunning();

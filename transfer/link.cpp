@@ -26,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace transfer {
 
@@ -53,21 +55,6 @@ CalcModel calc_model(int model) {
       return CALC_TI86;
     default:
       return CALC_NONE;
-  }
-}
-
-std::string model_name(CalcModel m) {
-  switch (m) {
-    case CALC_TI82:
-      return "TI-82";
-    case CALC_TI83:
-      return "TI-83";
-    case CALC_TI85:
-      return "TI-85";
-    case CALC_TI86:
-      return "TI-86";
-    default:
-      return tifiles_model_to_string(m);
   }
 }
 
@@ -181,11 +168,138 @@ std::string fold(std::string s) {
   return s;
 }
 
+// The TI-82/83 keep programs apart from the other variables: a real A and a program A.
+bool is_program(int model, uint8_t type) {
+  return (model == 82 || model == 83) && (type == 0x05 || type == 0x06);
+}
+
+// "prgmA" names the program A on the TI-82/83, as the calculator's own PRGM menu writes it.
+std::string without_prgm(int model, const std::string& name) {
+  if ((model == 82 || model == 83) && name.size() > 4 && name.compare(0, 4, "prgm") == 0)
+    return name.substr(4);
+  return name;
+}
+
+bool same_name(CalcModel m, const std::string& name, const VarEntry& ve) {
+  return name == ve.name || name == utf8_name(m, ve) || fold(name) == fold(plain_name(m, ve));
+}
+
+// Whether the user's name for a variable is this one's.
+bool names(CalcModel m, const std::string& name, const VarEntry& ve) {
+  const int model = m == CALC_TI82 ? 82 : m == CALC_TI83 ? 83 : 0;
+  const std::string bare = without_prgm(model, name);
+  if (bare != name) return is_program(model, ve.type) && same_name(m, bare, ve);
+  return same_name(m, name, ve);
+}
+
+// Of the variables a name fits, the one it means on the calculator: on the TI-82/83 the
+// variable the name means on the home screen before a program of that name (prgmA is the
+// program); a variable that bears the name itself before the settings that the library
+// names for their type (a program Func before the TI-86's Func window).
+VarEntry* choose(int model, const std::string& name, const std::vector<VarEntry*>& fits) {
+  const auto rank = [&](const VarEntry* ve) {
+    return (is_program(model, ve->type) ? 2 : 0) +
+           (name == ve->name || fold(name) == fold(ve->name) ? 0 : 1);
+  };
+  return *std::min_element(fits.begin(), fits.end(),
+                           [&](const VarEntry* a, const VarEntry* b) { return rank(a) < rank(b); });
+}
+
+// --- calculator files ------------------------------------------------------------------------
+// A calculator file: an 8-byte signature that names its model, 3 bytes, a 42-byte comment, the
+// 2-byte length of its data section, the data section (its entries), and the low 16 bits of
+// the data section's sum. Each variable entry: a header length, the data length, the type and
+// name (the header), the data length again, then the data.
+constexpr size_t SIGNATURE_BYTES = 8, DATA_LENGTH_AT = 0x35, DATA_AT = 0x37, TYPE_AT = 0x3B;
+
+struct Signature {
+  const char* text;
+  CalcModel model;
+  const char* name;  // as the makers name the calculator
+};
+constexpr Signature kSignatures[] = {
+    {"**TI73**", CALC_TI73, "TI-73"},       {"**TI82**", CALC_TI82, "TI-82"},
+    {"**TI83**", CALC_TI83, "TI-83"},       {"**TI83F*", CALC_TI83P, "TI-83 Plus"},
+    {"**TI85**", CALC_TI85, "TI-85"},       {"**TI86**", CALC_TI86, "TI-86"},
+    {"**TI89**", CALC_TI89, "TI-89"},       {"**TI92**", CALC_TI92, "TI-92"},
+    {"**TI92P*", CALC_TI92P, "TI-92 Plus"},
+};
+
+std::string model_name(CalcModel m) {
+  for (const Signature& s : kSignatures)
+    if (s.model == m) return s.name;
+  return tifiles_model_to_string(m);
+}
+
+uint8_t backup_type(int model) {
+  switch (model) {
+    case 82:
+      return 0x0F;
+    case 83:
+      return 0x13;
+    default:
+      return 0x1D;
+  }
+}
+
+unsigned word_at(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+
+// Why the file's sizes do not fit together, or nothing: the data section and the file's end,
+// and for variables each entry's header, its two data lengths and its data, which must fill
+// the data section exactly. Its checksum is looked at apart.
+std::optional<std::string> structure_fault(const std::vector<uint8_t>& b, bool backup) {
+  if (b.size() < DATA_AT + 2) return "it ends inside its header";
+  const size_t end = DATA_AT + word_at(b, DATA_LENGTH_AT);
+  if (b.size() < end + 2) return "it ends before its data section does";
+  if (b.size() > end + 2) return "it goes on past its data section and checksum";
+  if (backup) return std::nullopt;
+  size_t at = DATA_AT;
+  while (at < end) {
+    if (at + 4 > end) return "an entry at " + std::to_string(at) + " is cut short";
+    const size_t header = word_at(b, at), data = word_at(b, at + 2);
+    const size_t repeat = at + 2 + header;
+    if (header < 3 || repeat + 2 > end || word_at(b, repeat) != data)
+      return "the entry at " + std::to_string(at) + " has a header that does not fit";
+    at = repeat + 2 + data;
+  }
+  if (at != end) return "its last entry runs past its data section";
+  return std::nullopt;
+}
+
+std::string hex4(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
+  return text;
+}
+
+// A copy of a file's bytes under a name of our own with the suffix given, removed with it.
+struct Copy {
+  std::string path;
+  Copy(const std::vector<uint8_t>& bytes, const std::string& suffix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string name = std::string(base && *base ? base : "/tmp") + "/zelkora-file-XXXXXX" + suffix;
+    const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return;
+    path = name;
+    const bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (close(fd) != 0 || !whole) {
+      std::remove(path.c_str());
+      path.clear();
+    }
+  }
+  ~Copy() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+};
+
 // A calculator file read and checked, ready to send.
 struct Loaded {
   Regular regular;
   Backup backup;
   std::string error;
+  std::vector<std::string> warnings;
 };
 
 Loaded load(const std::string& path, int model) {
@@ -200,45 +314,76 @@ Loaded load(const std::string& path, int model) {
     out.error = path + ": a directory, not a calculator file";
     return out;
   }
+  std::vector<uint8_t> bytes;
   {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      out.error = path + ": cannot be read (" + std::strerror(errno) + ")";
+      return out;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
       out.error = path + ": cannot be read (" + std::strerror(errno) + ")";
       return out;
     }
   }
-  init_libraries();
-  if (!tifiles_file_is_ti(path.c_str())) {
+  // The model is the one the file's signature names, whatever its suffix says.
+  const Signature* sig = nullptr;
+  for (const Signature& s : kSignatures)
+    if (bytes.size() >= SIGNATURE_BYTES && std::memcmp(bytes.data(), s.text, SIGNATURE_BYTES) == 0)
+      sig = &s;
+  if (!sig) {
     out.error = path + ": not a calculator file";
     return out;
   }
   const CalcModel want = calc_model(model);
-  const CalcModel has = tifiles_file_get_model(path.c_str());
-  if (has != want) {
-    const std::string of = has == CALC_NONE ? "another calculator's" : "a " + model_name(has);
-    out.error = path + ": " + of + " file, but the calculator is a " + model_name(want);
+  if (sig->model != want) {
+    out.error = path + ": a " + std::string(sig->name) + " file, but the calculator is a " +
+                model_name(want);
     return out;
+  }
+  const bool backup = bytes.size() > TYPE_AT && bytes[TYPE_AT] == backup_type(model);
+  if (const std::optional<std::string> fault = structure_fault(bytes, backup)) {
+    out.error = path + ": corrupt file: " + *fault;
+    return out;
+  }
+  const size_t end = DATA_AT + word_at(bytes, DATA_LENGTH_AT);
+  unsigned sum = 0;
+  for (size_t i = DATA_AT; i < end; ++i) sum += bytes[i];
+  const unsigned stored = word_at(bytes, end);
+  if ((sum & 0xFFFF) != stored)
+    out.warnings.push_back(path + ": its stored checksum is " + hex4(stored) +
+                           ", its data sums to " + hex4(sum) + "; sent as it is");
+
+  // The library takes the model and kind from the suffix: a file whose suffix says otherwise
+  // is read through a copy named as the library expects.
+  init_libraries();
+  std::string readable = path;
+  std::optional<Copy> copy;
+  if (tifiles_file_get_model(path.c_str()) != want ||
+      tifiles_file_is_backup(path.c_str()) != backup ||
+      !(backup || tifiles_file_is_regular(path.c_str()))) {
+    copy.emplace(bytes, "." + std::to_string(model) + (backup ? "b" : "g"));
+    if (copy->path.empty()) {
+      out.error =
+          path + ": cannot be read (no room for a copy of it: " + std::strerror(errno) + ")";
+      return out;
+    }
+    readable = copy->path;
   }
   // A read that fails frees the content itself: it is not ours to delete then.
   int err = 0;
-  if (tifiles_file_is_backup(path.c_str())) {
+  if (backup) {
     out.backup.reset(tifiles_content_create_backup(want));
-    err = tifiles_file_read_backup(path.c_str(), out.backup.get());
-    if (err)
-      out.backup.release();
-    else if (out.backup->checksum != out.backup->stored_checksum)
-      out.error = path + ": corrupt file: its checksum does not match its data";
-  } else if (tifiles_file_is_regular(path.c_str())) {
+    err = tifiles_file_read_backup(readable.c_str(), out.backup.get());
+    if (err) out.backup.release();
+  } else {
     out.regular.reset(tifiles_content_create_regular(want));
-    err = tifiles_file_read_regular(path.c_str(), out.regular.get());
+    err = tifiles_file_read_regular(readable.c_str(), out.regular.get());
     if (err)
       out.regular.release();
-    else if (out.regular->checksum != out.regular->stored_checksum)
-      out.error = path + ": corrupt file: its checksum does not match its data";
     else if (out.regular->num_entries == 0)
       out.error = path + ": the file holds no variable";
-  } else {
-    out.error = path + ": not a variable, group or backup file";
   }
   if (err) out.error = path + ": corrupt file: " + library_message(err);
   return out;
@@ -578,8 +723,12 @@ Outcome Link::send(const std::string& path) {
     what = n == 1 ? utf8_name(calc_model(model_), *l.regular->entries[0])
                   : std::to_string(n) + " variables";
   }
-  if (err) return failed("send " + path + " failed: " + describe_failure(err, cancelled_));
-  return {true, "sent " + path + " (" + what + ")", {}};
+  if (err) {
+    Outcome o = failed("send " + path + " failed: " + describe_failure(err, cancelled_));
+    o.warnings = l.warnings;
+    return o;
+  }
+  return {true, "sent " + path + " (" + what + ")", {}, l.warnings};
 }
 
 Outcome Link::receive(const std::string& dir, std::chrono::milliseconds wait) {
@@ -660,33 +809,49 @@ Outcome Link::fetch(const std::string& name, const std::string& dir, bool every)
     }
   } trees{vars, apps};
 
-  std::vector<VarEntry*> wanted;
+  std::vector<VarEntry*> listed;
   for (GNode* folder = vars ? g_node_first_child(vars) : nullptr; folder;
        folder = g_node_next_sibling(folder))
-    for (GNode* n = g_node_first_child(folder); n; n = g_node_next_sibling(n)) {
-      auto* ve = static_cast<VarEntry*>(n->data);
-      if (ve && (every || name == ve->name || name == utf8_name(m, *ve) ||
-                 fold(name) == fold(plain_name(m, *ve))))
-        wanted.push_back(ve);
-    }
+    for (GNode* n = g_node_first_child(folder); n; n = g_node_next_sibling(n))
+      if (auto* ve = static_cast<VarEntry*>(n->data)) listed.push_back(ve);
+  // The calculator's list and the library's own entries for the settings may name one
+  // variable twice.
+  std::vector<VarEntry*> wanted;
+  for (VarEntry* ve : listed) {
+    const bool again = std::any_of(wanted.begin(), wanted.end(), [&](const VarEntry* w) {
+      return w->type == ve->type && std::strcmp(w->name, ve->name) == 0;
+    });
+    if (!again && (every || names(m, name, *ve))) wanted.push_back(ve);
+  }
   if (wanted.empty())
     return every ? Outcome{true, "get all: the calculator holds no variable", {}}
                  : failed("get " + name + ": the calculator has no variable of that name");
+  if (!every) wanted = {choose(model_, name, wanted)};
 
   Outcome out{true, "", {}};
+  std::string missed;
   for (VarEntry* ve : wanted) {
     Regular content(tifiles_content_create_regular(m));
     err = ticalcs_calc_recv_var(impl_->calc, MODE_NORMAL, content.get(), ve);
     if (every && err == CALC_REFUSED && listed_by_library(model_, ve->type)) continue;
-    if (err)
-      return {false, "get " + utf8_name(m, *ve) + " failed: " + describe_failure(err, cancelled_),
-              out.files};
-    std::string error;
-    if (!write_entries(m, *content, dir, out.files, error))
-      return {false, "get " + utf8_name(m, *ve) + " failed: " + error, out.files};
+    std::string why;
+    if (err == CALC_REFUSED)  // SKIP/EXIT: the library's text speaks of sending
+      why = "the calculator declined the request: it holds no such variable";
+    else if (err)
+      why = describe_failure(err, cancelled_);
+    else if (!write_entries(m, *content, dir, out.files, why))
+      why = "could not be written: " + why;
+    if (why.empty()) continue;
+    if (!every) return {false, "get " + utf8_name(m, *ve) + " failed: " + why, out.files};
+    missed += (missed.empty() ? "" : "; ") + utf8_name(m, *ve) + " (" + why + ")";
+    if (cancelled_) break;
   }
-  out.message = "received";
+  out.message = every && out.files.empty() ? "get all: nothing received" : "received";
   for (const std::string& f : out.files) out.message += " " + f;
+  if (!missed.empty()) {
+    out.ok = false;
+    out.message += "; could not fetch " + missed;
+  }
   return out;
 }
 

@@ -41,13 +41,16 @@ struct Outcome {
   bool ok = false;
   std::string message;             // one line: what was done, or why it failed
   std::vector<std::string> files;  // files written by a receive, in order
+  std::vector<std::string> warnings = {};  // lines to show before the message (a send of a
+                                           // file whose only fault is its stored checksum)
 };
 
 // True for the models that answer requests on their own (TI-83, TI-86).
 bool has_silent_link(int model);
 
 // The reason a file cannot be sent to this model (missing, unreadable, not a calculator file,
-// another model's, corrupt), or nothing when it can.
+// another model's by its signature, truncated or with sizes that disagree), or nothing when
+// it can. A file whose only fault is its stored checksum can be sent: send() warns of it.
 std::optional<std::string> check_file(const std::string& path, int model);
 
 // dir/stem + ext, or dir/stem-1 + ext, dir/stem-2 + ext, ... whichever does not exist yet.

@@ -7,11 +7,15 @@
 // given number of periods. Each step of a repeating block instruction counts as one
 // instruction, as the core runs it as one.
 //
-//   bench_core [periods] [checked]     (default 36000, about two seconds on a current PC)
+//   bench_core [periods] [checked] [exerciser]     (default 36000, about two seconds)
 //
 // With `checked` the same run goes through Z80_RunChecked, the debugger's run, with four
 // breakpoints and four watched addresses set where the workload never goes, so that no stop
-// comes: the cost of the checks alone.
+// comes: the cost of the checks alone. With `exerciser` the workload is exerciser.asm, the
+// work of an instruction exerciser (instructions run over many machine states from a slot of
+// code that changes itself, every state folded into a table-driven CRC-32), in place of
+// workload.asm's mix; it keeps the same conventions (the loop at 0100h, the pass count at
+// 960Eh), so a build of any revision can run it in place of its workload.bin.
 //
 // Prints emulated T-states and Z80 instructions per second, and the exact number of T-states
 // emulated by run_periods, so that a callgrind count of that function gives host instructions
@@ -28,22 +32,24 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/core/flat.h"
 #include "core/z80.h"
 
 namespace {
 
-std::array<uint8_t, 0x10000> memory;
 long periods_left = 0;
 bool interrupts = true;  // the timer; off while one pass is counted instruction by instruction
 
 constexpr uint16_t kPass = 0x0100;  // the top of the workload's loop
 constexpr uint16_t kPassCount = 0x960E;
 
+const char* workload_file = WORKLOAD_BIN;
+
 bool load_workload() {
-  std::FILE* f = std::fopen(WORKLOAD_BIN, "rb");
+  std::FILE* f = std::fopen(workload_file, "rb");
   if (!f) return false;
-  memory.fill(0);
-  size_t n = std::fread(memory.data(), 1, memory.size(), f);
+  flat_memory.fill(0);
+  size_t n = std::fread(flat_memory.data(), 1, flat_memory.size(), f);
   std::fclose(f);
   return n > kPass;
 }
@@ -92,8 +98,10 @@ void count_pass(long* instructions, long* tstates) {
 
 }  // namespace
 
-int Z80_RDMEM(int address) { return memory[address]; }
-void Z80_WRMEM(int address, int value) { memory[address] = uint8_t(value); }
+std::array<uint8_t, 0x10000> flat_memory;
+
+int Z80_RDMEM(int address) { return FlatMemory::read(address); }
+void Z80_WRMEM(int address, int value) { FlatMemory::write(address, value); }
 int Z80_In(int) { return 0xFF; }
 void Z80_Out(int, int) {}
 int Z80_Interrupt() {
@@ -106,11 +114,21 @@ void Z80_Retn() {}
 
 int main(int argc, char** argv) {
   long periods = argc > 1 ? std::atol(argv[1]) : 36000;
-  bool checked = argc > 2 && std::strcmp(argv[2], "checked") == 0;
-  if (periods < 1 || (argc > 2 && !checked) || argc > 3) {
-    std::fprintf(stderr, "usage: bench_core [periods] [checked]\n");
+  bool checked = false, exerciser = false, bad = periods < 1;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "checked") == 0 && !checked) {
+      checked = true;
+    } else if (std::strcmp(argv[i], "exerciser") == 0 && !exerciser) {
+      exerciser = true;
+    } else {
+      bad = true;
+    }
+  }
+  if (bad) {
+    std::fprintf(stderr, "usage: bench_core [periods] [checked] [exerciser]\n");
     return 2;
   }
+  if (exerciser) workload_file = EXERCISER_BIN;
   // The workload's code and data end below 0A000h and its stack is at 0F000h.
   auto checks = std::make_unique<Z80_Checks>();
   for (unsigned a : {0xA000u, 0xB000u, 0xC000u, 0xD000u}) {
@@ -118,7 +136,7 @@ int main(int argc, char** argv) {
     Z80_Mark(checks->read, a + 0x10, true);
   }
   if (!load_workload()) {
-    std::fprintf(stderr, "bench_core: cannot read %s\n", WORKLOAD_BIN);
+    std::fprintf(stderr, "bench_core: cannot read %s\n", workload_file);
     return 1;
   }
   long pass_instructions, pass_tstates;
@@ -128,12 +146,13 @@ int main(int argc, char** argv) {
   auto t0 = std::chrono::steady_clock::now();
   long tstates = run_periods(periods, checked ? checks.get() : nullptr);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  unsigned passes = memory[kPassCount] | memory[kPassCount + 1] << 8;
+  unsigned passes = flat_memory[kPassCount] | flat_memory[kPassCount + 1] << 8;
 
   double per_second = double(tstates) / seconds;
   double instructions = double(tstates) * double(pass_instructions) / double(pass_tstates);
-  std::printf("bench_core: %ld periods%s, %ld T-states in %.3f s\n", periods,
-              checked ? " (checked run)" : "", tstates, seconds);
+  std::printf("bench_core: %ld periods%s%s, %ld T-states in %.3f s\n", periods,
+              exerciser ? " of the exerciser" : "", checked ? " (checked run)" : "", tstates,
+              seconds);
   std::printf("  workload passes:  %u (mod 65536)\n", passes);
   std::printf("  T-states/s:       %.0f (%.0f times a 6 MHz Z80)\n", per_second, per_second / 6e6);
   std::printf("  instructions/s:   %.0f (%ld instructions in a pass of %ld T-states)\n",

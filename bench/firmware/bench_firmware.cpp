@@ -6,7 +6,12 @@
 // Busy: unthrottled, while the firmware counts the primes up to 1,000,000 (32-bit divisions
 // for minutes of calculator time); reported as emulated T-states per host second.
 //
-//   bench_firmware [idle seconds (default 3)] [busy periods (default 2400)]
+//   bench_firmware [idle seconds (default 3)] [busy periods (default 2400)] [model]
+//
+// With a model (82, 83, 85 or 86) only that one runs, for a profile of it:
+//
+//   valgrind --tool=callgrind --toggle-collect='*busy_run*' --callgrind-out-file=/tmp/cg.out
+//            build/bench/firmware/bench_firmware 1 600 83      (one line; Ir / T-states)
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -29,13 +34,18 @@ void run_paced(int periods) {
 
 constexpr int PERIODS_PER_SECOND = 120;
 
+// The busy run, a function of its own for a profiler to count.
+[[gnu::noinline]] void busy_run(int periods) { calc::run(periods); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 3;
   const int busy_periods = argc > 2 ? std::atoi(argv[2]) : 2400;
-  if (idle_seconds < 1 || busy_periods < 1) {
-    std::fprintf(stderr, "usage: bench_firmware [idle seconds] [busy periods]\n");
+  const int only = argc > 3 ? std::atoi(argv[3]) : 0;
+  if (idle_seconds < 1 || busy_periods < 1 || (argc > 3 && !IsModel(static_cast<uint8_t>(only))) ||
+      argc > 4) {
+    std::fprintf(stderr, "usage: bench_firmware [idle seconds] [busy periods] [model]\n");
     return 2;
   }
   std::printf("bench_firmware: Zelkora's own firmware on the whole machine\n");
@@ -43,6 +53,7 @@ int main(int argc, char** argv) {
               "busy T-states/s (unpaced)", "x 6 MHz");
   bool ok = true;
   for (int model : {82, 83, 85, 86}) {
+    if (only != 0 && model != only) continue;
     if (!calc::power_on(model)) {
       std::fprintf(stderr, "TI-%d: no firmware ROM in %s\n", model, ZELKORA_FIRMWARE_DIR);
       return 1;
@@ -59,7 +70,7 @@ int main(int argc, char** argv) {
     SpeedPercent = 0;
     calc::type("1000000P");
     const double wall0 = clock_seconds(CLOCK_MONOTONIC);
-    calc::run(busy_periods);
+    busy_run(busy_periods);
     const double wall = clock_seconds(CLOCK_MONOTONIC) - wall0;
     const bool still_busy = !calc::idle(main_loop);
     ok = ok && still_busy;

@@ -70,6 +70,24 @@ TEST_F(CheckedRun, EiWindowIsTwoStepsInOnePeriod) {
   EXPECT_EQ(Z80_ICount, Z80_IPeriod - 4);
 }
 
+// A stop between an EI and the instruction after it, then the fast run: the window holds for
+// that one instruction and no longer, so a later EI with interrupts already enabled ends the
+// period when the budget is spent.
+TEST_F(CheckedRun, FastRunAfterAStopInTheEiWindowClosesIt) {
+  place({0xFB, 0x00, 0xFB, 0x00, 0x00});  // EI; NOP; EI; NOP; NOP
+  Z80_ICount = 4;
+  EXPECT_FALSE(Z80_RunChecked(nullptr, 1).period_ended);
+  Z80_RunPeriod();
+  EXPECT_EQ(R.PC.W, kCodeAt + 2) << "the NOP after the EI ran, then the period ended";
+  place({0xFB, 0x00, 0xFB, 0x00, 0x00});
+  R.IFF1 = R.IFF2 = 0;
+  Z80_ICount = 12;
+  EXPECT_FALSE(Z80_RunChecked(nullptr, 1).period_ended);
+  Z80_RunPeriod();
+  EXPECT_EQ(R.PC.W, kCodeAt + 3) << "the second EI ended the period";
+  EXPECT_EQ(Z80_ICount, Z80_IPeriod);
+}
+
 // --- breakpoints ---------------------------------------------------------------------------
 
 TEST_F(CheckedRun, BreakpointStopsBeforeItsInstructionAndResumesPastIt) {

@@ -14,6 +14,7 @@
 
 #include "core/z80.h"
 #include "display/display.h"
+#include "display/geometry.h"
 #include "machine/hardware.h"
 #include "tests/lib/tempdir.h"
 
@@ -218,6 +219,65 @@ TEST(Blur, BlinkingPixelsSettleIntoGreyCycles) {
     }
     EXPECT_EQ(seen, c.cycle) << c.name;
     EXPECT_EQ(lcd(30, 41), lcd(30, 40)) << c.name << ": neighbours in one word agree";
+  }
+}
+
+// Rows at rest are not drawn again, and that must never show: every refresh gives the picture
+// a refresh of every row gives (the blur done here pixel by pixel), whatever changes between
+// refreshes: one row of display memory, a whole screen, a scroll, the frame written from
+// outside (as InitDisplay and the script's settling do), the other model's display.
+TEST(Blur, RowsAtRestGiveThePictureOfAWholeRefresh) {
+  struct Change {
+    const char* name;
+    void (*apply)();
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"one byte of one row",
+       [] {
+         VidRAM[5 * 12 + 3] ^= 0x10;
+         RAM[0x3C00 + 9 * 16 + 15] ^= 0x01;
+       }},
+      {"every row",
+       [] {
+         fill_pattern(VidRAM, VIDRAM_SHOWN, 3);
+         fill_pattern(RAM, sizeof RAM, 3);
+       }},
+      {"a scroll",
+       [] {
+         VidScroll = static_cast<uint8_t>(VidScroll + 7);
+         VidOffset ^= 1;
+       }},
+      {"the frame from outside",
+       [] {
+         for (int x = 0; x < display_width(); ++x) lcd(20, x) = LCD_CLEAR;
+       }},
+      {"the whole frame again", [] { InitDisplay(); }},
+  };
+  for (int calc : {83, 86, 83}) {
+    use_model(calc);
+    InitDisplay();
+    fill_pattern(VidRAM, VIDRAM_SHOWN, 1);
+    fill_pattern(RAM, sizeof RAM, 2);
+    // Each change comes to a display at rest, and the refreshes after it run until it rests
+    // again.
+    for (const Change& change : changes) {
+      change.apply();
+      for (int i = 0; i < 2 * REFRESHES_TO_SETTLE; ++i) {
+        std::vector<uint8_t> want(video_frame, video_frame + SCREEN_BYTES);
+        for (int y = 0; y < 64; ++y) {
+          const uint8_t* src = calc == 83 ? VidRAM + (y + (VidScroll & 0x3F)) % 64 * 12
+                                          : RAM + (VidOffset & 0x3F) * 0x100 + y * 16;
+          for (int x = 0; x < display_width(); ++x) {
+            uint8_t& p = want[(DISPLAY_TOP + y) * SCREEN_W + display_left() + x];
+            p = static_cast<uint8_t>(p - (p >> 4) + (dark(src, x) ? 0 : 8));
+          }
+        }
+        DrawScreen();
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), video_frame))
+            << "TI-" << calc << ", refresh " << i + 1 << " after " << change.name;
+      }
+    }
   }
 }
 

@@ -9,13 +9,18 @@
 # mouse) and records the LCD as a GIF with Scroll Lock.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   window_ti83.sh ZELKORA TI83.ROM EXPECTED.BMP
+#   window_ti83.sh ZELKORA TI83.ROM EXPECTED.BMP [keys|clicks]
 # With ZELKORA_SCREENSHOT=file.png the window's picture after the calculation is kept there.
+# With a part, only the keyboard's checks (the calculation typed, F11 and the second start) or
+# only the mouse's (the calculation clicked, the GIF) run, each a test of its own so that they
+# run side by side; without, both.
 set -uo pipefail
 
 ZELKORA=$(readlink -f "$1")
 ROM=$(readlink -f "$2")
 EXPECTED=$(readlink -f "$3")
+PART=${4:-all}
+part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools xwd convert identify cmp od
@@ -106,6 +111,7 @@ calculation() {
   press 5 KP_Add
 }
 
+if part keys; then
 # --- a calculation typed in the window -----------------------------------------------------------
 start_zelkora
 calculation
@@ -139,6 +145,9 @@ xdotool keyup F12
 wait_exit
 [ "$status" = 0 ] && pass "F12 leaves" || fail "F12: status $status, stderr: $(tail -30 err.txt)"
 
+fi
+
+if part clicks; then
 # --- the same calculation clicked on the drawn keypad, and a GIF of it -------------------------------
 rm -f image.83
 start_zelkora
@@ -186,5 +195,7 @@ fi
 xdotool key F12
 wait_exit
 [ "$status" = 0 ] && pass "F12 leaves" || fail "F12: status $status, stderr: $(tail -30 err.txt)"
+
+fi
 
 finish

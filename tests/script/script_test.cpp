@@ -225,8 +225,8 @@ const Stop kStops[] = {
     {"quit with a status", "lcd\nquit 7\nlcd\n", 7, "", std::string(64 * 97, '?')},
     {"quit alone", "quit\nlcd\n", 0, ""},
     {"an unknown command", "wait 1s\nprss 1\n", 2,
-     "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get screenshot lcd "
-     "expect-lcd save load quit\n"},
+     "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get receive screenshot "
+     "lcd expect-lcd save load quit\n"},
     {"a bad key name", "press ENTR\n", 2, "s.txt:1: \"ENTR\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"a key of the other family", "hold MORE\n", 2, "s.txt:1: \"MORE\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"two keys on one line", "press 1 2\n", 2,
@@ -261,7 +261,7 @@ const Stop kStops[] = {
      "s.txt:1: send: cannot read prog.8xp: No such file or directory\n"},
     {"a file to send that is a directory", "send no\n", 2, "s.txt:1: send: cannot read no: Is a directory\n"},
     {"sending another model's file", "send there.8xp\n", 2,
-     "s.txt:1: send there.8xp refused: a TI83+ file, but the calculator is a TI-83\n"},
+     "s.txt:1: send there.8xp refused: a TI-83 Plus file, but the calculator is a TI-83\n"},
     {"getting what the calculator has not", "get A a.8xn\n", 2, "s.txt:1: get A: the calculator has no variable of that name\n"},
 };
 

@@ -230,8 +230,8 @@ TEST(TransferErrors, BadFilesAreRefusedBeforeAnythingIsSent) {
   const auto prog = vars::kinds(83)[0].var;
   const std::string good = b.file("good.83p", {prog});
   std::vector<uint8_t> bytes = read_file(good);
-  std::vector<uint8_t> corrupt = bytes;
-  corrupt[corrupt.size() - 10] ^= 0x55;
+  std::vector<uint8_t> corrupt = bytes;  // the data section's length does not fit the file
+  corrupt[0x35] ^= 0x55;
   write_file(b.dir / "corrupt.83p", corrupt);
   write_file(b.dir / "cut.83p", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 70));
   harness::var_file(86, {vars::kinds(86)[0].var}, b.dir / "other.86p");

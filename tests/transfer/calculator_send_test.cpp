@@ -84,6 +84,13 @@ class CalculatorSends : public testing::TestWithParam<int> {
     run(calc::ENTER_PERIODS);
   }
 
+  // ENTER on the table screen, with a receive into `to` on the link thread: how it ended.
+  transfer::Outcome enter_and_receive(const std::string& to) {
+    auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
+    press(KEY_ENTER);
+    return finish(std::move(f));
+  }
+
   // Pixel rows 8 to 63 of the display, under the status line, from a snapshot bitmap.
   std::vector<uint8_t> below_status() {
     const std::vector<uint8_t> bmp = calc::snapshot();
@@ -127,11 +134,8 @@ TEST_P(CalculatorSends, TableScreenListsTheVariablesAndEnterSendsTheChosenOne) {
   }
 
   const TempDir out;
-  const std::string to = out.path.string();
   for (size_t i = 0; i < kinds.size(); ++i) {
-    auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
-    press(KEY_ENTER);
-    const auto got = finish(std::move(f));
+    const auto got = enter_and_receive(out.path.string());
     ASSERT_TRUE(got.ok) << kinds[i].plain << ": " << got.message;
     ASSERT_EQ(1u, got.files.size()) << got.message;
     const auto back = harness::var_data(model, got.files[0]);
@@ -159,10 +163,7 @@ TEST_P(CalculatorSends, RamImageKeepsTheTable) {
   link_attach(&cable);
   press(KEY_F1);
   const TempDir out;
-  const std::string to = out.path.string();
-  auto f = thread->post([to](transfer::Link& l) { return l.receive(to, 10s); });
-  press(KEY_ENTER);
-  const auto got = finish(std::move(f));
+  const auto got = enter_and_receive(out.path.string());
   ASSERT_TRUE(got.ok) << got.message;
   EXPECT_EQ(k.var.data, harness::var_data(model, got.files.at(0)).at(0).data);
 }
@@ -181,6 +182,52 @@ TEST_P(CalculatorSends, SendThatNobodyTakesGivesUp) {
   EXPECT_TRUE(calc::idle(sym.at("main")));
   press(KEY_ESC);
   EXPECT_EQ(0, Z80_RDMEM(static_cast<int>(sym.at("vmode"))));
+}
+
+// A variable whose data breaks off part way: the calculator gives up after its three seconds,
+// keeps nothing of it, and the table and the entry line are as they were (on the TI-86 the
+// data went to the table's RAM page at 8000h, where the entry line's page must come back).
+TEST_P(CalculatorSends, ABrokenOffVariableLeavesTheTableAndTheEntryLine) {
+  const auto k = vars::kinds(model)[0];
+  const std::string file = dir / ("p" + vars::suffix(model, 'p'));
+  ASSERT_TRUE(harness::var_file(model, {k.var}, file));
+  ASSERT_TRUE(finish(thread->post([file](transfer::Link& l) { return l.send(file); })).ok);
+  const bool small = model == 82 || model == 83;
+  std::vector<uint8_t> header = {100, 0, static_cast<uint8_t>(small ? 0x05 : 0x12)};
+  if (!small) header.push_back(4);
+  for (char c : std::string("HALF")) header.push_back(static_cast<uint8_t>(c));
+  header.resize(small ? 11 : 8, 0);
+  // A packet from the computer; one with data gets its checksum only when the data is whole.
+  const auto packet = [&](uint8_t command, const std::vector<uint8_t>& data, size_t length) {
+    std::vector<uint8_t> p = {static_cast<uint8_t>(model - 80), command, static_cast<uint8_t>(length), 0};
+    unsigned sum = 0;
+    for (uint8_t d : data) sum += d;
+    p.insert(p.end(), data.begin(), data.end());
+    if (!data.empty() && data.size() == length)
+      p.insert(p.end(), {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)});
+    return p;
+  };
+  channel.to_calc.push(packet(0x06, header, header.size()));  // VAR
+  run(60);
+  channel.to_calc.push(packet(0x56, {}, 0));  // ACK of its CTS
+  channel.to_calc.push(packet(0x15, std::vector<uint8_t>(10, 0xAA), 100));  // 10 of 100 bytes
+  run(120 * 4);
+  channel.from_calc.clear();
+
+  ASSERT_TRUE(calc::type("12*3\n"));
+  EXPECT_EQ(36, Z80_RDMEM(static_cast<int>(calc::symbols(model).at("result"))));
+  press(KEY_F1);
+  const TempDir out;
+  const auto got = enter_and_receive(out.path.string());
+  ASSERT_TRUE(got.ok) << got.message;
+  const auto back = harness::var_data(model, got.files.at(0)).at(0);
+  EXPECT_EQ(k.var.type, back.type);
+  EXPECT_EQ(k.var.name, back.name);
+  EXPECT_EQ(k.var.data, back.data);
+  press(KEY_DOWN);  // nothing below it
+  const auto again = enter_and_receive(out.path.string());
+  ASSERT_TRUE(again.ok) << again.message;
+  EXPECT_EQ(k.var.data, harness::var_data(model, again.files.at(0)).at(0).data);
 }
 
 // The computer's screenshot request gets the display as the calculator shows it.

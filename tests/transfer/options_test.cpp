@@ -113,33 +113,53 @@ TEST(Options, GroupSendsEveryEntryAndTheImageKeepsThem) {
   }
 }
 
-// Each bad file is refused with its reason before anything is sent; the good one after them
-// goes through, so the calculator ran on.
+// Each bad file is refused with its reason before anything is sent; the good ones after them
+// go through, so the calculator ran on. A file whose only fault is its stored checksum (an old
+// archive's) goes in with a warning naming both sums, and comes back as it went in.
 TEST(OptionErrors, BadFilesAreRefusedAndTheCalculatorRunsOn) {
   const TempDir dir;
+  const harness::Var prog = vars::kinds(83)[0].var;
   const std::string good = dir / "good.83p";
-  ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, good));
+  ASSERT_TRUE(harness::var_file(83, {prog}, good));
   const std::vector<uint8_t> bytes = read_file(good);
-  std::vector<uint8_t> corrupt = bytes;
-  corrupt[corrupt.size() - 10] ^= 0x55;
-  write_file(dir / "corrupt.83p", corrupt);
+  std::vector<uint8_t> old = bytes;  // a stored checksum 0x55 too high
+  old[old.size() - 2] = static_cast<uint8_t>(old[old.size() - 2] + 0x55);
+  if (old[old.size() - 2] < 0x55) ++old[old.size() - 1];
+  write_file(dir / "old.83p", old);
+  const unsigned sum = bytes[bytes.size() - 2] | (bytes[bytes.size() - 1] << 8);
+  char sums[80];
+  std::snprintf(sums, sizeof sums, "its stored checksum is %04X, its data sums to %04X",
+                (sum + 0x55) & 0xFFFF, sum);
   write_file(dir / "cut.83p", {bytes.begin(), bytes.begin() + 70});
+  std::vector<uint8_t> sizes = bytes;
+  ++sizes[0x35];
+  write_file(dir / "sizes.83p", sizes);
   write_text(dir / "text.83p", "PRINT 1\n");
   ASSERT_TRUE(harness::var_file(85, {vars::kinds(85)[0].var}, dir / "other.85p"));
-  Program p(dir.path,
-            {"83", "-rom", rom(83), "-send", "missing.83p", "-send", "corrupt.83p", "-send",
-             "cut.83p", "-send", "text.83p", "-send", "other.85p", "-send", "good.83p"});
-  const std::string err = wait_for(p, "good.83p");
-  EXPECT_EQ(
-      "send missing.83p refused: no such file\n"
-      "send corrupt.83p refused: corrupt file: its checksum does not match its data\n",
-      err.substr(0, err.find("send cut")));
-  EXPECT_NE(std::string::npos, err.find("send cut.83p refused: corrupt file")) << err;
+  ASSERT_TRUE(harness::var_file(86, {vars::kinds(86)[0].var}, dir / "tmp.86p"));
+  std::filesystem::rename(dir / "tmp.86p", dir / "case.83p");
+  std::filesystem::create_directory(dir / "out");
+  Program p(dir.path, {"83",          "-rom",  rom(83),    "-receive", "out",       "-send",
+                       "missing.83p", "-send", "old.83p",  "-send",    "cut.83p",   "-send",
+                       "sizes.83p",   "-send", "text.83p", "-send",    "other.85p", "-send",
+                       "case.83p",    "-send", "good.83p", "-get",     "PROG"});
+  const std::string err = wait_for(p, "received out/PROG.83p");
+  EXPECT_EQ("send missing.83p refused: no such file\nold.83p: " + std::string(sums) +
+                "; sent as it is\nsent old.83p (PROG)\n",
+            err.substr(0, err.find("send cut")));
+  EXPECT_NE(std::string::npos,
+            err.find("send cut.83p refused: corrupt file: it ends before its data section does\n"))
+      << err;
+  EXPECT_NE(std::string::npos, err.find("send sizes.83p refused: corrupt file")) << err;
   EXPECT_NE(std::string::npos, err.find("send text.83p refused: not a calculator file\n")) << err;
   EXPECT_NE(std::string::npos,
             err.find("send other.85p refused: a TI-85 file, but the calculator is a TI-83\n"))
       << err;
+  EXPECT_NE(std::string::npos,
+            err.find("send case.83p refused: a TI-86 file, but the calculator is a TI-83\n"))
+      << err;
   EXPECT_NE(std::string::npos, err.find("sent good.83p (PROG)\n")) << err;
+  expect_same(prog, dir / "out/PROG.83p");
   EXPECT_EQ(0, p.stop());
 }
 
@@ -190,6 +210,36 @@ TEST(OptionErrors, GetWithoutSilentLinkSaysSoOnce) {
     EXPECT_TRUE(p.running());
     p.stop();
   }
+}
+
+// With nothing plugged in (mode K, no receive armed) a program that clicks through the link
+// port reads both lines high whatever it pulls, no receive starts and nothing is printed, and
+// the RAM image stores the port as such a read gives it. Armed with -receive, the same clicks
+// are taken for a send.
+TEST(QuietLink, ClicksReadTheLinesHighAndStartNoReceive) {
+  const TempDir dir;
+  std::vector<uint8_t> rom = read_file(ZELKORA_CLICKS_BIN);
+  ASSERT_FALSE(rom.empty());
+  rom.resize(262144, 0xFF);
+  write_file(dir / "clicks.rom", rom);
+  {
+    Program p(dir.path, {"image.83", "-rom", "clicks.rom"});
+    EXPECT_TRUE(quiet_for(p, 2s)) << p.err();
+    EXPECT_EQ("", p.err());
+    EXPECT_EQ(0, p.stop());
+  }
+  const std::vector<uint8_t> image = read_file(dir / "image.83");
+  ASSERT_EQ(33580u, image.size());
+  const std::vector<uint8_t> kept(image.begin() + 0x4000, image.begin() + 0x4005);
+  EXPECT_EQ((std::vector<uint8_t>{0x1E, 0x1D, 0x1F, 0x1C, 0x1E}), kept);
+  const uint8_t port0 = image[32768 + 37];  // the port 0 byte of the image's trailer
+  EXPECT_TRUE(port0 == 0x1E || port0 == 0x1C) << int{port0};
+
+  std::filesystem::create_directory(dir.path / "out");
+  std::filesystem::remove(dir / "image.83");
+  Program armed(dir.path, {"83", "-rom", "clicks.rom", "-receive", "out"});
+  EXPECT_NE(std::string::npos, wait_for(armed, "receiv").find("receiv")) << armed.err();
+  armed.stop();
 }
 
 TEST(OptionErrors, ReceiveFolderMustBeADirectory) {

@@ -7,6 +7,7 @@
 // ends the script with status 2 and its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/script/run.h"
 #include "tests/transfer/harness.h"
 #include "tests/transfer/vars.h"
+#include "transfer/link.h"
 
 namespace {
 
@@ -168,5 +170,215 @@ TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
 
 INSTANTIATE_TEST_SUITE_P(Models, FromTheCalculator, testing::Values(82, 85),
                          [](const auto& info) { return "TI" + std::to_string(info.param); });
+
+std::string model_name(const testing::TestParamInfo<int>& info) {
+  return "TI" + std::to_string(info.param);
+}
+
+std::string table_key(int model) {
+  return model == 82 || model == 83 ? "press YEQU\n" : "press F1\n";
+}
+
+class EachModel : public testing::TestWithParam<int> {};
+
+// One file of each variable type the model has goes in and comes back identical: by get all
+// on the TI-83 and TI-86 (the settings too, which the library asks for by type alone), from
+// the table screen with a script's receive on the TI-82 and TI-85.
+TEST_P(EachModel, EveryTypeGoesInAndComesBack) {
+  const int model = GetParam();
+  const TempDir dir;
+  const auto types = vars::every_type(model);
+  const std::string m = std::to_string(model);
+  std::string text = "wait 1s\n";
+  for (size_t i = 0; i < types.size(); ++i) {
+    const std::string file = "in-" + std::to_string(i) + "." + m + "v";
+    ASSERT_TRUE(harness::var_file(model, {vars::var_of(types[i])}, dir / file));
+    text += "send " + file + "\n";
+  }
+  std::vector<harness::Var> back;
+  if (transfer::has_silent_link(model)) {
+    // the settings by the names the library gives them, the window of each model
+    const std::string window = model == 83 ? "Window" : "Func";
+    text += "get all back." + m + "g\nget " + window + " window." + m + "w\n";
+    const Ran r = script(dir, model, text);
+    ASSERT_EQ(0, r.status) << r.err;
+    back = harness::var_data(model, dir / ("back." + m + "g"));
+    const std::vector<harness::Var> one = harness::var_data(model, dir / ("window." + m + "w"));
+    ASSERT_EQ(1u, one.size());
+    EXPECT_EQ(model == 83 ? 0x0F : 0x17, one[0].type);
+    EXPECT_EQ(vars::pattern(model == 83 ? 210 : 114, one[0].type), one[0].data);
+  } else {
+    text += table_key(model);
+    for (size_t i = 0; i < types.size(); ++i)
+      text += "press ENTER\nreceive back-" + std::to_string(i) + "." + m +
+              "v\nwait 200ms\npress DOWN\n";
+    const Ran r = script(dir, model, text);
+    ASSERT_EQ(0, r.status) << r.err;
+    for (size_t i = 0; i < types.size(); ++i) {
+      const auto one =
+          harness::var_data(model, dir / ("back-" + std::to_string(i) + "." + m + "v"));
+      back.insert(back.end(), one.begin(), one.end());
+    }
+  }
+  std::string got;
+  for (const harness::Var& v : back)
+    got += " " + std::to_string(v.type) + ":" + std::to_string(v.data.size());
+  SCOPED_TRACE("came back (type:size):" + got);
+  ASSERT_EQ(types.size(), back.size());
+  for (const vars::Typed& t : types) {
+    SCOPED_TRACE(testing::Message() << "type " << std::hex << int{t.type});
+    const auto it = std::find_if(back.begin(), back.end(),
+                                 [&](const harness::Var& v) { return v.type == t.type; });
+    ASSERT_NE(back.end(), it);
+    const harness::Var want = vars::var_of(t);
+    EXPECT_EQ(want.name, it->name);
+    EXPECT_EQ(want.data, it->data);
+    if (t.type == 0x05) back.erase(it);  // the program A, beside the real A
+  }
+}
+
+// The calculator's own send (the table screen's ENTER) is received when a script's receive
+// waits for it; with none the calculator has nothing plugged in: it gives up after its three
+// seconds and nothing is received or printed. A receive that nothing comes to ends the script.
+TEST_P(EachModel, ReceiveTakesWhatTheCalculatorSends) {
+  const int model = GetParam();
+  const TempDir dir;
+  const auto k = vars::kinds(model)[0];
+  const std::string p = vars::suffix(model, 'p');
+  ASSERT_TRUE(harness::var_file(model, {k.var}, dir / ("in" + p)));
+  const Ran r = script(dir, model,
+                       "wait 1s\nsend in" + p + "\n" + table_key(model) +
+                           "press ENTER\nreceive back" + p + "\npress ENTER\nwait 4s\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  expect_same(model, k.var, dir / ("back" + p));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    files += e.path().extension() == p;
+  EXPECT_EQ(2u, files) << "only in and back";
+
+  const Ran none = script(dir, model, "wait 1s\nreceive none" + p + "\n");
+  EXPECT_EQ(2, none.status);
+  EXPECT_EQ("s.txt:2: receive failed: the calculator sent nothing\n", none.err);
+  EXPECT_FALSE(std::filesystem::exists(dir / ("none" + p)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EachModel, testing::Values(82, 83, 85, 86), model_name);
+
+// A real A and a program A are two variables on the TI-83; get A is the real one, as on the
+// home screen, and get prgmA the program. The settings, which come without a name, are one
+// variable each: the window and the saved window live side by side, and get all brings each
+// variable once.
+TEST(SameName, TheCalculatorTellsVariablesApartByKind) {
+  const TempDir dir;
+  const harness::Var real = vars::kinds(83)[1].var;  // A
+  const harness::Var prog = {"A", 0x05, vars::program(80)};
+  const harness::Var window = {"", 0x0F, vars::pattern(210, 0x0F)},
+                     zoom = {"", 0x10, vars::pattern(210, 0x10)};
+  std::string text = "wait 1s\n";
+  int n = 0;
+  for (const harness::Var& v : {real, prog, window, zoom}) {
+    const std::string file = "in" + std::to_string(n++) + ".83v";
+    ASSERT_TRUE(harness::var_file(83, {v}, dir / file));
+    text += "send " + file + "\n";
+  }
+  const Ran r =
+      script(dir, 83, text + "get A a.83n\nget prgmA p.83p\nget RclWin z.83z\nget all all.83g\n");
+  ASSERT_EQ(0, r.status) << r.err;
+  expect_same(83, real, dir / "a.83n");
+  expect_same(83, prog, dir / "p.83p");
+  expect_same(83, zoom, dir / "z.83z");
+  const std::vector<harness::Var> all = harness::var_data(83, dir / "all.83g");
+  ASSERT_EQ(4u, all.size());
+  for (const harness::Var& v : {real, prog, window, zoom})
+    EXPECT_EQ(1, std::count_if(all.begin(), all.end(),
+                               [&](const harness::Var& a) {
+                                 return a.type == v.type && a.name == v.name && a.data == v.data;
+                               }))
+        << "type " << int{v.type};
+}
+
+// A variable sent again under its name counts the room the older one frees: with the table
+// nearly full it replaces it, and what followed it in the table is kept (on the TI-86 moved
+// across its RAM pages). One that does not fit even so is refused.
+TEST(TableRoom, AReplacementCountsTheRoomTheOldOneFrees) {
+  const struct {
+    int model;
+    size_t first, other, again, too_big;
+  } cases[] = {{83, 20000, 3000, 21000, 26000}, {86, 40000, 30000, 45000, 65000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const TempDir dir;
+    const std::string p = vars::suffix(c.model, 'p');
+    const uint8_t type = c.model == 83 ? 0x05 : 0x12;
+    const harness::Var big = {"BIG", type, vars::program(c.first)},
+                       other = {"OTHER", type, vars::program(c.other)};
+    harness::Var again = {"BIG", type, vars::pattern(c.again, 1)};
+    const harness::Var huge = {"HUGE", type, vars::program(c.too_big)};
+    ASSERT_TRUE(harness::var_file(c.model, {big}, dir / ("big" + p)));
+    ASSERT_TRUE(harness::var_file(c.model, {other}, dir / ("other" + p)));
+    ASSERT_TRUE(harness::var_file(c.model, {again}, dir / ("again" + p)));
+    ASSERT_TRUE(harness::var_file(c.model, {huge}, dir / ("huge" + p)));
+    const Ran r = script(dir, c.model,
+                         "wait 1s\nsend big" + p + "\nsend other" + p + "\nsend again" + p +
+                             "\nget BIG b" + p + "\nget OTHER o" + p + "\nsend huge" + p + "\n");
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("s.txt:7: send huge" + p + " failed: ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("memory")) << r.err;
+    expect_same(c.model, again, dir / ("b" + p));
+    expect_same(c.model, other, dir / ("o" + p));
+  }
+}
+
+// The TI-86 has about 96 KB for variables: group files of 57 and 28 KB (a collection of
+// programs, a game with its data) both go in and come back; a third of 28 KB is too much.
+// The TI-83 takes one of 27 KB, its real free memory.
+TEST(TableRoom, LargeGroupsGoInAndComeBack) {
+  const struct {
+    int model;
+    std::vector<size_t> groups;  // KB of each group, in programs of about 9.5 KB
+    bool last_fits;
+  } cases[] = {{86, {57, 28, 28}, false}, {83, {27}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const TempDir dir;
+    const std::string g = vars::suffix(c.model, 'g');
+    const uint8_t type = c.model == 83 ? 0x05 : 0x12;
+    std::string sends = "wait 1s\n", last;
+    std::vector<harness::Var> all;
+    for (size_t i = 0; i < c.groups.size(); ++i) {
+      std::vector<harness::Var> group;
+      const size_t programs = (c.groups[i] + 8) / 9;
+      for (size_t j = 0; j < programs; ++j)
+        group.push_back(
+            {"P" + std::to_string(i) + std::to_string(j), type,
+             vars::pattern(c.groups[i] * 1000 / programs - 40, static_cast<uint8_t>(j))});
+      const std::string file = "g" + std::to_string(i) + g;
+      ASSERT_TRUE(harness::var_file(c.model, group, dir / file));
+      if (i + 1 == c.groups.size() && !c.last_fits) {
+        last = "send " + file + "\n";
+        continue;
+      }
+      sends += "send " + file + "\n";
+      all.insert(all.end(), group.begin(), group.end());
+    }
+    std::filesystem::create_directory(dir.path / "back");  // one file for each: past 64 KB
+    const Ran r = script(dir, c.model, sends + "get all back\n" + last);
+    if (last.empty()) {
+      ASSERT_EQ(0, r.status) << r.err;
+    } else {
+      EXPECT_EQ(2, r.status);
+      EXPECT_NE(std::string::npos, r.err.find(last.substr(0, last.size() - 1) + " failed"))
+          << r.err;
+      EXPECT_NE(std::string::npos, r.err.find("memory")) << r.err;
+    }
+    for (const harness::Var& v : all) {
+      const std::vector<harness::Var> back =
+          harness::var_data(c.model, dir / ("back/" + v.name + vars::suffix(c.model, 'p')));
+      ASSERT_EQ(1u, back.size()) << v.name;
+      EXPECT_EQ(v.data, back[0].data) << v.name;
+    }
+  }
+}
 
 }  // namespace

@@ -51,4 +51,45 @@ inline std::vector<Kind> kinds(int model) {
           {{"STR", 0x0C, {3, 0, 'H', 'I', '!'}}, "STR", 's'}};
 }
 
+// n bytes of a variable's data: a pattern that differs by type.
+inline std::vector<uint8_t> pattern(size_t n, uint8_t type) {
+  std::vector<uint8_t> d(n);
+  for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(i * 13 + type * 31 + i / 256);
+  return d;
+}
+
+struct Typed {
+  uint8_t type;
+  std::string name;  // raw, as the link carries it ("" for the settings, as the library names
+                     // them by their type)
+  size_t size;       // of the data, about as the calculator makes it
+};
+
+// One variable of each type the model has (no backups). On the TI-82/83 the program bears the
+// name of the real number: the calculator keeps both.
+inline std::vector<Typed> every_type(int model) {
+  switch (model) {
+    case 82:
+      return {{0x00, "A", 9},          {0x01, "\x5D\x01", 29}, {0x02, "\x5C\x00", 38},
+              {0x03, "\x5E\x10", 7},   {0x05, "A", 120},       {0x06, "SECRET", 60},
+              {0x07, "\x60\x00", 758}, {0x08, "\x61\x00", 90}, {0x0B, "", 104},
+              {0x0C, "", 104},         {0x0D, "", 20}};
+    case 83:
+      return {{0x00, "A", 9},        {0x01, "\x5D\x01", 29},  {0x02, "\x5C\x00", 38},
+              {0x03, "\x5E\x10", 7}, {0x04, "\xAA\x00", 8},   {0x05, "A", 120},
+              {0x06, "ASM", 300},    {0x07, "\x60\x00", 758}, {0x08, "\x61\x00", 96},
+              {0x0C, "C", 18},       {0x0F, "", 210},         {0x10, "", 210},
+              {0x11, "", 20}};
+    default:
+      return {{0x00, "R", 10},   {0x01, "C", 20},     {0x02, "V", 33},   {0x03, "CV", 63},
+              {0x04, "L", 42},   {0x05, "CL", 82},    {0x06, "M", 44},   {0x07, "CM", 84},
+              {0x08, "K", 10},   {0x09, "CK", 20},    {0x0A, "y1", 9},   {0x0C, "S", 12},
+              {0x0D, "GF", 140}, {0x0E, "GP", 140},   {0x0F, "GA", 150}, {0x10, "GD", 160},
+              {0x11, "P", 1010}, {0x12, "PROG", 200}, {0x17, "", 114},   {0x18, "", 94},
+              {0x19, "", 124},   {0x1A, "", 130},     {0x1B, "", 154}};
+  }
+}
+
+inline harness::Var var_of(const Typed& t) { return {t.name, t.type, pattern(t.size, t.type)}; }
+
 }  // namespace vars

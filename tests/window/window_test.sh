@@ -8,11 +8,17 @@
 # pressed on the PC keyboard, the snapshot hotkey, and leaving with F11 or SIGTERM with the RAM
 # image written. Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   window_test.sh ZELKORA PATTERN.ASM
+#   window_test.sh ZELKORA PATTERN.ASM [view|frame]
+# With a part, only its checks run, each part a test of its own so that they run side by side:
+# view is the calculator view at its start, with the mouse, the keyboard, Print Screen,
+# resizing and the help; frame is the rest (no display, ZELKORA_VIDEO=headless, the options, the
+# frame view). Without, all.
 set -uo pipefail
 
 ZELKORA=$1
 PATTERN=$2
+PART=${3:-all}
+part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools pasmo xwd convert cmp
@@ -29,6 +35,7 @@ make_work_dir
 pasmo --bin "$PATTERN" pattern.bin > /dev/null || { echo "FAIL: pasmo"; exit 1; }
 cp pattern.bin ti83.rom && truncate -s 262144 ti83.rom
 
+if part frame; then
 # --- without a display: one clear line, and the calculator runs on headless -----------------------
 env -u DISPLAY -u WAYLAND_DISPLAY "$ZELKORA" 83 > out.txt 2> err.txt &
 ZELKORA_PID=$!
@@ -42,9 +49,12 @@ grep -q '^zelkora: no window (.*): running without one$' err.txt \
 [ "$status" -eq 0 ] && grep -q '^RAM image saved to: image.83$' out.txt \
   && pass "SIGTERM saves and leaves" || fail "SIGTERM: status $status, stdout: $(cat out.txt)"
 rm -f image.83 out.txt err.txt
+fi
 
 # --- a virtual X server ------------------------------------------------------------------------------
 start_xvfb
+
+if part frame; then
 
 # --- ZELKORA_VIDEO=headless: no window even with a display ---------------------------------------------
 ZELKORA_VIDEO=headless "$ZELKORA" 83 > out.txt 2> err.txt &
@@ -56,6 +66,7 @@ kill -TERM "$ZELKORA_PID"
 wait "$ZELKORA_PID"
 ZELKORA_PID=
 rm -f image.83 out.txt err.txt
+fi
 
 start_zelkora() {  # option...
   "$ZELKORA" 83 "$@" > out.txt 2> err.txt &
@@ -107,6 +118,7 @@ count_colour() {  # x y w h colour
     -format '%[fx:round(mean*w*h)]' info:
 }
 
+if part view; then
 # --- the start: the LCD and the keypad at 4x on a 1024 x 768 desktop -----------------------------------
 start_zelkora
 [ "${WIDTH}x$HEIGHT" = 400x749 ] && pass "the window starts as the menu bar, the LCD and keypad at 4x" \
@@ -236,6 +248,9 @@ window_size
   || fail "Num Lock again: the window is ${WIDTH}x$HEIGHT, want 400x749"
 leave_f12 "calculator view"
 
+fi
+
+if part frame; then
 # --- the options: -scale, -nokeypad --------------------------------------------------------------------
 for case in "-scale 5 -nokeypad|500x361|0" "-scale 3|300x567|1" "-nokeypad|1000x701|0"; do
   IFS='|' read -r options want keypad <<< "$case"
@@ -246,6 +261,7 @@ for case in "-scale 5 -nokeypad|500x361|0" "-scale 3|300x567|1" "-nokeypad|1000x
   check_lcd "$options"
   leave_f12 "$options"
 done
+fi
 
 # ================================ the frame view (-frame) ============================================
 
@@ -279,6 +295,7 @@ check_picture() {  # label
   expect "$1: right of the frame black" 100 212 black
 }
 
+if part frame; then
 # --- the picture, keys, snapshot, F11 ---------------------------------------------------------------
 start_frame
 [ "${WIDTH}x$HEIGHT" = 640x421 ] && pass "-frame: the whole frame at 2x below the menu bar" || fail "-frame: ${WIDTH}x$HEIGHT, want 640x421"
@@ -338,5 +355,7 @@ kill -TERM "$ZELKORA_PID"
 wait_exit
 [ "$status" = 0 ] && grep -q '^RAM image saved to: image.83$' out.txt \
   && pass "SIGTERM in the window saves and leaves" || fail "SIGTERM: status $status, stdout: $(cat out.txt)"
+
+fi
 
 finish

@@ -1,0 +1,339 @@
+#!/usr/bin/python3
+"""page_test.py: the web page (make web) in headless Chromium, beside the desktop program.
+
+Run as `page_test.py CLASS` (CMake runs each class as a test of its own). Where the page and
+the desktop are compared, the firmware's top line is left out: it counts the time since
+power-on, which a browser clicking at its own pace and a scripted run never share.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import page  # noqa: E402
+from page import LCD_WIDTH, MODELS, PageTest, below_status, desktop  # noqa: E402
+
+SEVEN_TIMES_SIX = 'wait 1s\npress 7\npress MUL\npress 6\npress ENTER\nwait 250ms\nlcd\n'
+
+
+def desktop_rows(work, model, script):
+    status, out, err = desktop(work, model, script)
+    assert status == 0, err
+    return below_status(out)
+
+
+# A ROM that only halts: the TI-83's display memory stays as a cold start leaves it, all dark.
+def halting_rom(size=262144):
+    code = bytes([0x3E, 0x16, 0xD3, 0x04, 0xF3, 0x76])  # ld a,16h; out (4),a; di; halt
+    return code + bytes(size - len(code))
+
+
+ALL_DARK = ['#' * 96] * (64 - page.STATUS_ROWS)
+
+
+class Models(PageTest):
+    def test_every_model_starts_with_the_desktops_keypad(self):
+        for model in MODELS:
+            self.assertEqual(self.start(f'?model={model}'), model)
+            self.assertEqual(self.browser.driver.title, f'Zelkora TI-{model}')
+            keys = self.browser.js('return [...document.querySelectorAll("#keypad [data-key]")]'
+                                   '.map(k => [k.dataset.key, k.textContent, k.title]);')
+            self.assertEqual({k[0] for k in keys}, page.desktop_key_names(model), model)
+            self.assertEqual(len(keys), 50)
+            labels = {name: (text, title) for name, text, title in keys}
+            self.assertEqual(labels['MUL'][0], '×')
+            self.assertEqual(labels['ENTER'][1], 'PC keys: Enter, KP Enter')
+            self.assertEqual(labels['F1' if model >= 85 else 'YEQU'][0], 'F1' if model >= 85 else 'Y=')
+            rows = self.browser.lcd().splitlines()
+            self.assertEqual((len(rows), {len(r) for r in rows}), (64, {LCD_WIDTH[model]}))
+            self.assertNoConsoleProblems(f'TI-{model}')
+
+    def test_the_lcd_takes_the_largest_whole_scale_that_fits(self):
+        # The glass (the LCD and 2 pixels around it) and the keypad are 132 x 182 LCD pixels on
+        # the TI-86, and keep 8 CSS pixels clear of the window's edges. The scale counts the
+        # screen's own pixels: a phone's 2.5 to a CSS pixel.
+        for width, height, ratio in ((1000, 900, 1), (420, 800, 1), (1600, 1200, 1), (400, 800, 2.5)):
+            if ratio != 1:
+                self.browser.close()
+                self.browser = page.Browser(width, height, pixel_ratio=ratio)
+            self.browser.driver.set_window_size(width, height)
+            self.start('?model=86')
+            fit = self.browser.js('''
+                const lcd = document.getElementById('lcd');
+                return {canvas: lcd.width, css: lcd.getBoundingClientRect().width,
+                        dpr: devicePixelRatio,
+                        top: document.getElementById('glass').getBoundingClientRect().top,
+                        w: document.documentElement.clientWidth, h: innerHeight,
+                        scrolls: document.documentElement.scrollHeight > innerHeight ||
+                                 document.documentElement.scrollWidth >
+                                     document.documentElement.clientWidth};''')
+            scale = fit['canvas'] / 128
+            self.assertEqual(scale, int(scale), fit)
+            self.assertEqual(fit['dpr'], ratio)
+            self.assertAlmostEqual(fit['css'] * fit['dpr'], fit['canvas'], delta=0.5)
+            self.assertFalse(fit['scrolls'], fit)
+            grown = (scale + 1) / fit['dpr']
+            self.assertTrue(132 * grown + 16 > fit['w'] or fit['top'] + 182 * grown + 8 > fit['h'], fit)
+
+    def test_a_model_it_does_not_know(self):
+        self.assertEqual(self.start('?model=84'), 83)
+        self.assertIn('model=84 is not one of 82, 83, 85, 86', self.browser.message())
+
+
+class Keypad(PageTest):
+    def test_clicks_show_what_the_desktops_scripted_run_shows(self):
+        for model in MODELS:
+            expected = desktop_rows(self.work, model, SEVEN_TIMES_SIX)
+            self.start(f'?model={model}')
+            for name in ('7', 'MUL', '6', 'ENTER'):
+                self.browser.key(name).click()
+            self.browser.until_rows(expected, f'TI-{model}: 7 × 6 ENTER clicked')
+            self.assertNoConsoleProblems(f'TI-{model}')
+
+    def test_fast_typing_on_the_pc_keyboard(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        expected = desktop_rows(self.work, 83, 'wait 1s\ntype 12+34*2\npress ENTER\nwait 250ms\nlcd\n')
+        self.start('?model=83')
+        ActionChains(self.browser.driver).send_keys(
+            '12', Keys.ADD, '34', Keys.MULTIPLY, '2', Keys.ENTER).perform()
+        self.browser.until_rows(expected, 'typed 12+34*2 ENTER')
+
+    def test_touch_and_a_key_held_lights_up(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        from selenium.webdriver.common.actions.pointer_input import PointerInput
+        from selenium.webdriver.common.actions import interaction
+        from selenium.webdriver.common.keys import Keys
+        expected = desktop_rows(self.work, 85, 'wait 1s\ntype 9/3\npress ENTER\nwait 250ms\nlcd\n')
+        self.start('?model=85')
+        finger = PointerInput(interaction.POINTER_TOUCH, 'finger')
+        for name in ('9', 'DIV', '3', 'ENTER'):
+            key = self.browser.key(name)
+            actions = ActionBuilder(self.browser.driver, mouse=finger)
+            actions.pointer_action.move_to(key).pointer_down().pointer_up()
+            actions.perform()
+        self.browser.until_rows(expected, 'tapped 9 ÷ 3 ENTER')
+
+        # Two fingers hold two keys; the page notes which keys it lights meanwhile.
+        self.browser.js('''window.litTogether = [];
+            setInterval(() => { const lit = [...document.querySelectorAll("#keypad .held")];
+                                if (lit.length > window.litTogether.length)
+                                  window.litTogether = lit.map((k) => k.dataset.key).sort(); }, 10);''')
+        both = ActionBuilder(self.browser.driver)
+        fingers = [both.add_pointer_input(interaction.POINTER_TOUCH, f) for f in ('one', 'two')]
+        for finger, name in zip(fingers, ('2ND', '7')):
+            finger.create_pointer_move(origin=self.browser.key(name))
+            finger.create_pointer_down()
+            finger.create_pause(0.5)
+            finger.create_pointer_up(0)
+        both.perform()
+        lit = 'return [...document.querySelectorAll("#keypad .held")].length;'
+        self.browser.until(lambda: self.browser.js(lit) == 0, 'both keys let go')
+        self.assertEqual(self.browser.js('return window.litTogether;'), ['2ND', '7'])
+
+        held = 'return document.querySelector(\'[data-key="2ND"]\').classList.contains("held");'
+        ActionChains(self.browser.driver).key_down(Keys.SHIFT).perform()
+        self.browser.until(lambda: self.browser.js(held), '2nd lit while Shift is held')
+        ActionChains(self.browser.driver).key_up(Keys.SHIFT).perform()
+        self.browser.until(lambda: not self.browser.js(held), '2nd dark again')
+
+    def test_turbo_runs_faster_and_keys_still_count(self):
+        expected = desktop_rows(self.work, 83, SEVEN_TIMES_SIX)
+        self.start('?model=83')
+        self.browser.element('#turbo').click()
+        self.assertTrue(self.browser.js('return zelkora.turbo;'))
+        self.browser.until(lambda: self.browser.element('#speed').text.endswith('%')
+                           and int(self.browser.element('#speed').text[:-1]) > 200, 'turbo above 200%')
+        self.browser.press('7', 'MUL', '6', 'ENTER')
+        self.browser.wait_js('zelkora.run(30);')
+        self.assertEqual(below_status(self.browser.lcd()), expected)
+
+    def test_press_takes_the_scripts_names(self):
+        expected = desktop_rows(self.work, 86, 'wait 1s\npress 4\npress enter\nwait 250ms\nlcd\n')
+        self.start('?model=86')
+        with self.assertRaisesRegex(Exception, 'the TI-86 has no key YEQU'):
+            self.browser.press('YEQU')
+        self.browser.press('4', 'enter')
+        self.browser.wait_js('zelkora.run(30);')
+        self.assertEqual(below_status(self.browser.lcd()), expected)
+
+
+class State(PageTest):
+    def test_a_reload_comes_back_where_it_was(self):
+        self.start('?model=83')
+        rows = self.typed('7', 'MUL', '6', 'ENTER')
+        self.browser.driver.refresh()
+        self.browser.ready()
+        self.browser.until_rows(rows, 'the state back after a reload')
+        self.assertNoConsoleProblems('after the reload')
+
+    def test_each_model_keeps_its_own_state(self):
+        from selenium.webdriver.support.ui import Select
+        self.start('?model=83')
+        rows83 = self.typed('7', 'MUL', '6', 'ENTER')
+        Select(self.browser.element('#model')).select_by_value('86')
+        self.browser.until(lambda: self.browser.js('return zelkora.model;') == 86, 'the TI-86')
+        self.assertIn('model=86', self.browser.driver.current_url)
+        rows86 = self.typed('2', 'ADD', '2', 'ENTER')
+        Select(self.browser.element('#model')).select_by_value('83')
+        self.browser.until_rows(rows83, 'the TI-83 as it was left')
+        self.assertEqual(self.start(), 83)  # no model asked for: the last one used
+        self.start('?model=86')
+        self.browser.until_rows(rows86, 'the TI-86 as it was left')
+
+
+    def test_a_browser_that_keeps_nothing(self):
+        # A private window may have no IndexedDB at all, or one that refuses every write (full):
+        # the page says so, and the calculator runs on.
+        expected = desktop_rows(self.work, 82, 'wait 1s\ntype 7*6\npress ENTER\nwait 250ms\n'
+                                'press CLEAR\ntype 2\npress ENTER\nwait 250ms\nlcd\n')
+        for broken, said in (('Object.defineProperty(window, "indexedDB", {value: undefined});',
+                              "The calculator's state is not kept: this browser keeps no IndexedDB here"),
+                             ('IDBObjectStore.prototype.put = function () {'
+                              ' throw new DOMException("the disk is full", "QuotaExceededError"); };',
+                              "The calculator's state could not be kept in this browser")):
+            self.browser.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': broken})
+            self.start('?model=82')
+            self.typed('7', 'MUL', '6', 'ENTER')
+            self.browser.js('window.dispatchEvent(new Event("pagehide"));')
+            self.browser.until(lambda: said in self.browser.message(), said)
+            self.assertEqual(self.typed('CLEAR', '2', 'ENTER'), expected)
+            self.browser.close()
+            self.browser = page.Browser(*self.window)
+
+
+class Images(PageTest):
+    def test_an_image_from_the_page_opens_on_the_desktop(self):
+        for model in (83, 86):
+            self.start(f'?model={model}')
+            rows = self.typed('7', 'MUL', '6', 'ENTER')
+            self.browser.element('#image-save').click()
+            image = self.browser.downloaded(f'image.{model}')
+            path = os.path.join(self.work, f'image.{model}')
+            with open(path, 'wb') as f:
+                f.write(image)
+            status, out, err = desktop(self.work, path, 'lcd\nsave\n')
+            self.assertEqual(status, 0, err)
+            self.assertEqual(below_status(out), rows, f'TI-{model}: the desktop shows the page')
+            with open(path, 'rb') as f:
+                self.assertEqual(f.read(), image, f'TI-{model}: the desktop saves the same image again')
+
+    def test_an_image_from_the_desktop_opens_in_the_page(self):
+        status, out, err = desktop(self.work, 'work.85', 'wait 1s\ntype 12*3\npress ENTER\nwait 250ms\nsave\nlcd\n')
+        self.assertEqual(status, 0, err)
+        self.start('?model=83')
+        self.browser.element('#image-file').send_keys(os.path.join(self.work, 'work.85'))
+        self.browser.until(lambda: self.browser.js('return zelkora.model;') == 85, 'the TI-85 from its image')
+        self.browser.until_rows(below_status(out), 'the desktop\'s LCD in the page')
+        self.assertIn('Opened the RAM image work.85 on the TI-85', self.browser.message())
+
+    def test_a_file_that_is_no_image_changes_nothing(self):
+        self.start('?model=83')
+        rows = self.typed('7', 'ENTER')
+        bad = os.path.join(self.work, 'notes.txt')
+        with open(bad, 'wb') as f:
+            f.write(b'hello')
+        self.browser.element('#image-file').send_keys(bad)
+        self.browser.until(lambda: 'notes.txt is 5 bytes: not a RAM image' in self.browser.message(), 'refused')
+        self.assertEqual(self.browser.js('return zelkora.model;'), 83)
+        self.assertEqual(below_status(self.browser.lcd()), rows)
+
+    def test_a_screenshot_is_the_lcd_at_the_pages_scale(self):
+        self.start('?model=82')
+        self.browser.press('5', 'ENTER')
+        lcd = self.browser.js('const t = zelkora.lcd(); document.getElementById("screenshot").click(); return t;')
+        name = self.browser.until(lambda: next((n for n in os.listdir(self.browser.downloads)
+                                                if n.endswith('.png')), None), 'a PNG download')
+        width, height, pixels = page.read_png(self.browser.downloaded(name))
+        scale = width // 96
+        self.assertEqual((width, height), (96 * scale, 64 * scale))
+        # The desktop's reading of a PNG: darker than half way between the greys of blur levels
+        # 71 and 72 (117 and 121 of 255) is a dark pixel.
+        grey = lambda x, y: pixels[y * scale + scale // 2][x * scale + scale // 2][0]  # noqa: E731
+        text = ''.join(''.join('#' if grey(x, y) < 119 else '.' for x in range(96)) + '\n' for y in range(64))
+        self.assertEqual(text, lcd)
+        self.assertTrue(name.startswith('ti82-'), name)
+
+    def test_a_screenshot_is_a_picture_the_desktops_scripts_take(self):
+        self.site.add('halt.rom', halting_rom())
+        self.start('?model=83&rom=halt.rom')
+        self.browser.until_rows(ALL_DARK, 'the LCD dark')
+        self.browser.element('#screenshot').click()
+        name = self.browser.until(lambda: next((n for n in os.listdir(self.browser.downloads)
+                                                if n.endswith('.png')), None), 'a PNG download')
+        with open(os.path.join(self.work, 'shot.png'), 'wb') as f:
+            f.write(self.browser.downloaded(name))
+        with open(os.path.join(self.work, 'halt.rom'), 'wb') as f:
+            f.write(halting_rom())
+        status, out, err = desktop(self.work, 83, 'wait 1s\nexpect-lcd shot.png\n', 'halt.rom')
+        self.assertEqual(status, 0, out + err)
+
+
+class Roms(PageTest):
+    def test_a_rom_from_the_site(self):
+        self.site.add('halt.rom', halting_rom())
+        self.start('?model=83&rom=halt.rom')
+        self.browser.until_rows(ALL_DARK, 'the ROM of rom= runs')
+        self.assertNoConsoleProblems('rom=halt.rom')
+
+    def test_rom_urls_that_cannot_be_loaded(self):
+        self.site.add('short.rom', b'\0' * 1000)
+        other = f'http://localhost:{self.site.port}/roms/ti83.rom'
+        cases = (('missing.rom', 'missing.rom: the server answered 404'),
+                 ('short.rom', 'short.rom is 1000 bytes, but a TI-83 ROM image is 262144 bytes'),
+                 (other, 'only a ROM of this site'))
+        for url, said in cases:
+            self.open('?model=83&rom=' + url)
+            with self.assertRaises(Exception):
+                self.browser.ready()
+            self.assertIn(said, self.browser.message())
+        self.assertNotIn(('GET', '/roms/ti83.rom'), self.site.requests)
+
+    def test_a_rom_the_user_chooses_stays_in_the_browser(self):
+        self.start('?model=83')
+        firmware_rows = self.typed('7', 'MUL', '6', 'ENTER')
+        own = os.path.join(self.work, 'mine.rom')
+        with open(own, 'wb') as f:
+            f.write(halting_rom())
+        requests = len(self.site.requests)
+        self.browser.element('#rom-file').send_keys(own)
+        self.browser.until_rows(ALL_DARK, 'the chosen ROM runs')
+        self.assertIn('runs mine.rom, which is kept in this browser only', self.browser.message())
+        self.browser.driver.refresh()
+        self.browser.ready()
+        self.browser.until_rows(ALL_DARK, 'the chosen ROM after a reload')
+        self.assertTrue(all(method == 'GET' and not path.startswith('/roms/')
+                            for method, path in self.site.requests[requests:]), self.site.requests[requests:])
+        self.browser.element('#firmware').click()
+        self.browser.until_rows(firmware_rows, 'the free firmware where it was left')
+
+    def test_files_dropped_on_the_page(self):
+        self.start('?model=83')
+        self.browser.wait_js('zelkora.run(60);')
+        rows = below_status(self.browser.lcd())
+        self.browser.drop('photo.jpg', b'\xff\xd8' * 5000)
+        self.browser.until(lambda: 'photo.jpg is 10000 bytes: neither a RAM image nor a TI-83 ROM image '
+                           '(262144 bytes)' in self.browser.message(), 'refused')
+        self.assertEqual(below_status(self.browser.lcd()), rows)
+        self.browser.drop('dump.rom', halting_rom())
+        self.browser.until_rows(ALL_DARK, 'the dropped ROM runs')
+        self.assertNoConsoleProblems('drops')
+
+    def test_a_rom_of_the_wrong_size_changes_nothing(self):
+        self.start('?model=83')
+        self.browser.wait_js('zelkora.run(60);')
+        rows = below_status(self.browser.lcd())
+        small = os.path.join(self.work, 'ti85.rom')
+        with open(small, 'wb') as f:
+            f.write(halting_rom(131072))
+        self.browser.element('#rom-file').send_keys(small)
+        self.browser.until(lambda: 'ti85.rom is 131072 bytes, but a TI-83 ROM image is 262144 bytes '
+                           '(choose the TI-82 or TI-85 for it)' in self.browser.message(), 'refused')
+        self.browser.wait_js('zelkora.run(10);')
+        self.assertEqual(below_status(self.browser.lcd()), rows)
+
+
+if __name__ == '__main__':
+    page.main()
