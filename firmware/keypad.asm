@@ -2,9 +2,9 @@
 ; Writing a group mask to port 1 (0 bit = group selected) and reading port 1 gives a 0 bit
 ; for each held key of the selected group.
 
-; Reads groups 0 to 6 (group 7 has no keys) and keeps the last two scans of each: knew gets the
-; keys held now that neither scan before saw held. Returns NZ when there is one.
-scan:   ld ix,kseen1
+; Reads groups 0 to 6 (group 7 has no keys) and keeps the last two scans of each, in kscan:
+; a key held now that neither scan before saw held is new. Returns NZ when there is one.
+scan:   ld hl,kscan
         ld bc,0FE00h            ; B = mask of group 0; C gathers the new keys
 sc_group:
         ld a,b
@@ -14,17 +14,19 @@ sc_group:
         in a,(P_KEYPAD)
         cpl                     ; a 1 bit is a held key
         ld e,a
-        ld a,(ix+0)             ; held in the last scan
-        ld d,a
-        or (ix+KGROUPS)         ; or in the one before it
+        ld a,(hl)               ; held in the last scan,
+        ld (hl),e               ; which is now this one
+        inc hl
+        ld d,(hl)               ; held in the scan before it,
+        ld (hl),a               ; which is now the last
+        inc hl
+        or d
         cpl
         and e
-        ld (ix+2*KGROUPS),a     ; knew
+        ld (hl),a               ; new
+        inc hl
         or c
         ld c,a
-        ld (ix+KGROUPS),d       ; the last scan is now the one before
-        ld (ix+0),e
-        inc ix
         rlc b
         ld a,b
         cp 7Fh                  ; past group 6

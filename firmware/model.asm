@@ -233,13 +233,12 @@ msrcin   EQU VARS+176  ; 2: TI-86: the source's place in its page
 mdstin   EQU VARS+178  ; 2: and the destination's
 mchunk   EQU VARS+180  ; 2: bytes moved in one go
 lpage    EQU VARS+182  ; 1: TI-86: the RAM page of the table byte at lptr (lfar)
-; the keypad: groups 0 to 6 have keys; the scan keeps these three rows one after another
+; the keypad: groups 0 to 6 have keys
 KGROUPS  EQU 7
-kseen1   EQU VARS+183            ; 7: the keys held in the last scan, by group (1 = held)
-kseen2   EQU kseen1+KGROUPS      ; 7: in the scan before it
-knew     EQU kseen2+KGROUPS      ; 7: held now and in neither of them
-kidx     EQU knew+KGROUPS        ; 1: the key being acted on (group * 8 + bit)
-VARS_END EQU kidx+1
+kscan    EQU VARS+183  ; 21: for each group the keys (1 = held) in the last scan, in the one
+                       ; before it, and held now but in neither of them (new)
+kidx     EQU VARS+204  ; 1: the key being acted on (group * 8 + bit)
+VARS_END EQU VARS+205
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 

@@ -118,7 +118,9 @@ ky_each:
         srl e
         srl e
         ld d,0
-        ld hl,knew
+        ld hl,kscan+2           ; the group's new keys
+        add hl,de
+        add hl,de
         add hl,de
         and 7
         inc a

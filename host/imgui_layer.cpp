@@ -34,6 +34,7 @@ struct ImguiLayer::Dialog {
   std::function<std::string(const std::string&)> check;
   std::function<void(std::vector<std::string>)> given;
   bool opened = false;
+  int serial = 0;
 };
 
 std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* why) {
@@ -99,18 +100,31 @@ void ImguiLayer::set_target(SDL_Surface* surface) {
 // ImGui sees a key as the frame finds it: a key that went down and up again between two
 // frames (a quick tap, a synthetic key) is let go only after the next frame has seen it down.
 void ImguiLayer::feed(const SDL_Event& e) {
-  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-    const SDL_Scancode key = e.key.keysym.scancode;
-    if (key >= 0 && key < SDL_NUM_SCANCODES) {
-      if (e.type == SDL_KEYDOWN) {
-        down_since_frame_[key] = true;
-      } else if (down_since_frame_[key]) {
-        late_ups_.push_back(e);
-        return;
-      }
-    }
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    return;
   }
+  const SDL_Scancode key = e.key.keysym.scancode;
+  if (key < 0 || key >= SDL_NUM_SCANCODES) return;
+  if (e.type == SDL_KEYDOWN) {
+    down_since_frame_[key] = true;
+  } else if (down_since_frame_[key]) {
+    late_ups_.push_back(e);
+    return;
+  }
+  feed_key(e);
+}
+
+// The back end takes Ctrl, Shift and Alt from SDL's state now, which a quick chord (Ctrl+A
+// down and up before the events are read) has already left; the event's own state counts.
+void ImguiLayer::feed_key(const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
+  ImGuiIO& io = ImGui::GetIO();
+  const Uint16 mod = e.key.keysym.mod;
+  io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+  io.KeyShift = (mod & KMOD_SHIFT) != 0;
+  io.KeyAlt = (mod & KMOD_ALT) != 0;
+  io.KeySuper = (mod & KMOD_GUI) != 0;
 }
 
 bool ImguiLayer::wants_keyboard() const { return dialog_open() || ImGui::GetIO().WantTextInput; }
@@ -137,7 +151,9 @@ void ImguiLayer::draw_items(const std::vector<MenuItem>& items) {
 void ImguiLayer::draw_dialog() {
   if (dialogs_.empty()) return;
   Dialog& d = *dialogs_.front();
-  const char* id = d.path ? "Zelkora##path" : "Zelkora##ask";
+  // Each dialog has an id of its own, so that no field keeps the state of the one before.
+  const std::string name = "Zelkora##" + std::to_string(d.serial);
+  const char* id = name.c_str();
   if (!d.opened) {
     ImGui::OpenPopup(id);
     d.opened = true;
@@ -236,7 +252,7 @@ void ImguiLayer::frame(SDL_Surface* surface, const Scene& scene) {
   popups_open_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
   ImGui::Render();
   for (bool& d : down_since_frame_) d = false;
-  for (const SDL_Event& up : std::exchange(late_ups_, {})) ImGui_ImplSDL2_ProcessEvent(&up);
+  for (const SDL_Event& up : std::exchange(late_ups_, {})) feed_key(up);
 }
 
 void ImguiLayer::render() {
@@ -252,6 +268,7 @@ std::vector<std::function<void()>> ImguiLayer::take_chosen() { return std::excha
 void ImguiLayer::ask(const std::string& question, std::vector<std::string> answers,
                      std::function<void(int)> then) {
   auto d = std::make_unique<Dialog>();
+  d->serial = ++dialogs_made_;
   d->text = question;
   d->answers = std::move(answers);
   d->answered = std::move(then);
@@ -262,6 +279,7 @@ void ImguiLayer::ask_path(const std::string& title, const std::string& start,
                           std::function<std::string(const std::string&)> check,
                           std::function<void(std::vector<std::string>)> then) {
   auto d = std::make_unique<Dialog>();
+  d->serial = ++dialogs_made_;
   d->text = title;
   d->path = true;
   std::snprintf(d->typed, sizeof d->typed, "%s", start.c_str());

@@ -81,6 +81,7 @@ class ImguiLayer {
 
  private:
   ImguiLayer() = default;
+  void feed_key(const SDL_Event& e);
   void draw_items(const std::vector<MenuItem>& items);
   void draw_dialog();
   void set_target(SDL_Surface* surface);
@@ -94,6 +95,7 @@ class ImguiLayer {
   bool context_pending_ = false;
   bool popups_open_ = false;
   std::vector<std::unique_ptr<Dialog>> dialogs_;  // the first is shown; the rest wait
+  int dialogs_made_ = 0;
   std::vector<std::function<void()>> chosen_;
   bool down_since_frame_[SDL_NUM_SCANCODES] = {};
   std::vector<SDL_Event> late_ups_;  // releases of keys no frame has seen down yet

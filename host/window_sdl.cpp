@@ -624,10 +624,12 @@ void Window::Sdl::compose() {
   next_refresh_ns =
       (now > next_refresh_ns + REFRESH_NS) ? now + REFRESH_NS : next_refresh_ns + REFRESH_NS;
   const Rect side = side_rect(win);
+  // A popup open as the frame began is drawn in it even when the frame closes it.
   bool popups = false;
   if (ui_now) {
-    ui->frame(surface, {&menus, bar, side, &side_draw});
     popups = ui->popup_open();
+    ui->frame(surface, {&menus, bar, side, &side_draw});
+    popups = popups || ui->popup_open();
   }
   const bool whole = popups || ui_over;
 

@@ -419,8 +419,12 @@ bool SetReceiveDir(const char* dir) {
     return false;
   }
   receive_dir = dir;
-  if (session.transfers) session.transfers->set_receive_dir(receive_dir);
   receive_armed = true;
+  // Chosen in the menu while the program runs: as -receive would have it from the start.
+  if (session.transfers) {
+    session.transfers->set_receive_dir(receive_dir);
+    session.transfers->arm(true);
+  }
   return true;
 }
 

@@ -228,12 +228,45 @@ sleep 0.5
 ! grep -q 'no-such' err.txt && running && pass "a path to nothing is refused in the dialog, Escape cancels" \
   || fail "a wrong path: stderr: $(cat err.txt)"
 
+# File > Save as and Open a RAM image through the typed path; Emulation > Cold start. The field
+# starts with the image's name: Ctrl+A, and the typing replaces it.
+type_path() {  # path
+  sleep 0.5
+  xdotool key ctrl+a
+  sleep 0.3
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+}
+menu_item File 3 0  # Save as...
+type_path "$WORK/first"
+eventually said_out "RAM image saved to: $WORK/first.83" && [ -s first.83 ] \
+  && pass "File > Save as saves the image under the name typed, with the model's suffix" \
+  || fail "Save as: stdout: $(cat out.txt); stderr: $(cat err.txt)"
+tap 7
+menu_item File 3 0
+type_path "$WORK/second.83"
+eventually said_out "RAM image saved to: $WORK/second.83" || fail "Save as second.83: $(cat out.txt)"
+menu_item File 1 0  # Open a RAM image...
+type_path "$WORK/first.83"
+sleep 0.5
+xdotool key Return  # Save and open
+eventually said_out "RAM image $WORK/first.83 loaded" && eventually entry_empty \
+  && pass "File > Open a RAM image asks first, saves, and opens the one typed" \
+  || fail "Open a RAM image: stdout: $(cat out.txt); stderr: $(cat err.txt)"
+tap 5
+menu_item Emulation 2 1  # Cold start...
+sleep 0.5
+xdotool key Return
+eventually said_out "Cold start: the calculator starts afresh" && eventually entry_empty \
+  && pass "Emulation > Cold start asks first and starts the calculator afresh" \
+  || fail "Cold start: stdout: $(cat out.txt)"
+
 # Alt+Q as F11: the way out with the image saved.
-rm -f image.83
+rm -f first.83
 xdotool key alt+q
 wait_exit
 exec 3>&-
-[ "$status" = 0 ] && said_out "RAM image saved to: image.83" && [ "$(stat -c %s image.83)" = 33580 ] \
+[ "$status" = 0 ] && said_out "RAM image saved to: $WORK/first.83" && [ "$(stat -c %s first.83)" = 33580 ] \
   && pass "Alt+Q ends with the RAM image saved" || fail "Alt+Q: status $status, stdout: $(cat out.txt)"
 
 # --- the typed path where zenity is not on PATH, and zenity itself ----------------------------------
