@@ -177,6 +177,39 @@ std::optional<std::string> SymbolTable::load_file(const std::string& path) {
   return load_text(text, path);
 }
 
+std::optional<uint32_t> parse_hex(std::string_view word) {
+  if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+    word.remove_prefix(2);
+  } else if (word.size() > 1 && word[0] == '$') {
+    word.remove_prefix(1);
+  } else if (word.size() > 1 && is_digit(word.front()) &&
+             (word.back() == 'h' || word.back() == 'H')) {
+    word.remove_suffix(1);  // as the assembler writes it: a digit first (0C000h)
+  }
+  if (word.empty()) return std::nullopt;
+  uint32_t v = 0;
+  for (char c : word) {
+    const int d = digit_value(c);
+    if (d < 0) return std::nullopt;
+    v = (v << 4) | unsigned(d);
+  }
+  return v;
+}
+
+AddressWord read_address(std::string_view word, const SymbolTable& symbols) {
+  const std::optional<uint32_t> number = parse_hex(word);
+  const bool name_like = !word.empty() && starts_name(word.front());
+  if (name_like && !symbols.empty()) {
+    SymbolLookup found = symbols.find(word);
+    if (found.value) return {found.value, AddressWord::NONE, ""};
+    if (!number) return {std::nullopt, AddressWord::NO_SUCH_NAME, std::move(found.error)};
+  }
+  if (number) return {uint16_t(*number), AddressWord::NONE, ""};
+  if (name_like && symbols.empty()) return {std::nullopt, AddressWord::NO_SYMBOLS, ""};
+  if (!symbols.empty()) return {std::nullopt, AddressWord::NO_SUCH_NAME, symbols.find(word).error};
+  return {std::nullopt, AddressWord::NOT_A_NUMBER, ""};
+}
+
 SymbolLookup SymbolTable::find(std::string_view name) const {
   std::vector<const Symbol*> alike;
   for (const Symbol& s : symbols_) {
@@ -195,6 +228,15 @@ std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
   const auto at = preferred_.find(value);
   if (at == preferred_.end()) return std::nullopt;
   return symbols_[at->second].name;
+}
+
+std::vector<std::string_view> SymbolTable::names_starting(std::string_view prefix) const {
+  std::vector<std::string_view> names;
+  for (const Symbol& s : symbols_)
+    if (s.name.size() >= prefix.size() &&
+        same_letters(std::string_view(s.name).substr(0, prefix.size()), prefix))
+      names.push_back(s.name);
+  return names;
 }
 
 std::vector<std::string_view> SymbolTable::names_at(uint16_t value) const {

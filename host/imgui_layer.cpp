@@ -15,6 +15,8 @@
 namespace {
 
 constexpr float MENU_FONT_PIXELS = 15.0f;
+constexpr float MONO_FONT_PIXELS = 13.0f;
+ImFont* mono_font;
 constexpr size_t PATH_BYTES = 4096;
 
 // Dear ImGui keeps one current context; the window has one layer, whose context it is.
@@ -84,6 +86,10 @@ std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* wh
   if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS, &config)) {
     io.Fonts->AddFontDefault();
   }
+  // Panes that show columns (the debugger's code and bytes) take a monospaced font.
+  const std::string mono = font_file(FACE_MONO);
+  mono_font = mono.empty() ? nullptr
+                           : io.Fonts->AddFontFromFileTTF(mono.c_str(), MONO_FONT_PIXELS, &config);
   // The bar is as high as the font and its padding (the atlas itself is built with the first
   // frame).
   layer->bar_height_ =
@@ -103,6 +109,7 @@ ImguiLayer::~ImguiLayer() {
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(context_of_window);
   context_of_window = nullptr;
+  mono_font = nullptr;
 }
 
 // ImGui draws into a layer of its own, as large as the window, transparent where it draws
@@ -342,6 +349,7 @@ void ImguiLayer::composite(SDL_Surface* dst, const Rect& area) const {
     }
   }
 }
+ImFont* ImguiMonoFont() { return mono_font; }
 
 std::vector<std::function<void()>> ImguiLayer::take_chosen() { return std::exchange(chosen_, {}); }
 

@@ -28,6 +28,12 @@
 #include "host/window.h"
 #include "window/screen.h"
 
+struct ImFont;
+
+// DejaVu Sans Mono, which the layer loads beside the menu font for panes that show columns
+// (the debugger's code and memory); nullptr without it (ImGui's own font is monospaced).
+ImFont* ImguiMonoFont();
+
 class ImguiLayer {
  public:
   // The layer for a window; nullptr with the reason when ImGui cannot draw into it.

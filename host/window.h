@@ -124,9 +124,13 @@ class Window {
 
   // The side area right of the calculator, for another front end's own ImGui windows: `draw`
   // runs inside each ImGui frame with the area in window pixels, and places its windows there.
-  // A width of 0 (or no `draw`) removes it. The window widens or narrows by the width.
+  // A width of 0 (or no `draw`) removes it. The window widens by the width (at most what the
+  // desktop leaves beside the calculator at its least scale) and is at least `min_height`
+  // tall (the bar not counted); where the desktop has no room for the calculator and the area
+  // side by side, the calculator takes the largest scale at which they fit, and gets its
+  // scale back when the area goes.
   using SideDraw = std::function<void(const Rect& area)>;
-  void set_side_area(int width, SideDraw draw);
+  void set_side_area(int width, SideDraw draw, int min_height = 0);
   // ImGui frames 60 times a second while on (a pane that shows live state), not only after
   // input.
   void keep_drawing(bool on);

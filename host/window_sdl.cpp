@@ -179,6 +179,7 @@ constexpr uint64_t REFRESH_SLACK_NS = 1'000'000;  // a period that wakes a littl
 constexpr uint64_t UI_AWAKE_NS = 500'000'000;
 constexpr Size FALLBACK_DESKTOP{1024, 768};
 constexpr uint64_t ROOM_FRESH_NS = 250'000'000;
+constexpr int MIN_SIDE_WIDTH = 320;  // a side area narrower than this would be of no use
 
 struct Window::Sdl {
   SDL_Window* window = nullptr;
@@ -201,7 +202,8 @@ struct Window::Sdl {
   std::unique_ptr<ImguiLayer> ui;
   std::vector<Menu> menus;
   bool bar = true;
-  int side_w = 0;
+  int side_w = 0, side_min_h = 0;
+  int scale_before_side = 0;  // the calculator's scale before the side area made it smaller
   SideDraw side_draw;
   bool keep = false;
   uint64_t ui_until_ns = 0;
@@ -255,7 +257,9 @@ struct Window::Sdl {
     if (frame_view()) return {SCREEN_W * scale, SCREEN_H * scale};
     return face(with_keypad, std::max(scale, least_scale(with_keypad)));
   }
-  Size with_extra(Size calc) const { return {calc.w + extra().w, calc.h + extra().h}; }
+  Size with_extra(Size calc) const {
+    return {calc.w + extra().w, std::max(calc.h, side_min_h) + extra().h};
+  }
 
   Rect usable() const {
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
@@ -774,19 +778,34 @@ void Window::show_menu_bar(bool on) {
   s.layer_dirty = true;
 }
 
-void Window::set_side_area(int width, SideDraw draw) {
+void Window::set_side_area(int width, SideDraw draw, int min_height) {
   Sdl& s = *sdl_;
-  const int w = width > 0 && draw ? width : 0;
-  const Size before = s.size_now();
-  const int grow = w - s.side_w;
+  // No wider than the desktop leaves beside the calculator at its least scale.
+  const int least_w = s.calc_size(s.frame_view() ? 1 : s.least_scale(s.keypad), s.keypad).w;
+  const int w =
+      width > 0 && draw ? std::max(MIN_SIDE_WIDTH, std::min(width, s.room().w - least_w)) : 0;
+  const bool opens = w > 0 && s.side_w == 0, closes = w == 0 && s.side_w > 0;
   s.side_w = w;
+  s.side_min_h = w > 0 ? min_height : 0;
   s.side_draw = std::move(draw);
-  s.set_minimum();
-  if (grow != 0) {
-    const Size size{before.w + grow, before.h};
-    SDL_SetWindowSize(s.window, size.w, size.h);
-    s.keep_on_screen(size);
-    s.scene->set_size(s.calc_size_of(size), s.keypad);
+  int scale = s.scene->scale();
+  if (closes && s.scale_before_side > 0) {
+    scale = s.scale_before_side;
+    s.scale_before_side = 0;
+  }
+  if (w > 0) {
+    const Size one = s.frame_view() ? Size{SCREEN_W, SCREEN_H} : s.face(s.keypad, 1);
+    const int fits = std::max(largest_scale(one, s.extra(), s.room(), MAX_WINDOW_SCALE),
+                              s.frame_view() ? 1 : s.least_scale(s.keypad));
+    if (fits < scale) {
+      if (opens) s.scale_before_side = scale;
+      scale = fits;
+    }
+  }
+  if (opens || closes || scale != s.scene->scale() || s.size_now().h < s.with_extra({0, 0}).h) {
+    s.size_to(scale);
+  } else {
+    s.set_minimum();
   }
   s.layer_dirty = true;
 }

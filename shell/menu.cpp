@@ -9,7 +9,7 @@
 //              Help (Alt+H, Pause)
 //   Tools      PNG snapshot (Alt+P, Print Screen)  GIF recording (Alt+G, Scroll Lock)
 //              BMP snapshot (Alt+B, Home)  Key recording (Alt+R, Caps Lock)
-//              The monitor (Alt+D, End)
+//              The monitor (End; Alt+D is the debugger's panes, debugging.cpp)
 //
 // An item does what its hotkey does, through the same function and with the same messages,
 // but at once and whatever else is held (a hotkey that is latched acts only on a fresh press).
@@ -299,7 +299,7 @@ std::vector<Menu> menus() {
           item(
               "Key recording", "Alt+R  Caps Lock", 'r', [] { post(StartStopKeyRecording); },
               [] { return session.recording != nullptr; }),
-          item("The monitor", "Alt+D  End", 'd', [] { PostMenuCommand(OpenMonitor); }),
+          item("The monitor (in the terminal)", "End", 0, [] { PostMenuCommand(OpenMonitor); }),
       }};
   return {file, emulation, view, tools};
 }

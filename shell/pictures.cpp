@@ -143,7 +143,8 @@ void PumpWindow() {
   bool close = false;
   session.window->pump(
       [](int code, bool down) {
-        if (!(down && CalculatorPaused && KeyQueue::queued(code))) session.keys.push(code, down);
+        const bool still = CalculatorPaused || PanesStopped();
+        if (!(down && still && KeyQueue::queued(code))) session.keys.push(code, down);
       },
       &close);
   if (close) host_request_quit();

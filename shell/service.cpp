@@ -179,7 +179,7 @@ std::optional<int> OpenMonitor() {
 constexpr int SETTLE_REFRESHES = 64;                           // the blur settles within 41
 constexpr uint64_t PICTURE_NS = 1'000'000'000 / 60 + 1'000'000;  // the window's rate, and a margin
 
-static std::optional<int> monitor_at_stop() {
+void ShowStoppedPicture() {
   static uint8_t last[SCREEN_BYTES];
   for (int i = 0; i < SETTLE_REFRESHES; ++i) {
     std::memcpy(last, video_frame, sizeof last);
@@ -188,6 +188,10 @@ static std::optional<int> monitor_at_stop() {
   }
   if (session.window) host_sleep_until(host_now_ns() + PICTURE_NS);
   ShowPicture();
+}
+
+std::optional<int> MonitorAtStop() {
+  ShowStoppedPicture();
   StopRecording("the monitor was opened");
   return monitor(TICalcDebugAtStop);
 }
@@ -298,6 +302,7 @@ std::optional<int> PeriodicService() {
 
   DrawScreen();
   RecordingService();
+  FollowPanes();
   ShowPicture();
   TransferService();
   follow_speed(true);
@@ -306,12 +311,12 @@ std::optional<int> PeriodicService() {
 }
 
 // --- pausing -------------------------------------------------------------------------------------
-// While paused no period runs: the window, its menus and the hotkeys go on, 60 times a second,
-// and calculator keys are not taken.
+// While paused (or stopped in the debugger's panes) no period runs: the window, its menus and
+// the hotkeys go on, 60 times a second, and calculator keys are not taken.
 bool CalculatorPaused;
 constexpr uint64_t PAUSED_NS = 1'000'000'000 / 60;
 
-static std::optional<int> paused_service() {
+std::optional<int> StandingService() {
   PumpWindow();
   if (std::optional<int> ended = hotkeys()) return ended;
   if (session.window) session.window->refresh();
@@ -335,7 +340,7 @@ static std::optional<int> run_period(debugger::Debugger& debug) {
     }
     const debugger::Outcome run = debug.run();
     if (run.stopped) {
-      if (std::optional<int> ended = monitor_at_stop()) return ended;
+      if (std::optional<int> ended = AtDebuggerStop()) return ended;
     }
     if (run.period_ended) return std::nullopt;
   }
@@ -344,12 +349,15 @@ static std::optional<int> run_period(debugger::Debugger& debug) {
 int RunCalculator() {
   if (std::optional<int> ended = StartScript()) return *ended;
   debugger::Debugger& debug = debugger::the_debugger();
+  if (session.debugger_at_start) {
+    if (std::optional<int> ended = StopInPanes()) return *ended;
+  }
   for (;;) {
     debug.accept_interrupt(Z80_Interrupt());
     if (std::optional<int> ended = run_period(debug)) return *ended;
     if (std::optional<int> ended = PeriodicService()) return *ended;
     while (CalculatorPaused && !session.script) {
-      if (std::optional<int> ended = paused_service()) return *ended;
+      if (std::optional<int> ended = StandingService()) return *ended;
     }
   }
 }

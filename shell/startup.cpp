@@ -5,7 +5,8 @@
 //         of them (work.86)
 //   options: the table kOptions (-bmp name, -help, -link mode, -rom name, -script file,
 //            -seed number, -speed percent, -scale n, -frame, -nokeypad, -send file
-//            (repeatable), -receive dir, -get name (repeatable; all: every variable))
+//            (repeatable), -receive dir, -get name (repeatable; all: every variable),
+//            -symbols file, -debugger)
 //   An unknown option or a stray word is ignored with a warning on stderr; a value that is
 //   refused ends the start with "Invalid paramaters!" and the reason on stderr.
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/z80.h"
+#include "debugger/debugger.h"
 #include "display/display.h"
 #include "host/cables.h"
 #include "host/console.h"
@@ -309,6 +311,19 @@ constexpr Option kOptions[] = {
        o.gets.emplace_back(v);
        return true;
      }},
+    {"-symbols", "-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)",
+     "a symbol file", false,
+     [](Options&, const char* v, std::string* why) {
+       std::optional<std::string> error = debugger::the_debugger().symbols().load_file(v);
+       if (error) *why = *error;
+       return !error;
+     }},
+    {"-debugger", "-debugger\t\t: start in the debugger, before the first instruction", nullptr,
+     false,
+     [](Options&, const char*, std::string*) {
+       session.debugger_at_start = true;
+       return true;
+     }},
 };
 static_assert(MAX_WINDOW_SCALE == 16 && SPEED_MAX == 10000, "the options' texts name the limits");
 
@@ -415,6 +430,9 @@ std::optional<int> StartUp(int argc, char** argv) {
   // its lock).
   host_remove_stale_temporaries(BMPfilename);
   if (o.script_name) {
+    // A scripted run has no one at the debugger to go on with it.
+    if (session.debugger_at_start)
+      return invalid_parameters("-debugger", "a scripted run (-script) cannot stop in the debugger");
     if (std::optional<int> failed = LoadScript(o.script_name)) return failed;
   }
 
@@ -429,6 +447,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     if (!session.window)
       std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
     InstallMenus();
+    InstallDebuggerMenu();
   }
   InitDisplay();
   keypad_release_all();

@@ -11,15 +11,16 @@
 // the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle); and the file transfers
 // (SetReceiveDir, ArmReceive, SendFile, GetVariable, ReceivingCable, TransferService and the
 // script's ScriptTransfer, ScriptTransferEnd, ScriptReceive, TransferRunning,
-// TransfersFailed).
-// Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
-// script front end (script/), the window's parts (window/: PNG and GIF files) and the
-// platform (host/).
+// TransfersFailed); and the debugger's stops and panes (AtDebuggerStop, StopInPanes, InstallDebuggerMenu).
+// Calls the calculator library (core/, machine/, display/), the debugger and its faces
+// (debugger/: the monitor, the panes), the script front end (script/), the window's parts
+// (window/: PNG and GIF files) and the platform (host/).
 //
 //   main: StartUp -> RunCalculator: StartScript, then
 //                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
 //         (the debugger's checked run in place of Z80_RunPeriod while it has something to
-//         check; a stop opens the monitor, then the period goes on)
+//         check; a stop goes to the monitor or the panes, whichever let it run, then the
+//         period goes on)
 //         the service: window events, dropped files -> End: monitor -> F11/F12/close
 //                      -> Page Up/Down, Home -> Print Screen, Scroll Lock -> DrawScreen
 //                      -> Caps Lock: recording -> present -> transfers -> pace
@@ -65,6 +66,8 @@ struct Session {
   std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;
   std::unique_ptr<Recorder> recording;
+  // -debugger: stopped in the debugger before the first instruction.
+  bool debugger_at_start = false;
 };
 extern Session session;
 
@@ -145,6 +148,24 @@ void StartStopKeyRecording();      // Caps Lock (scripted.cpp)
 std::optional<int> OpenMonitor();  // End
 std::optional<int> QuitSaving();   // F11: leaves once the image is saved
 int QuitWithoutSaving();           // F12
+
+// --- the debugger (service.cpp, debugging.cpp) -------------------------------------------------
+// A stop of the debugger's run, for the face that let the calculator run: the panes (while the
+// window has them) or the monitor. The exit status when the program is to end there.
+std::optional<int> AtDebuggerStop();
+std::optional<int> MonitorAtStop();  // the monitor at the stop, in the terminal
+// The calculator stopped in the panes at the user's word (-debugger, Alt+D, their Stop),
+// between two periods; the monitor where there is no window.
+std::optional<int> StopInPanes();
+bool PanesStopped();  // the calculator stands still in the panes
+void FollowPanes();   // in the service: the panes shown while the calculator runs follow it
+// Gives the window its Debugger menu: the panes (Alt+D) and their keys while they are shown.
+void InstallDebuggerMenu();
+// The display memory as it is at a stop, the blur settled, in the window.
+void ShowStoppedPicture();
+// The service while no period runs (paused, or stopped in the panes): the window, the menus
+// and the hotkeys, 60 times a second.
+std::optional<int> StandingService();
 
 // --- the menus and the Alt shortcuts (menu.cpp) ------------------------------------------------
 // Gives the window its menus: File, Emulation, View, Tools.

@@ -26,7 +26,8 @@ inline constexpr const char* HELP_KEY = "Pause";
 inline constexpr const char* KEYPAD_KEY = "Num Lock";
 
 inline constexpr Hotkey HOTKEYS[] = {
-    {"End", "Alt+D", "the monitor, in the terminal"},
+    {"End", nullptr, "the monitor, in the terminal"},
+    {"", "Alt+D", "debugger panes: Alt+C I N F U J"},
     {"F11", "Alt+Q", "save the RAM image and quit"},
     {"F12", nullptr, "quit without saving"},
     {"Page Up", "Alt+S", "save the RAM image"},

@@ -9,6 +9,8 @@
 #   suppress_x_leaks                # LSan leaves the X and SDL libraries' memory alone
 #   start_xvfb [800x600]            # DISPLAY names a fresh virtual X server (1024x768)
 #   focus_window '^Zelkora TI-83 - Pause: help$'  # WID, WIDTH, HEIGHT, SCALE of its window
+#   title_is '^Zelkora TI-83 - paused$' 10  # a window of that title within 10 (5) seconds
+#   said '^Break 1: '               # the program printed that into out.txt within 5 seconds
 #   calculator_layout 96 1          # SCALE, LCD_X, LCD_Y, KEYPAD_X, KEYPAD_Y of the LCD and keypad
 #   key_centre 9 4                  # KEY_X, KEY_Y: the middle of a drawn key (row, column)
 #   shoot                           # shot.rgb: the window's pixels; level X Y reads one
@@ -95,6 +97,21 @@ wait_exit() {
     status=$?
   fi
   ZELKORA_PID=
+}
+
+# Up to $2 (5) seconds for a window with a title that matches the pattern.
+title_is() {  # title-pattern [seconds]
+  timeout "${2:-5}" xdotool search --sync --name "$1" > /dev/null 2>&1
+}
+
+# Up to 5 seconds for the program to print a line that matches the grep pattern in out.txt.
+said() {  # pattern
+  local i
+  for i in $(seq 50); do
+    grep -q "$1" out.txt && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # The window's title while nothing else is to be said: the model and the help key.

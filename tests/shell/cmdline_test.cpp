@@ -56,7 +56,9 @@ const char kOptionLines[] =
     "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n"
     "-send [filename]\t: send a calculator file once it runs (repeatable)\n"
     "-receive [directory]\t: where received variables go (default: here)\n"
-    "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n";
+    "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n"
+    "-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)\n"
+    "-debugger\t\t: start in the debugger, before the first instruction\n";
 
 // The usage text; on an 80-column terminal the rules of 80 dashes end without a line end, as
 // the row they fill ends there; anywhere else each ends its line.
@@ -202,6 +204,15 @@ const Case kCases[] = {
     runs("-frame and -nokeypad take no value", {{"ti83.rom", ROM_256K}}, {"83", "-frame", "-nokeypad", "-speed", "50"},
          {"image.83", IMAGE_83}),
     runs("-nokeypad as the last word", {{"ti82.rom", ROM_128K}}, {"82", "-nokeypad"}, {"image.82", IMAGE_82}),
+    runs("-symbols loads a symbol file", {{"ti83.rom", ROM_256K}, {"prog.sym", 0}},
+         {"83", "-symbols", "prog.sym"}, {"image.83", IMAGE_83}),
+    {"-symbols that cannot be read", {}, {}, {"83", "-symbols", "none.sym"}, kInvalid, 255},
+    {"-symbols that is not a symbol file", {{"ti83.rom", ROM_256K}}, {},
+     {"83", "-symbols", "ti83.rom"}, kInvalid, 255},
+    runs("-symbols as the last word is ignored", {{"ti83.rom", ROM_256K}}, {"83", "-symbols"},
+         {"image.83", IMAGE_83}),
+    {"-debugger with -script", {{"ti83.rom", ROM_256K}, {"s.txt", 0}}, {},
+     {"83", "-debugger", "-script", "s.txt"}, kInvalid, 255},
 };
 
 TEST(CommandLine, Cases) {

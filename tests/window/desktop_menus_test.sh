@@ -198,12 +198,14 @@ eventually title_matches " - unthrottled" && pass "Tab held runs unthrottled" ||
 xdotool keyup Tab
 eventually title_matches "$NORMAL" && pass "Tab let go: real speed" || fail "Tab let go: $(xdotool getwindowname "$WID")"
 
-# Alt+D as End: the monitor in the terminal.
+# Alt+D: the debugger's panes beside the calculator, which stops; Alt+D again hides them and the
+# calculator runs on.
 xdotool key alt+d
-eventually title_matches '^Zelkora TI-83 - monitor active \(type in the terminal\)$' \
-  && pass "Alt+D opens the monitor" || fail "Alt+D: title $(xdotool getwindowname "$WID")"
-echo q >&3
-eventually title_matches "$NORMAL" && pass "Q in the terminal: back" || fail "after Q: $(xdotool getwindowname "$WID")"
+eventually title_matches '^Zelkora TI-83 - stopped in the debugger \(Alt\+C continues\)$' \
+  && pass "Alt+D opens the debugger's panes" || fail "Alt+D: title $(xdotool getwindowname "$WID")"
+xdotool key alt+d
+eventually title_matches "$NORMAL" && pass "Alt+D again: the panes go, the calculator runs on" \
+  || fail "Alt+D again: $(xdotool getwindowname "$WID")"
 
 leave
 fi

@@ -2,13 +2,14 @@
 // hit testing, and where the LCD and keypad sit in a window of any size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 #include <string>
 
-#include "machine/keypad.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "tests/machine/model.h"
 #include "window/help.h"
 #include "window/keypad_layout.h"
@@ -320,7 +321,10 @@ TEST(Help, EveryKeyHasItsPcKeysAndEveryHotkeyIsListed) {
       }
     }
   }
-  EXPECT_EQ(hotkey_keys(HOTKEYS[0]), "End, Alt+D");
+  const Hotkey* f11 = std::find_if(std::begin(HOTKEYS), std::end(HOTKEYS),
+                                   [](const Hotkey& h) { return std::string(h.key) == "F11"; });
+  ASSERT_NE(f11, std::end(HOTKEYS));
+  EXPECT_EQ(hotkey_keys(*f11), "F11, Alt+Q");
   const KeypadLayout& pad = *keypad_layout(83);
   EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "2ND")]), "Shift");
   EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "DIV")]), "M, /, KP /");
