@@ -2,7 +2,7 @@
 //
 //   File       Open a ROM...  Open a RAM image...  Save the RAM image (Alt+S, Page Up)
 //              Save as...  Reload (Alt+L, Page Down)  Send files... (Alt+O)  Receive folder...
-//              Quit saving (Alt+Q, F11)  Quit without saving... (F12)
+//              Receive the next variable (Alt+E)  Quit saving (Alt+Q, F11)  Quit without saving... (F12)
 //   Emulation  Pause  Speed 100 %, 200 %, 400 %, Unthrottled (Alt+T: real speed or unthrottled)
 //              Cold start...
 //   View       Scale  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  The old frame
@@ -228,6 +228,7 @@ std::vector<Menu> menus() {
                 separator(),
                 item("Send files...", "Alt+O", 'o', send_files),
                 item("Receive folder...", "", 0, receive_folder),
+                item("Receive the next variable", "Alt+E", 'e', [] { post(ArmReceive); }),
                 separator(),
                 item("Quit saving", "Alt+Q  F11", 'q', [] { PostMenuCommand(QuitSaving); }),
                 item("Quit without saving...", "F12", 0, quit_without_saving),

@@ -463,6 +463,9 @@ const std::string& ReceiveDir() { return receive_dir; }
 
 void ArmReceive() {
   manager().arm(false);
+  std::printf("Receive armed: the next variable the calculator sends goes to %s\n",
+              receive_dir.empty() ? "the current directory" : receive_dir.c_str());
+  std::fflush(stdout);
   ShowTitle("receive armed: send from the calculator");
 }
 

@@ -39,6 +39,7 @@ inline constexpr Hotkey HOTKEYS[] = {
     {KEYPAD_KEY, "Alt+K", "show or hide the keypad"},
     {HELP_KEY, "Alt+H", "show or hide this help"},
     {"", "Alt+O", "send a file"},
+    {"", "Alt+E", "receive the next variable sent"},
     {"", "Alt+T", "unthrottled, or real speed again"},
     {"Tab held", nullptr, "unthrottled while held", KEY_TAB},
     {"", "Alt+M", "hide or show the menu bar"},

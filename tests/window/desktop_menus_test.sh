@@ -236,6 +236,18 @@ sleep 0.5
 ! grep -q 'no-such' err.txt && running && pass "a path to nothing is refused in the dialog, Escape cancels" \
   || fail "a wrong path: stderr: $(cat err.txt)"
 
+# Alt+E arms a receive for the next variable: the program just sent goes back from the
+# firmware's table (Y=, ENTER) into the current directory; MODE goes home again.
+xdotool key alt+e
+eventually said_out "Receive armed: the next variable the calculator sends goes to the current directory" \
+  || fail "Alt+E: stdout: $(cat out.txt)"
+tap F1 Return
+eventually grep -q '^received .*PROG\.83p$' err.txt && [ -s PROG.83p ] \
+  && pass "Alt+E: the variable the calculator sends next is received" \
+  || fail "Alt+E: stderr: $(cat err.txt); $(ls)"
+tap Escape
+eventually entry_empty || fail "MODE after the table: the home screen did not come back"
+
 # File > Save as and Open a RAM image through the typed path; Emulation > Cold start. The field
 # starts with the image's name: Ctrl+A, and the typing replaces it.
 type_path() {  # path
@@ -338,13 +350,13 @@ eventually exists snapshot.bmp && pass "right click > Tools > BMP snapshot write
   || fail "right click > Tools > BMP: $(ls)"
 
 # Quit without saving asks first: Escape keeps the calculator, the answer leaves.
-menu_item File 8 2  # Quit without saving...
+menu_item File 9 2  # Quit without saving...
 sleep 0.3
 xdotool key Escape
 sleep 0.5
 running && pass "File > Quit without saving asks first; Escape keeps the calculator running" \
   || fail "it quit without asking"
-menu_item File 8 2
+menu_item File 9 2
 sleep 0.3
 xdotool key Return
 wait_exit
