@@ -75,6 +75,10 @@ class Window {
                                       std::string* why);
   ~Window();
   Window(const Window&) = delete;
+  // Called when the connection to the display breaks (the X server ended): the window can no
+  // longer be used, not even to destroy it, and the program ends when `handler` returns (with
+  // status 1; the handler may end it itself with another). Keep the calculator there.
+  static void on_display_lost(std::function<void()> handler);
   Window& operator=(const Window&) = delete;
 
   // Each PC key that went down or up since the last call (codes of machine/keypad.h; a click

@@ -2,6 +2,8 @@
 // and the drawn keypad from its mouse events; the menus, dialogs and side area drawn by the
 // ImGui layer over it.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -359,6 +362,35 @@ struct Window::Sdl {
                       std::function<void(std::vector<std::string>)> then);
 };
 
+// --- a display that goes away ----------------------------------------------------------------------
+// When the X server ends (or its connection breaks), Xlib calls its I/O error handler and then
+// ends the process, which would lose the calculator. Ours runs the front end's handler first;
+// Xlib is asked for by name in the library SDL already loaded, so nothing links it.
+namespace {
+std::function<void()> display_lost;
+
+int on_x_io_error(void*) {
+  static bool once;
+  if (!once) {
+    once = true;
+    if (display_lost) display_lost();
+  }
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+void catch_display_loss() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(on_x_io_error);
+  dlclose(x11);  // only drops the count this call took: SDL keeps the library loaded
+}
+}  // namespace
+
+void Window::on_display_lost(std::function<void()> handler) { display_lost = std::move(handler); }
+
 std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptions& options, std::string* why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are host/system.cpp's
   // Without a display SDL would open its invisible offscreen driver, and probing Wayland
@@ -424,6 +456,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
     *why = SDL_GetError();
     return nullptr;
   }
+  if (driver && std::strcmp(driver, "x11") == 0) catch_display_loss();
   return w;
 }
 

@@ -155,6 +155,8 @@ void TakePngSnapshot() { png_snapshot(); }
 
 bool GifRecording() { return recording.gif.has_value(); }
 
+void FinishGif() { recording.stop(); }
+
 void StartStopGif() { recording.gif ? stop_recording() : start_recording(); }
 
 void PictureHotkeys() {

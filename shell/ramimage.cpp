@@ -88,6 +88,10 @@ bool LockRAM() {
   return true;
 }
 
+void UnlockRAM() {
+  for (FileLock& lock : locks) lock.release();
+}
+
 // The image is written whole to a new file beside the old one, flushed to the disk and renamed
 // over it, so the old image stays intact until a complete new one replaces it. An image
 // reached through a symbolic link is replaced where the link points, and the new file keeps

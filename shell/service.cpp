@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 #include "core/z80.h"
@@ -142,6 +143,19 @@ std::optional<int> QuitSaving() {
   if (!save_image()) return std::nullopt;
   StopRecording(nullptr);
   return leave(true);
+}
+
+void DisplayLost() {
+  std::fprintf(stderr, "zelkora: the display went away: saving the calculator and ending\n");
+  // The window cannot be destroyed without the display: it is let go, and every front end
+  // that looks for it from here on finds none.
+  (void)session.window.release();
+  StopRecording("the display went away");
+  FinishGif();
+  const int status = save_image() ? leave(true) : leave_unsaved();
+  UnlockRAM();
+  std::fflush(nullptr);
+  _exit(status);
 }
 
 int QuitWithoutSaving() {

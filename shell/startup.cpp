@@ -446,6 +446,8 @@ std::optional<int> StartUp(int argc, char** argv) {
     session.window = Window::open(WindowTitle(nullptr), o.window, &why);
     if (!session.window)
       std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
+    else
+      Window::on_display_lost(DisplayLost);
     InstallMenus();
     InstallDebuggerMenu();
   }

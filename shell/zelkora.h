@@ -102,6 +102,8 @@ bool ReloadRAM();
 // Takes the lock of the RAM image for the life of the program; false when another program
 // holds it. Taking it removes what programs killed in a save left beside the image.
 bool LockRAM();
+// Lets the lock go before the program ends without its destructors.
+void UnlockRAM();
 // Writes the image to a new file beside it and renames it over the old one; false when any
 // step fails (the old image is then left as it was).
 bool SaveRAM();
@@ -144,10 +146,14 @@ void TakeSnapShot();               // Home: the BMP snapshot
 void TakePngSnapshot();            // Print Screen (pictures.cpp)
 void StartStopGif();               // Scroll Lock (pictures.cpp)
 bool GifRecording();               // a GIF recording runs
+void FinishGif();                  // the recording finished and said so, the title untouched
 void StartStopKeyRecording();      // Caps Lock (scripted.cpp)
 std::optional<int> OpenMonitor();  // End
 std::optional<int> QuitSaving();   // F11: leaves once the image is saved
 int QuitWithoutSaving();           // F12
+// The display went away under the window (the X server ended): the recordings are finished,
+// the image saved as at a signal, and the program ends here with TICalcExit's status.
+[[noreturn]] void DisplayLost();
 
 // --- the debugger (service.cpp, debugging.cpp) -------------------------------------------------
 // A stop of the debugger's run, for the face that let the calculator run: the panes (while the

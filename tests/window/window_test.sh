@@ -6,7 +6,7 @@
 # Screen's PNG files against the BMP snapshot of the same moment.
 # The frame view (-frame, the old look): the calculator's picture in the whole frame, keys
 # pressed on the PC keyboard, the snapshot hotkey, and leaving with F11 or SIGTERM with the RAM
-# image written. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# image written, and when the X server goes away. Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
 #   window_test.sh ZELKORA PATTERN.ASM [view|frame]
 # With a part, only its checks run, each part a test of its own so that they run side by side:
@@ -355,6 +355,27 @@ kill -TERM "$ZELKORA_PID"
 wait_exit
 [ "$status" = 0 ] && grep -q '^RAM image saved to: image.83$' out.txt \
   && pass "SIGTERM in the window saves and leaves" || fail "SIGTERM: status $status, stdout: $(cat out.txt)"
+
+# --- the X server goes away under the window: the calculator is kept as at a signal ---------------
+# (Xlib would end the process at once: no image, the GIF unfinished, the lock left behind.)
+rm -f image.83
+start_frame
+xdotool key Scroll_Lock
+said '^Recording the LCD to ' || fail "Scroll Lock: no recording started; stdout: $(cat out.txt)"
+sleep 0.5
+stop_xvfb
+wait_exit
+[ "$status" = 0 ] && grep -q '^RAM image saved to: image.83$' out.txt \
+  && grep -q '^zelkora: the display went away' err.txt \
+  && pass "the display gone: says so, saves and leaves" \
+  || fail "the display gone: status $status, stdout: $(cat out.txt), stderr: $(cat err.txt)"
+[ -f image.83 ] && [ "$(stat -c %s image.83)" -eq 33580 ] \
+  && pass "the display gone: a whole image" || fail "the display gone: no 33580-byte image.83"
+gif=$(sed -n 's/^Recording written to \(.*\): .*/\1/p' out.txt)
+[ -n "$gif" ] && [ "$(head -c 6 "$gif")" = GIF89a ] && [ "$(tail -c 1 "$gif" | od -An -tx1 | tr -d ' ')" = 3b ] \
+  && pass "the display gone: the GIF finished" || fail "the display gone: no finished GIF; stdout: $(cat out.txt)"
+ls -a | grep -q '^\.zelkora-.*\.lock$' && fail "the display gone: the image's lock file is left" \
+  || pass "the display gone: no lock file left"
 
 fi
 
