@@ -100,7 +100,19 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// The umask as the kernel reports it: reading it with umask() would set it to 0 for a moment,
+// and a file another thread made in that moment (the link thread writes received variables)
+// would get no umask at all. Old kernels without the line fall back to that.
 mode_t current_umask() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
