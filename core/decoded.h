@@ -149,6 +149,14 @@ constexpr Shape index_shape(unsigned op) {
   return {uint8_t(operands), op == 0xE9 ? Flow::branch : Flow::plain};
 }
 
+// A branch that may go on to the next instruction: JR cc, DJNZ, JP cc, CALL cc, RET cc. A
+// block goes on past it (it leaves its block only when taken).
+constexpr bool conditional(Page page, unsigned op) {
+  if (page != MAIN) return false;
+  if (op == 0x10 || (op >= 0x20 && op <= 0x38 && (op & 7) == 0)) return true;
+  return op >= 0xC0 && ((op & 7) == 0 || (op & 7) == 2 || (op & 7) == 4);
+}
+
 // A branch whose target is not in its bytes: RET, RET cc, JP (HL), JP (IX), JP (IY).
 constexpr bool goes_by_register(Page page, unsigned op) {
   if (page == MAIN) return op == 0xC9 || op == 0xE9 || (op >= 0xC0 && (op & 7) == 0);
@@ -264,6 +272,7 @@ struct Op {
 struct Branch : Op {
   Op* to[2];
   uint32_t epoch[2];
+  uint32_t block[2];  // the blocks of to
 };
 
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -459,14 +468,57 @@ bool decode(const uint8_t* code, unsigned room, Instruction& in) {
   return decoded_as(in, page, second, 2, s, prefix + fetch_xx[second], code, room);
 }
 
-inline bool ends_block(Flow flow) { return flow == Flow::branch || flow == Flow::hook; }
+// Where a branch taken goes when its bytes say so (the main page's relative and absolute jumps
+// and calls, the restarts, and HALT, which stays on itself); 0 for a return or JP (HL).
+inline uint16_t static_target(unsigned label, uint16_t pc, uint16_t next, const uint8_t* operand) {
+  if (label >= 256) return 0;  // JP (IX), JP (IY); RETI and RETN are hooks
+  if (label == 0x76) return pc;
+  if (label == 0x10 || label == 0x18 || (label >= 0x20 && label <= 0x38))
+    return uint16_t(next + int8_t(operand[0]));
+  if ((label & 0xC7) == 0xC7) return uint16_t(label & 0x38);
+  if (goes_by_register(MAIN, label)) return 0;
+  return uint16_t(operand[0] | operand[1] << 8);
+}
+
+// A branch goes on in its block when not taken, so a block ends only at one that is always taken.
+inline bool ends_block(const Instruction& in) {
+  if (in.flow == Flow::hook) return true;
+  return in.flow == Flow::branch && !conditional(Page(in.label >> 8), in.label & 0xFF);
+}
+
+// Whether block b's bytes are still those in memory, compared at most once a generation. A
+// block whose bytes changed ends.
+template <class Host>
+bool unchanged(CodeCache<Host>& cache, Block& b) {
+  if (b.generation == cache.generation) return true;
+  const uint8_t* now = Host::memory() + b.offset;
+  const uint8_t* then = &cache.copies[b.copy];
+  unsigned i = 0;
+  for (; i + 8 <= b.length; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, now + i, 8);
+    std::memcpy(&y, then + i, 8);
+    if (x != y) break;
+  }
+  for (; i < b.length; ++i)
+    if (now[i] != then[i]) break;
+  if (i < b.length) {
+    kill(cache, uint32_t(&b - cache.blocks));
+    return false;
+  }
+  b.generation = cache.generation;
+  return true;
+}
 
 template <class Host, class C>
 [[gnu::noinline]] Block* translate(CodeCache<Host>& cache, unsigned pc, uint32_t offset,
                                    const void* const* labels) {
-  if (cache.blocks_used == 0) cache.blocks_used = 1;
+  if (cache.blocks_used == 0) {  // block 0 is at no address
+    cache.blocks[0].pc = kNoAddress;
+    cache.blocks_used = 1;
+  }
   if (cache.blocks_used == kBlocks ||
-      cache.store_used + kBlockOps * sizeof(Op) + sizeof(Branch) > kStoreBytes ||
+      cache.store_used + (kBlockOps + 1) * sizeof(Branch) > kStoreBytes ||
       cache.copy_used + kBlockBytes + 4 > kCopyBytes)
     flush(cache);
   const uint32_t index = cache.blocks_used++;
@@ -486,8 +538,8 @@ template <class Host, class C>
       cache.store_used += sizeof(Branch);
       break;
     }
-    const bool last = ends_block(in.flow);
-    if (last) {
+    const bool last = ends_block(in);
+    if (last || in.flow == Flow::branch) {
       *static_cast<Branch*>(op) = Branch{};
       cache.store_used += sizeof(Branch);
     } else {
@@ -498,6 +550,8 @@ template <class Host, class C>
     op->charge = in.charge;
     op->next = uint16_t(pc + at + in.length);
     std::memcpy(op->operand, in.operand, sizeof op->operand);
+    if (in.flow == Flow::branch)
+      op->away = static_target(in.label, uint16_t(pc + at), op->next, in.operand);
     if (at + in.examined > seen) seen = at + in.examined;
     at += in.length;
     if (last) break;
@@ -530,7 +584,7 @@ template <class Host, class C>
 // The first instruction to run at pc: of a block whose bytes are those in memory now (found
 // so earlier in this generation, or compared again now), or of a new one.
 template <class Host, class C>
-[[gnu::noinline]] Op* find(unsigned pc, const void* const* labels) {
+[[gnu::noinline]] Block* find(unsigned pc, const void* const* labels) {
   CodeCache<Host>& cache = code_cache<Host>;
   if (cache.cycles_version != cycle_tables_version) {
     flush(cache);
@@ -541,32 +595,32 @@ template <class Host, class C>
     Block& b = cache.blocks[i];
     const uint32_t next = b.same_pc;
     if (b.offset == offset) {
-      if (b.generation == cache.generation) return b.first;
-      if (std::memcmp(&cache.copies[b.copy], Host::memory() + offset, b.length) == 0) {
-        b.generation = cache.generation;
-        return b.first;
-      }
-      kill(cache, i);
+      if (unchanged(cache, b)) return &b;
       break;
     }
     i = next;
   }
-  return translate<Host, C>(cache, pc, offset, labels)->first;
+  return translate<Host, C>(cache, pc, offset, labels);
 }
 
-// find, and the branch's link k made to it in this epoch (unless the cache was flushed, and
-// the branch with it).
+// The block at pc for the branch's link k, made again in this epoch: the block it led to
+// before, if that still holds, else the one find gives (unless the cache was flushed, and the
+// branch with it).
 template <class Host, class C>
 [[gnu::noinline]] Op* relink(Branch* branch, unsigned k, unsigned pc, const void* const* labels) {
   CodeCache<Host>& cache = code_cache<Host>;
-  const uint64_t flushes = cache.flushes;
-  Op* to = find<Host, C>(pc, labels);
-  if (cache.flushes == flushes) {
-    branch->to[k] = to;
-    branch->epoch[k] = cache.epoch;
-    if (k == 0) branch->away = uint16_t(pc);
+  Block* b = &cache.blocks[branch->block[k]];
+  const bool same = b->pc == pc && (!Host::paged || b->offset == Host::read_offset(pc));
+  if (!same || !unchanged(cache, *b)) {
+    const uint64_t flushes = cache.flushes;
+    b = find<Host, C>(pc, labels);
+    if (cache.flushes != flushes) return b->first;
   }
-  return to;
+  branch->to[k] = b->first;
+  branch->epoch[k] = cache.epoch;
+  branch->block[k] = uint32_t(b - cache.blocks);
+  if (k == 0) branch->away = uint16_t(pc);
+  return b->first;
 }
 
 // A paged host's map may have changed in a port callback: the links then no longer hold.
@@ -594,11 +648,13 @@ struct Decoded {
   Op* ip;
   unsigned fetched;
   bool code_written;  // the instruction wrote a byte of decoded code
+  bool taken;         // a branch went away from next (Cpu::skip says when not)
 
   Z80_INLINE void begin(Op* op) {
     ip = op;
     fetched = 0;
     code_written = false;
+    taken = true;
   }
   Z80_INLINE uint8_t operand() { return ip->operand[fetched++]; }
   Z80_INLINE void access(int, unsigned, int) {}
@@ -673,10 +729,20 @@ struct Decoded {
     new_generation(cache);            \
     goto leave;                       \
   }
-#define Z80_DECODED_BRANCH(PAGE)               \
-  if constexpr (flow == Flow::branch) {        \
-    if (c.budget_spent()) goto done;           \
-    Z80_DECODED_GO(goes_by_register(PAGE, op)) \
+// A branch: on to the block it leads to, or, not taken, on with its own block. A taken branch
+// whose target is in its bytes goes to the target found when it was decoded.
+#define Z80_DECODED_BRANCH(PAGE)                             \
+  if constexpr (flow == Flow::branch) {                      \
+    constexpr bool by_register = goes_by_register(PAGE, op); \
+    if (c.checks.taken) {                                    \
+      if constexpr (!by_register) c.pc = ip->away;           \
+      if (c.budget_spent()) goto done;                       \
+      Z80_DECODED_LINK(by_register, 0)                       \
+    }                                                        \
+    if (c.budget_spent()) goto done;                         \
+    ip = static_cast<Branch*>(ip) + 1;                       \
+    c.clock += ip->charge;                                   \
+    goto * ip->label;                                        \
   }
 
 // On to the next instruction of the block.
@@ -689,8 +755,9 @@ struct Decoded {
   c.clock += ip->charge;   \
   goto * ip->label;
 
-// Into the block at PC, through the branch's link when it still holds: k is 1 when PC is the
-// branch's next address (not taken), else 0.
+// Into the block at PC, through the branch's link when it still holds: k is 0 for a branch
+// taken (one whose target is in its bytes always goes to the same address), 1 for one that
+// went on to next.
 #define Z80_DECODED_LINK(by_register, k)                                           \
   {                                                                                \
     Branch* branch = static_cast<Branch*>(ip);                                     \
@@ -702,13 +769,6 @@ struct Decoded {
     c.clock += ip->charge;                                                         \
     goto * ip->label;                                                              \
   }
-#define Z80_DECODED_GO(by_register)  \
-  if (uint16_t(c.pc) == ip->next) {  \
-    Z80_DECODED_LINK(by_register, 1) \
-  } else {                           \
-    Z80_DECODED_LINK(by_register, 0) \
-  }
-
 #define Z80_DECODED_ENTER(first) \
   ip = (first);                  \
   c.clock += ip->charge;         \
@@ -756,7 +816,7 @@ template <class Host>
   c.load();
   c.ei_window = false;  // the first instruction runs before any check, as the window asks
   Op* ip;
-  Z80_DECODED_ENTER((find<Host, C>(uint16_t(c.pc), labels)))
+  Z80_DECODED_ENTER((find<Host, C>(uint16_t(c.pc), labels)->first))
 
   Z80_GRID(Z80_DECODED_MAIN)
   Z80_GRID(Z80_DECODED_CB)
@@ -768,11 +828,11 @@ template <class Host>
 
 go_on:  // the end of a block cut short: on at its next address
   c.pc = ip->next;
-  Z80_DECODED_GO(false)
+  Z80_DECODED_LINK(false, 1)
 
 leave:  // out of the block after an instruction that changed what comes next (PC set)
   if (c.budget_spent()) goto done;
-  Z80_DECODED_ENTER((find<Host, C>(uint16_t(c.pc), labels)))
+  Z80_DECODED_ENTER((find<Host, C>(uint16_t(c.pc), labels)->first))
 
 interpret:  // an instruction across the end of a window: one step of the interpreter
   c.pc = ip->next;
@@ -781,7 +841,7 @@ interpret:  // an instruction across the end of a window: one step of the interp
   c.load();
   c.ei_window = false;
   new_generation(cache);  // its writes were not watched
-  Z80_DECODED_ENTER((find<Host, C>(uint16_t(c.pc), labels)))
+  Z80_DECODED_ENTER((find<Host, C>(uint16_t(c.pc), labels)->first))
 
 done:
   c.store();
@@ -797,7 +857,6 @@ done:
 #undef Z80_DECODED_BRANCH
 #undef Z80_DECODED_NEXT
 #undef Z80_DECODED_LINK
-#undef Z80_DECODED_GO
 #undef Z80_DECODED_ENTER
 #undef Z80_DECODED_MAIN
 #undef Z80_DECODED_CB

@@ -328,7 +328,10 @@ HANDLER(ret) {
 }
 template <class C>
 Z80_INLINE void ret_if(C& c, bool taken) {
-  if (taken) ret(c);
+  if (taken)
+    ret(c);
+  else
+    c.skip(0);
 }
 HANDLER(ret_nz) { ret_if(c, if_nz(c)); }
 HANDLER(ret_z) { ret_if(c, if_z(c)); }

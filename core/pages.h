@@ -251,10 +251,14 @@ struct Cpu {
       return v;
     }
   }
-  // Steps over the operand of a jump, call or relative jump not taken. The decoded run sets PC
-  // past the whole instruction before its handler runs.
+  // A jump, call or return not taken: steps over its operand. The decoded run, whose PC is
+  // past the whole instruction already, notes which way the branch went.
   Z80_INLINE void skip(unsigned n) {
-    if constexpr (!Checks::decoded) pc = uint16_t(pc + n);
+    if constexpr (Checks::decoded) {
+      checks.taken = false;
+    } else {
+      pc = uint16_t(pc + n);
+    }
   }
   Z80_INLINE uint16_t fetch16() {
     unsigned lo = fetch();
