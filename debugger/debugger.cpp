@@ -1,12 +1,15 @@
 // debugger.cpp: breakpoints and their maps, the pages of the memory map, the trace, and the
-// checked run that serves the monitor's steps and stops.
+// checked run that serves the faces' steps and stops.
 #include "debugger/debugger.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "debugger/format.h"
+#include "host/files.h"
 #include "machine/hardware.h"
 
 namespace debugger {
@@ -35,6 +38,9 @@ constexpr Window kWindows86[4] = {
     {false, false, {true, 0}},   // C000-FFFF RAM page 0
 };
 
+// The model's four windows, 0000-3FFF first.
+const Window* windows() { return CALC == 86 ? kWindows86 : kWindows8x; }
+
 std::string hex(unsigned value, int digits) {
   char s[8];
   std::snprintf(s, sizeof s, "%0*X", digits, value);
@@ -59,12 +65,28 @@ std::optional<std::string> page_error(Page page, std::optional<uint16_t> address
            hex(pages - 1, 2);
   if (!address) return std::nullopt;
   const unsigned w = *address / MEM_PAGE_BYTES;
-  const Window& window = (CALC == 86 ? kWindows86 : kWindows8x)[w];
+  const Window& window = windows()[w];
   if (page.ram ? window.any_ram : window.any_rom) return std::nullopt;
   if (!window.any_rom && !window.any_ram && window.fixed == page) return std::nullopt;
-  const std::string range = hex(w * MEM_PAGE_BYTES, 4) + "-" + hex(w * MEM_PAGE_BYTES + MEM_PAGE_BYTES - 1, 4);
-  if (window.any_rom) return range + " holds ROM pages only";
-  return range + " is always " + page_name(window.fixed);
+  const std::string range = hex(*address, 4) + " is in " + hex(w * MEM_PAGE_BYTES, 4) + "-" +
+                            hex(w * MEM_PAGE_BYTES + MEM_PAGE_BYTES - 1, 4);
+  if (window.any_rom) return range + ", which holds ROM pages only";
+  return range + ", which is always " + page_name(window.fixed);
+}
+
+bool paged(uint16_t address) {
+  const Window& w = windows()[address / MEM_PAGE_BYTES];
+  return w.any_rom || w.any_ram;
+}
+
+std::optional<Page> parse_page(std::string_view word) {
+  if (word.size() < 4 || word.size() > 5) return std::nullopt;
+  std::string kind(word.substr(0, 3));
+  for (char& c : kind) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (kind != "ROM" && kind != "RAM") return std::nullopt;
+  const std::optional<uint32_t> number = parse_hex(word.substr(3));
+  if (!number || word[3] == '$' || word.back() == 'h' || word.back() == 'H') return std::nullopt;
+  return Page{kind == "RAM", static_cast<uint8_t>(*number)};
 }
 
 // --- breakpoints ----------------------------------------------------------------------------
@@ -108,7 +130,7 @@ int confirm_exec(unsigned pc) {
   d.hit_.reset();
   if (d.target_ && d.target_->address == pc && R.SP.W >= d.target_->sp) return 1;
   for (const Breakpoint& b : d.breakpoints_) {
-    if (b.access != Access::EXEC || b.address != pc) continue;
+    if (!b.enabled || b.access != Access::EXEC || b.address != pc) continue;
     if (b.page && *b.page != page_at(static_cast<uint16_t>(pc))) continue;
     d.hit_ = b;
     return 1;
@@ -128,10 +150,18 @@ struct Debugger::TraceFile {
   int error = 0;  // errno of the write that failed
 };
 
+// The trace goes to a regular file or a character device; a FIFO is refused, as the machine
+// would stand still whenever nobody reads it.
 Debugger::TraceStart Debugger::start_trace(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, TraceFile::Closer> file(std::fopen(path.c_str(), "w"));
-  if (!file) return {"could not open " + path + ": " + std::strerror(errno ? errno : EIO), {}};
+  int fd = -1;
+  if (const std::optional<FileFault> fault = host_open_output(path.c_str(), &fd))
+    return {"could not open " + path + ": " + fault->reason, {}};
+  std::unique_ptr<std::FILE, TraceFile::Closer> file(fdopen(fd, "w"));
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    return {"could not open " + path + ": " + std::strerror(error), {}};
+  }
   TraceStart started;
   if (trace_) started.ended = stop_trace();
   trace_ = std::make_unique<TraceFile>();
@@ -144,6 +174,8 @@ std::string Debugger::stop_trace() {
   if (!trace_) return "no trace is running";
   const std::unique_ptr<TraceFile> t = std::move(trace_);
   errno = 0;
+  // A write that failed earlier may have left nothing for the close to fail on.
+  if (std::ferror(t->file.get()) && t->error == 0) t->error = EIO;
   if (std::fclose(t->file.release()) != 0 && t->error == 0) t->error = errno ? errno : EIO;
   const std::string count = std::to_string(t->instructions) + " instructions";
   if (t->error != 0)
@@ -156,8 +188,13 @@ void Debugger::trace_line(const std::string& line) {
   std::FILE* f = trace_->file.get();
   errno = 0;
   if (std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF) return;
+  trace_failed();
+}
+
+void Debugger::trace_failed() {
   trace_->error = errno ? errno : EIO;
-  std::printf("\nTrace stopped: %s\n", stop_trace().c_str());
+  const std::string why = stop_trace();
+  if (face_) face_->trace_stopped(why);
 }
 
 // --- requests -------------------------------------------------------------------------------
@@ -191,10 +228,33 @@ bool Debugger::remove(int number) {
   return true;
 }
 
+bool Debugger::enable(int number, bool enabled) {
+  for (Breakpoint& b : breakpoints_) {
+    if (b.number != number) continue;
+    b.enabled = enabled;
+    rebuild_marks();
+    return true;
+  }
+  return false;
+}
+
+const Breakpoint* Debugger::exec_breakpoint(uint16_t address) const {
+  for (const Breakpoint& b : breakpoints_)
+    if (b.enabled && b.access == Access::EXEC && b.address == address) return &b;
+  return nullptr;
+}
+
+bool Debugger::has_enabled() const {
+  return std::any_of(breakpoints_.begin(), breakpoints_.end(),
+                     [](const Breakpoint& b) { return b.enabled; });
+}
+
 void Debugger::rebuild_marks() {
   Z80_Checks& c = *checks_;
   std::memset(&c, 0, sizeof c);
-  for (const Breakpoint& b : breakpoints_) Z80_Mark(map_of(c, b.access), b.address, true);
+  enabled_ = has_enabled();
+  for (const Breakpoint& b : breakpoints_)
+    if (b.enabled) Z80_Mark(map_of(c, b.access), b.address, true);
   if (target_) Z80_Mark(c.exec, target_->address, true);
   c.confirm = confirm_exec;
 }
@@ -230,7 +290,11 @@ void Debugger::run_to_return() {
   armed_ = false;
 }
 
-void Debugger::left_monitor() { resume_pc_ = R.PC.W; }
+void Debugger::left_stop(Face* face) {
+  resume_pc_ = R.PC.W;
+  face_ = face;
+  ++lets_go_;
+}
 
 void Debugger::reset() {
   if (trace_) stop_trace();
@@ -240,6 +304,7 @@ void Debugger::reset() {
   resume_pc_.reset();
   hit_.reset();
   stop_ = Stop();
+  face_ = nullptr;
 }
 
 // N and P look at the CPU when they begin to run, after any interrupt the main loop took
@@ -262,7 +327,7 @@ void Debugger::arm() {
 // --- the main loop's side -------------------------------------------------------------------
 
 bool Debugger::wants_checks() const {
-  return !breakpoints_.empty() || request_ != Request::NONE || trace_ != nullptr;
+  return enabled_ || request_ != Request::NONE || trace_ != nullptr;
 }
 
 // One instruction per call of the core when each one is looked at; otherwise the core runs
@@ -289,7 +354,7 @@ bool Debugger::stops_before(uint16_t pc) {
 Stop Debugger::stop_before() {
   if (hit_) return {Stop::BREAK, *hit_, 0};
   if (request_ == Request::OVER) {
-    print_step(over_);
+    show_step(over_);
     return {Stop::STEPPED, {}, 0};
   }
   return {Stop::REACHED, {}, 0};
@@ -301,13 +366,13 @@ std::optional<Stop> Debugger::access_stop(const Z80_Stop& s) const {
   const bool port = access == Access::IN || access == Access::OUT;
   const Page page = page_at(port ? R.PC.W : static_cast<uint16_t>(s.address));
   for (const Breakpoint& b : breakpoints_)
-    if (b.access == access && b.address == s.address && (!b.page || *b.page == page))
+    if (b.enabled && b.access == access && b.address == s.address && (!b.page || *b.page == page))
       return Stop{Stop::BREAK, b, s.value};
   return std::nullopt;
 }
 
-void Debugger::print_step(const Instruction& ins) const {
-  std::printf("%s\n        %s\n", listing_line(ins, false).c_str(), register_line(R).c_str());
+void Debugger::show_step(const Instruction& ins) const {
+  if (face_) face_->stepped(ins);
 }
 
 std::optional<Stop> Debugger::after_instruction(const Instruction& ins,
@@ -318,12 +383,12 @@ std::optional<Stop> Debugger::after_instruction(const Instruction& ins,
   }
   switch (request_) {
     case Request::STEP:
-      print_step(ins);
+      show_step(ins);
       if (--steps_left_ <= 0) return Stop{Stop::STEPPED, {}, 0};
       break;
     case Request::OVER:
       if (!over_call_) {
-        print_step(ins);
+        show_step(ins);
         return Stop{Stop::STEPPED, {}, 0};
       }
       break;
@@ -343,7 +408,8 @@ std::optional<Stop> Debugger::after_instruction(const Instruction& ins,
 Outcome Debugger::finish(const Stop& stop, bool period_ended) {
   stop_ = stop;
   resume();
-  if (trace_) std::fflush(trace_->file.get());
+  errno = 0;
+  if (trace_ && std::fflush(trace_->file.get()) != 0) trace_failed();
   return {true, period_ended};
 }
 
@@ -380,7 +446,27 @@ void Debugger::accept_interrupt(int request) {
   if (!trace_ && !shows_interrupts()) return;
   const std::string line = interrupt_line(before, request, R);
   if (trace_) trace_line("----  " + line);
-  if (shows_interrupts()) std::printf("  ----  %s\n", line.c_str());
+  if (shows_interrupts() && face_) face_->interrupted(line);
+}
+
+std::string Debugger::stop_text() const {
+  switch (stop_.kind) {
+    case Stop::STEPPED:
+      return "";
+    case Stop::BREAK: {
+      std::string s = "Break " + hex(unsigned(stop_.breakpoint.number), 1) + ": " +
+                      describe(stop_.breakpoint, symbols_);
+      if (stop_.breakpoint.access != Access::EXEC) s += ", value " + hex(stop_.value & 0xFF, 2);
+      return s;
+    }
+    case Stop::REACHED: {
+      const auto name = symbols_.name_at(R.PC.W);
+      return "Reached " + hex(R.PC.W, 4) + (name ? " " + std::string(*name) : "");
+    }
+    case Stop::RETURNED:
+      return "Returned to " + hex(R.PC.W, 4);
+  }
+  return "";
 }
 
 Debugger& the_debugger() {

@@ -12,6 +12,7 @@
 #include "core/z80.h"
 #include "debugger/debugger.h"
 #include "debugger/format.h"
+#include "debugger/registers.h"
 #include "display/display.h"
 #include "host/console.h"
 #include "machine/hardware.h"
@@ -31,83 +32,21 @@ const MonitorHost* host;  // for the running monitor
 // What came back for a prompt that asks for a number.
 enum class Answer { NUMBER, INVALID, ENDED };
 
-// --- the registers E can set ----------------------------------------------------------------
-
-// Which part of a register word a name sets: the whole pair, or one of its byte halves.
-enum Half : uint8_t { PAIR, HIGH, LOW };
-
-struct RegisterName {
-  const char* name;
-  Z80_Word Z80_RegisterSet::*word;
-  Half half;
-};
-
-// In a pair the first letter names the high byte: A is the high byte of AF, F the low one.
-// I, R, the interrupt flip-flops and the interrupt mode cannot be set from here.
-constexpr RegisterName kRegisterNames[] = {
-    {"AF", &Z80_RegisterSet::AF, PAIR},       {"BC", &Z80_RegisterSet::BC, PAIR},
-    {"DE", &Z80_RegisterSet::DE, PAIR},       {"HL", &Z80_RegisterSet::HL, PAIR},
-    {"AF'", &Z80_RegisterSet::AltAF, PAIR},   {"BC'", &Z80_RegisterSet::AltBC, PAIR},
-    {"DE'", &Z80_RegisterSet::AltDE, PAIR},   {"HL'", &Z80_RegisterSet::AltHL, PAIR},
-    {"IX", &Z80_RegisterSet::IX, PAIR},       {"IY", &Z80_RegisterSet::IY, PAIR},
-    {"PC", &Z80_RegisterSet::PC, PAIR},       {"SP", &Z80_RegisterSet::SP, PAIR},
-    {"A", &Z80_RegisterSet::AF, HIGH},        {"F", &Z80_RegisterSet::AF, LOW},
-    {"B", &Z80_RegisterSet::BC, HIGH},        {"C", &Z80_RegisterSet::BC, LOW},
-    {"D", &Z80_RegisterSet::DE, HIGH},        {"E", &Z80_RegisterSet::DE, LOW},
-    {"H", &Z80_RegisterSet::HL, HIGH},        {"L", &Z80_RegisterSet::HL, LOW},
-    {"A'", &Z80_RegisterSet::AltAF, HIGH},    {"F'", &Z80_RegisterSet::AltAF, LOW},
-    {"B'", &Z80_RegisterSet::AltBC, HIGH},    {"C'", &Z80_RegisterSet::AltBC, LOW},
-    {"D'", &Z80_RegisterSet::AltDE, HIGH},    {"E'", &Z80_RegisterSet::AltDE, LOW},
-    {"H'", &Z80_RegisterSet::AltHL, HIGH},    {"L'", &Z80_RegisterSet::AltHL, LOW},
-    {"IXH", &Z80_RegisterSet::IX, HIGH},      {"IXL", &Z80_RegisterSet::IX, LOW},
-    {"IYH", &Z80_RegisterSet::IY, HIGH},      {"IYL", &Z80_RegisterSet::IY, LOW},
-};
-
-const RegisterName* find_register(const char* name) {
-  for (const RegisterName& r : kRegisterNames)
-    if (std::strcmp(r.name, name) == 0) return &r;
-  return nullptr;
-}
-
-// A pair keeps its upper 16 bits at zero, as the core expects of every register word.
-void set_register(const RegisterName& r, uint32_t value) {
-  Z80_Word& word = R.*r.word;
-  switch (r.half) {
-    case PAIR: word.D = value & 0xFFFF; break;
-    case HIGH: word.B.h = static_cast<uint8_t>(value); break;
-    case LOW: word.B.l = static_cast<uint8_t>(value); break;
-  }
-}
-
 // --- reading the console --------------------------------------------------------------------
 
 // ASCII letters only: a byte of another character set stays as it is.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Hexadecimal digits, optionally after 0x; the value keeps its low 32 bits, of which every
+// Hexadecimal (C000, 0xC000, $C000, 0C000h); the value keeps its low 32 bits, of which every
 // target uses 16 or 8.
 bool parse_hex(const char* word, uint32_t* value) {
-  if (word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) word += 2;
-  if (*word == '\0') return false;
-  uint32_t v = 0;
-  for (; *word; ++word) {
-    const int d = hex_digit(*word);
-    if (d < 0) return false;
-    v = (v << 4) | static_cast<uint32_t>(d);
-  }
-  *value = v;
-  return true;
+  const std::optional<uint32_t> v = debugger::parse_hex(word);
+  if (v) *value = *v;
+  return v.has_value();
 }
 
 Answer ask_number(const char* prompt, uint32_t* value) {
-  std::fputs(prompt, stdout);
+  console_prompt(prompt);
   char word[WORD_BYTES];
   if (!console_read_word(word, sizeof word)) return Answer::ENDED;
   if (console_word_was_cut() || !parse_hex(word, value)) {
@@ -125,13 +64,35 @@ Input after(Answer a) { return a == Answer::ENDED ? Input::ENDED : Input::OPEN; 
 Input list_commands() {
   std::puts(
       "\nCommands: [B,C,D,E,F,G,I,K,L,M,N,O,P,Q,R,S,T,U,W,X,Y]\n"
-      "  U [addr] [count]  disassemble (from PC)     M [addr] [count]  memory dump\n"
-      "  F addr count val  fill memory               L file            load symbols\n"
-      "  B [r|w|i|o] addr [romN|ramN]  breakpoint; B alone lists them; K n removes one\n"
-      "  T [n]  step   N  step over   P  run to the return   G [addr]  go, until addr\n"
-      "  Y [file]  trace every instruction into file; Y alone ends the trace\n"
-      "Words in [ ] are optional and are taken from the command's own line only.\n"
-      "Numbers are hexadecimal; an addr may be a symbol's name.\n");
+      "  ?                        this list\n"
+      "  B [r|w|i|o] addr [page]  breakpoint: exec; r/w read, write; i/o port in, out\n"
+      "  B                        list the breakpoints\n"
+      "  C                        clear the terminal, then show the registers\n"
+      "  D                        show the registers, the stack and the code at PC\n"
+      "  E reg value              set a register: AF, A, AF', A', IXH, ... (not I, R)\n"
+      "  F addr count value       fill count bytes from addr (none into ROM)\n"
+      "  G [addr]                 resume the calculator; with addr, until PC is there\n"
+      "  I port                   read a port, with every side effect of IN\n"
+      "  K n                      remove breakpoint n\n"
+      "  L file                   load symbols: pasmo's file, or name = value lines\n"
+      "  M [addr] [count]         dump count (80h) bytes from addr (on from the last)\n"
+      "  N                        step over: a CALL, RST or block loop runs to its end\n"
+      "  O port value             write a port, with every side effect of OUT\n"
+      "  P                        run until the routine now running returns\n"
+      "  Q                        resume the calculator\n"
+      "  R addr                   read a byte of memory\n"
+      "  S                        save the RAM image and quit\n"
+      "  T [n]                    execute n (1) instructions, each with the registers\n"
+      "  U [addr] [count]         disassemble count (10h) instructions from addr (PC)\n"
+      "  W addr value             write a byte of memory (none into ROM)\n"
+      "  X                        quit without saving\n"
+      "  Y [file]                 trace every instruction into file; Y alone ends it\n"
+      "Only a command's first letter counts. Words in [ ] are optional and are taken\n"
+      "from the command's own line only. A page (romN or ramN, N hexadecimal) limits a\n"
+      "breakpoint to the times that page is at addr (for a port: where the code runs).\n"
+      "Numbers are hexadecimal: C000, 0xC000, $C000 or 0C000h. An addr may also be a\n"
+      "symbol's name; a word that is both (add, c0de) is the symbol, and $add or 0addh\n"
+      "the number.\n");
   return Input::OPEN;
 }
 
@@ -160,19 +121,20 @@ Input dump() {
 
 Input edit_register() {
   char name[WORD_BYTES];
-  std::fputs("\nREG   : ", stdout);
+  console_prompt("\nREG   : ");
   if (!console_read_word(name, sizeof name)) return Input::ENDED;
   uint32_t value;
   const Answer a = ask_number("VALUE : 0x", &value);
   if (a != Answer::NUMBER) return after(a);
   for (char* c = name; *c; ++c) *c = upper(*c);
   std::putchar('\n');
-  const RegisterName* r = find_register(name);
-  if (r == nullptr) {
+  // I, R, the interrupt flip-flops and the interrupt mode cannot be set from here.
+  const debugger::RegisterName* r = debugger::find_register(name);
+  if (r == nullptr || r->kind == debugger::RegisterName::CONTROL) {
     std::puts("Invalid register!\n");
     return Input::OPEN;
   }
-  set_register(*r, value);
+  debugger::set_register(R, *r, value);
   return Input::OPEN;
 }
 
@@ -272,34 +234,30 @@ std::optional<Word> word_on_line() {
 }
 
 std::optional<Word> ask_word(const char* prompt) {
-  std::fputs(prompt, stdout);
+  console_prompt(prompt);
   return read_word();
 }
 
-// An address: a hexadecimal number, or else the name of a symbol L has loaded.
+// An address: the name of a symbol L has loaded, or a hexadecimal number.
 bool parse_address(const Word& w, uint16_t* address) {
-  uint32_t value;
-  if (!w.cut && parse_hex(w.text.c_str(), &value)) {
-    *address = static_cast<uint16_t>(value);
-    return true;
-  }
-  const debugger::SymbolTable& symbols = the_debugger().symbols();
-  if (w.cut || symbols.empty()) {
-    const char c = upper(w.text[0]);
-    if (!w.cut && ((c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '?' || c == '@')) {
-      complain("Invalid address: " + w.text + " is no number, and no symbols are loaded (L file)");
-    } else {
+  const debugger::AddressWord a =
+      w.cut ? debugger::AddressWord{std::nullopt, debugger::AddressWord::NOT_A_NUMBER, ""}
+            : debugger::read_address(w.text, the_debugger().symbols());
+  switch (a.error) {
+    case debugger::AddressWord::NONE:
+      *address = *a.value;
+      return true;
+    case debugger::AddressWord::NOT_A_NUMBER:
       std::fputs("\nInvalid number!\n\n", stdout);
-    }
-    return false;
+      break;
+    case debugger::AddressWord::NO_SYMBOLS:
+      complain("Invalid address: " + w.text + " is no number, and no symbols are loaded (L file)");
+      break;
+    case debugger::AddressWord::NO_SUCH_NAME:
+      complain("Invalid address: " + a.message);
+      break;
   }
-  const debugger::SymbolLookup found = symbols.find(w.text);
-  if (!found.value) {
-    complain("Invalid address: " + found.error);
-    return false;
-  }
-  *address = *found.value;
-  return true;
+  return false;
 }
 
 // A count of instructions, bytes or steps: 1 to FFFF.
@@ -367,27 +325,17 @@ Input fill_memory() {
   return Input::OPEN;
 }
 
-// "rom0D", "ram1": a page, its number hexadecimal.
-std::optional<debugger::Page> parse_page(const Word& w) {
-  std::string kind = w.text.substr(0, 3);
-  for (char& c : kind) c = upper(c);
-  uint32_t number;
-  if (w.cut || (kind != "ROM" && kind != "RAM") || w.text.size() > 5 ||
-      !parse_hex(w.text.c_str() + 3, &number))
-    return std::nullopt;
-  return debugger::Page{kind == "RAM", static_cast<uint8_t>(number)};
-}
-
 void print_breakpoint(const debugger::Breakpoint& b, const char* after) {
   std::printf("Break %X: %s%s\n", static_cast<unsigned>(b.number),
               describe(b, the_debugger().symbols()).c_str(), after);
 }
 
+// A breakpoint the panes disabled is listed as such; it stops nothing until enabled again.
 Input list_breakpoints() {
   const auto& list = the_debugger().breakpoints();
   std::putchar('\n');
   if (list.empty()) std::puts("No breakpoints");
-  for (const debugger::Breakpoint& b : list) print_breakpoint(b, "");
+  for (const debugger::Breakpoint& b : list) print_breakpoint(b, b.enabled ? "" : " (disabled)");
   std::putchar('\n');
   return Input::OPEN;
 }
@@ -420,7 +368,7 @@ Input set_breakpoint() {
   if (port) address &= 0xFF;
   std::optional<debugger::Page> page;
   if (std::optional<Word> p = word_on_line()) {
-    page = parse_page(*p);
+    if (!p->cut) page = debugger::parse_page(p->text);
     if (!page) {
       complain("Invalid page: " + p->text + " (romN or ramN, N hexadecimal)");
       return Input::OPEN;
@@ -530,29 +478,29 @@ Input go() {
 // What the monitor says when it opens at a stop; after T and N the lines of the steps said it.
 void report_stop() {
   const debugger::Debugger& d = the_debugger();
-  const debugger::Stop& stop = d.stop();
-  switch (stop.kind) {
-    case debugger::Stop::STEPPED: std::putchar('\n'); return;
-    case debugger::Stop::BREAK: {
-      char value[16] = "";
-      if (stop.breakpoint.access != debugger::Access::EXEC)
-        std::snprintf(value, sizeof value, ", value %02X", static_cast<unsigned>(stop.value & 0xFF));
-      print_breakpoint(stop.breakpoint, value);
-      break;
-    }
-    case debugger::Stop::REACHED: {
-      const auto name = d.symbols().name_at(R.PC.W);
-      std::printf("Reached %04X%s%s\n", static_cast<unsigned>(R.PC.W), name ? " " : "",
-                  name ? std::string(*name).c_str() : "");
-      break;
-    }
-    case debugger::Stop::RETURNED:
-      std::printf("Returned to %04X\n", static_cast<unsigned>(R.PC.W));
-      break;
+  if (d.stop().kind == debugger::Stop::STEPPED) {
+    std::putchar('\n');
+    return;
   }
+  std::puts(d.stop_text().c_str());
   dump_registers();
   std::putchar('\n');
 }
+
+// What the runs the monitor asked for show on the way.
+class MonitorFace : public debugger::Face {
+ public:
+  void stepped(const debugger::Instruction& ins) override {
+    std::printf("%s\n        %s\n", debugger::listing_line(ins, false).c_str(),
+                debugger::register_line(R).c_str());
+  }
+  void interrupted(const std::string& line) override { std::printf("  ----  %s\n", line.c_str()); }
+  void trace_stopped(const std::string& why) override {
+    std::printf("\nTrace stopped: %s\n", why.c_str());
+  }
+};
+
+MonitorFace face;
 
 struct Command {
   char letter;  // upper case
@@ -579,7 +527,7 @@ Input run_command(char letter) {
 std::optional<int> read_commands() {
   char command[WORD_BYTES];
   for (;;) {
-    std::fputs(": ", stdout);
+    console_prompt(": ");
     if (!console_read_word(command, sizeof command)) {
       std::putchar('\n');
       the_debugger().resume();
@@ -594,16 +542,27 @@ std::optional<int> read_commands() {
       break;
     }
   }
-  the_debugger().left_monitor();
+  the_debugger().left_stop(&face);
   // The display restarts blank and light; the picture fades in again over the next refreshes.
   InitDisplay();
   return std::nullopt;
+}
+
+// Tab in the terminal completes the loaded symbols' names.
+void complete_symbols() {
+  console_complete_with([](std::string_view prefix) {
+    std::vector<std::string> names;
+    for (std::string_view n : the_debugger().symbols().names_starting(prefix))
+      names.emplace_back(n);
+    return names;
+  });
 }
 
 }  // namespace
 
 std::optional<int> TICalcDebug(const MonitorHost& h) {
   host = &h;
+  complete_symbols();
   SetVideoMode(MODE_TEXT);
   clrscr();
   dump_registers();
@@ -613,6 +572,7 @@ std::optional<int> TICalcDebug(const MonitorHost& h) {
 
 std::optional<int> TICalcDebugAtStop(const MonitorHost& h) {
   host = &h;
+  complete_symbols();
   SetVideoMode(MODE_TEXT);
   report_stop();
   return read_commands();

@@ -7,14 +7,14 @@
 // Calls the core, the hardware ports and memory, the display, the host console, the
 // debugger's state (debugger.h), and the save of the RAM image that the program hands it.
 //
-// The console is the terminal the program was started from; while the monitor runs the
-// window keeps the frozen picture (the program says so in its title and gives the keyboard
-// to the terminal). Entering gives the console back (text mode), clears it and prints the
-// register dump, the instruction at PC marked with ">", and a line end. Then, at the prompt
-// ": ", one word per command; only its first character counts, in either case, and the
-// answers may follow on the same line:
+// The console is the terminal the program was started from (with line editing and history
+// there, host/console.h); while the monitor runs the window keeps the frozen picture (the
+// program says so in its title and gives the keyboard to the terminal). Entering gives the
+// console back (text mode), clears it and prints the register dump, the instruction at PC
+// marked with ">", and a line end. Then, at the prompt ": ", one word per command; only its
+// first character counts, in either case, and the answers may follow on the same line:
 //
-//   ?  list the commands            R  read a byte of memory   (ADDR)
+//   ?  list the commands, a line each  R  read a byte of memory   (ADDR)
 //   C  clear, then register dump    W  write a byte of memory  (ADDR, VALUE)
 //   D  register dump                I  read a port             (PORT)
 //   E  set a register (REG, VALUE)  O  write a port            (PORT, VALUE)
@@ -40,17 +40,20 @@
 //   L file             load a symbol file (FILE): pasmo's, or "name = value", "name: equ v"
 //   Y [file]           trace every executed instruction into file; Y alone ends the trace
 //
-// An addr is a hexadecimal number or a loaded symbol's name (a word that reads as a number is
-// the number); counts are hexadecimal, 1 to FFFF. A stop says why ("Break 1: exec 009D
-// main", "Break 2: write C000 ticks, value 3A", "Reached ...", "Returned to ...") and shows
-// the register dump; after T and N the lines of the steps show where the CPU is.
+// An addr is a loaded symbol's name or a hexadecimal number; a word that is both (add, c0de)
+// is the name, and $add or 0addh the number. Counts are hexadecimal, 1 to FFFF. A stop says
+// why ("Break 1: exec 009D main", "Break 2: write C000 ticks, value 3A", "Reached ...",
+// "Returned to ...") and shows the register dump; after T and N the lines of the steps show
+// where the CPU is. The breakpoints, symbols and trace are the debugger's (debugger.h), which
+// the window's panes share: B lists a breakpoint set there, "(disabled)" when it is, and a
+// run the monitor lets go on stops in the monitor.
 //
 // Memory and ports are reached as the CPU reaches them: through the paging in force, with
 // every side effect of an IN or OUT, and a write to ROM changes nothing. E takes AF, BC, DE,
 // HL, IX, IY, PC, SP, the alternate pairs AF' BC' DE' HL', the single registers A F B C D E H L
 // and A' F' B' C' D' E' H' L', and IXH, IXL, IYH, IYL; a name outside these (I, R, ...) prints
 // "Invalid register!" after the value has been asked for, and nothing changes.
-// Numbers are hexadecimal, with or without a leading 0x, and are cut to their target: ports
+// Numbers are hexadecimal (C000, 0xC000, $C000, 0C000h) and are cut to their target: ports
 // and bytes to 8 bits, addresses and pairs to 16 bits.
 //
 // Beyond what the command table fixes:

@@ -1,19 +1,16 @@
 // symbols.cpp: reading symbol files and looking names and values up.
 #include "debugger/symbols.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
+
+#include "host/files.h"
 
 namespace debugger {
 namespace {
 
 constexpr size_t QUOTED_CHARS = 60;  // how much of a bad line a message repeats
 // Far more than any program's symbols; a bigger file is some other file given by mistake.
-constexpr uintmax_t MAX_FILE_BYTES = 64 << 20;
+constexpr size_t MAX_FILE_BYTES = 16 << 20;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -173,23 +170,44 @@ std::optional<std::string> SymbolTable::load_text(std::string_view text, std::st
 }
 
 std::optional<std::string> SymbolTable::load_file(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return "cannot read " + path + ": it is a folder";
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > MAX_FILE_BYTES)
-    return "cannot read " + path + ": too large for a symbol file (" + std::to_string(size) +
-           " bytes)";
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int reason = errno;
-    return "cannot read " + path + ": " +
-           (reason != 0 ? std::strerror(reason) : "the file could not be opened");
+  std::string text;
+  if (const std::optional<FileFault> fault =
+          host_read_whole(path.c_str(), MAX_FILE_BYTES, "a symbol file", &text))
+    return "cannot read " + path + ": " + fault->reason;
+  return load_text(text, path);
+}
+
+std::optional<uint32_t> parse_hex(std::string_view word) {
+  if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+    word.remove_prefix(2);
+  } else if (word.size() > 1 && word[0] == '$') {
+    word.remove_prefix(1);
+  } else if (word.size() > 1 && is_digit(word.front()) &&
+             (word.back() == 'h' || word.back() == 'H')) {
+    word.remove_suffix(1);  // as the assembler writes it: a digit first (0C000h)
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return "cannot read " + path + ": the read failed";
-  return load_text(text.str(), path);
+  if (word.empty()) return std::nullopt;
+  uint32_t v = 0;
+  for (char c : word) {
+    const int d = digit_value(c);
+    if (d < 0) return std::nullopt;
+    v = (v << 4) | unsigned(d);
+  }
+  return v;
+}
+
+AddressWord read_address(std::string_view word, const SymbolTable& symbols) {
+  const std::optional<uint32_t> number = parse_hex(word);
+  const bool name_like = !word.empty() && starts_name(word.front());
+  if (name_like && !symbols.empty()) {
+    SymbolLookup found = symbols.find(word);
+    if (found.value) return {found.value, AddressWord::NONE, ""};
+    if (!number) return {std::nullopt, AddressWord::NO_SUCH_NAME, std::move(found.error)};
+  }
+  if (number) return {uint16_t(*number), AddressWord::NONE, ""};
+  if (name_like && symbols.empty()) return {std::nullopt, AddressWord::NO_SYMBOLS, ""};
+  if (!symbols.empty()) return {std::nullopt, AddressWord::NO_SUCH_NAME, symbols.find(word).error};
+  return {std::nullopt, AddressWord::NOT_A_NUMBER, ""};
 }
 
 SymbolLookup SymbolTable::find(std::string_view name) const {
@@ -210,6 +228,15 @@ std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
   const auto at = preferred_.find(value);
   if (at == preferred_.end()) return std::nullopt;
   return symbols_[at->second].name;
+}
+
+std::vector<std::string_view> SymbolTable::names_starting(std::string_view prefix) const {
+  std::vector<std::string_view> names;
+  for (const Symbol& s : symbols_)
+    if (s.name.size() >= prefix.size() &&
+        same_letters(std::string_view(s.name).substr(0, prefix.size()), prefix))
+      names.push_back(s.name);
+  return names;
 }
 
 std::vector<std::string_view> SymbolTable::names_at(uint16_t value) const {

@@ -2,8 +2,10 @@
 //
 // Owns the names and their 16-bit values.
 // Offers load_file and load_text, which read a symbol file whole or not at all, the lookups
-// name -> value (find) and value -> name (name_at, names_at), and the count.
-// Calls the file system only in load_file.
+// name -> value (find) and value -> name (name_at, names_at), and the count; and the reading
+// of a word typed for an address (read_address), which both faces of the debugger use.
+// Calls the file system only in load_file, by the file rules (host/files.h): a regular file
+// of at most 16 MB.
 //
 // A symbol file has one symbol a line, in any of these forms:
 //
@@ -50,6 +52,8 @@ class SymbolTable {
   SymbolLookup find(std::string_view name) const;
   std::optional<std::string_view> name_at(uint16_t value) const;
   std::vector<std::string_view> names_at(uint16_t value) const;  // in file order
+  // The names that begin with `prefix`, in any case, in file order: what Tab completes.
+  std::vector<std::string_view> names_starting(std::string_view prefix) const;
 
   size_t size() const { return symbols_.size(); }
   bool empty() const { return symbols_.empty(); }
@@ -62,5 +66,26 @@ class SymbolTable {
   std::vector<Symbol> symbols_;                     // in file order
   std::unordered_map<uint16_t, size_t> preferred_;  // value -> the symbol name_at shows
 };
+
+// A hexadecimal number as the debugger's faces take it: C000, 0xC000, $C000 or 0C000h (with
+// the h, a digit first, as the assembler writes it); the value keeps its low 32 bits.
+// Nothing for any other word.
+std::optional<uint32_t> parse_hex(std::string_view word);
+
+// A word typed for an address: a loaded symbol's name or a hexadecimal number. A word that
+// is both (add, c0de) is the name; a $ or 0x before it or an h after it makes it a number
+// whatever names are loaded, since no name begins with a digit or $.
+struct AddressWord {
+  enum Error : uint8_t {
+    NONE,
+    NOT_A_NUMBER,  // no name, and no number either
+    NO_SYMBOLS,    // it looks like a name, but none are loaded
+    NO_SUCH_NAME,  // symbols are loaded and none fits: `message` says so
+  };
+  std::optional<uint16_t> value;  // the low 16 bits of a number
+  Error error = NONE;
+  std::string message;  // NO_SUCH_NAME: "no symbol mian", "Main could be MAIN or main"
+};
+AddressWord read_address(std::string_view word, const SymbolTable& symbols);
 
 }  // namespace debugger

@@ -2,40 +2,39 @@
 ; Writing a group mask to port 1 (0 bit = group selected) and reading port 1 gives a 0 bit
 ; for each held key of the selected group.
 
-; Returns A = group * 8 + bit + 1 of the first held key, 0 when none is held.
-scan:   ld bc,0FE00h            ; B = mask of group 0, C = group
+; Reads groups 0 to 6 (group 7 has no keys) and keeps the last two scans of each, in kscan:
+; a key held now that neither scan before saw held is new. Returns NZ when there is one.
+scan:   ld hl,kscan
+        ld bc,0FE00h            ; B = mask of group 0; C gathers the new keys
 sc_group:
         ld a,b
         out (P_KEYPAD),a
         push af                 ; the lines need a moment to settle after the mask changes
         pop af
         in a,(P_KEYPAD)
-        inc a
-        jr nz,sc_held
+        cpl                     ; a 1 bit is a held key
+        ld e,a
+        ld a,(hl)               ; held in the last scan,
+        ld (hl),e               ; which is now this one
+        inc hl
+        ld d,(hl)               ; held in the scan before it,
+        ld (hl),a               ; which is now the last
+        inc hl
+        or d
+        cpl
+        and e
+        ld (hl),a               ; new
+        inc hl
+        or c
+        ld c,a
         rlc b
-        inc c
-        ld a,c
-        cp 8
-        jr c,sc_group
-        ld a,0FFh
-        out (P_KEYPAD),a
-        xor a
-        ret
-sc_held:
-        dec a
-        ld e,1
-sc_bit: rrca
-        jr nc,sc_found
-        inc e
-        jr sc_bit
-sc_found:
+        ld a,b
+        cp 7Fh                  ; past group 6
+        jr nz,sc_group
         ld a,0FFh
         out (P_KEYPAD),a
         ld a,c
-        add a,a
-        add a,a
-        add a,a
-        add a,e
+        or a
         ret
 
 ; What each key does, by group and bit. The TI-82/83 and the TI-85/86 agree on the keys used

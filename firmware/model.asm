@@ -175,7 +175,7 @@ E_BREAK    EQU 4
 STACK    EQU 0F000h
 VARS     EQU 0F000h
 ticks    EQU VARS+0    ; 2: timer interrupts since power-on
-quiet    EQU VARS+2    ; 1: scans in a row that saw no key (up to 2)
+                       ; VARS+2: free
 row      EQU VARS+3    ; 1: text row of the entry line
 elen     EQU VARS+4    ; 1: characters in the entry line
 inv      EQU VARS+5    ; 1: 0FFh while drawing light on dark
@@ -233,7 +233,12 @@ msrcin   EQU VARS+176  ; 2: TI-86: the source's place in its page
 mdstin   EQU VARS+178  ; 2: and the destination's
 mchunk   EQU VARS+180  ; 2: bytes moved in one go
 lpage    EQU VARS+182  ; 1: TI-86: the RAM page of the table byte at lptr (lfar)
-VARS_END EQU VARS+183
+; the keypad: groups 0 to 6 have keys
+KGROUPS  EQU 7
+kscan    EQU VARS+183  ; 21: for each group the keys (1 = held) in the last scan, in the one
+                       ; before it, and held now but in neither of them (new)
+kidx     EQU VARS+204  ; 1: the key being acted on (group * 8 + bit)
+VARS_END EQU VARS+205
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 

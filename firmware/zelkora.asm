@@ -104,24 +104,44 @@ main:   halt
         ENDIF
         jr main
 
-; One action per press, and none for a contact that bounces: a key acts only when the two
-; scans before it saw no key at all.
+; One action per press, and none for a contact that bounces: a key acts in the scan that sees
+; it held when neither of the two scans before did. Each key counts by itself, so a key pressed
+; while others are still held acts too (rollover): keys typed quickly, each pressed before the
+; last one is let go, are all taken, in the order they went down.
 keys:   call scan
-        ld hl,quiet
-        or a
-        jr nz,ky_held
+        ret z                   ; nothing new
+        xor a
+ky_each:
+        ld (kidx),a             ; group * 8 + bit, through the whole matrix
+        ld e,a
+        srl e
+        srl e
+        srl e
+        ld d,0
+        ld hl,kscan+2           ; the group's new keys
+        add hl,de
+        add hl,de
+        add hl,de
+        and 7
+        inc a
+        ld b,a
         ld a,(hl)
-        cp 2
-        ret nc
-        inc (hl)
+ky_bit: rrca                    ; the key's bit into carry
+        djnz ky_bit
+        jr nc,ky_skip
+        ld a,(kidx)
+        inc a
+        call key_act
+ky_skip:
+        ld a,(kidx)
+        inc a
+        cp KGROUPS*8
+        jr c,ky_each
         ret
-ky_held:
-        ld c,a
-        ld a,(hl)
-        ld (hl),0
-        cp 2
-        ret c
-        ld e,c
+
+; Key A (group * 8 + bit + 1) does what the keymap says.
+key_act:
+        ld e,a
         dec e
         ld d,0
         ld hl,keymap

@@ -1,11 +1,13 @@
-// files.cpp: whole files read and replaced safely, and the lock of a RAM image (in a file of
-// its own, so that tests can replace the clock and signals of system.cpp without it).
+// files.cpp: whole files read and replaced safely, and the lock of a RAM image (in a library of
+// its own, which needs nothing but POSIX, so that the script, debugger and transfer front ends
+// and tests can use it without the window).
 #include "host/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -109,14 +113,34 @@ bool sync_directory(const std::string& dir) {
   return fsync(d.fd) == 0 || errno == EINVAL;  // a file system that cannot sync directories
 }
 
+// A regular file opened for reading without waiting: a FIFO or a device is refused by its kind
+// before it is opened (opening a FIFO waits for a writer, opening a serial device moves its
+// lines), and looked at again once open, in case it was swapped in between.
+std::optional<FileFault> open_regular(const char* path, Fd& f, struct stat& st) {
+  if (stat(path, &st) != 0) return os_fault(errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+  f.fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (f.fd < 0) return os_fault(errno);
+  if (fstat(f.fd, &st) != 0) return os_fault(errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+  return std::nullopt;
+}
+
+// The temporary files of a target: the stem, a dash and mkstemp's six characters. One is
+// stale when no program holds it locked: its writer locks it from its creation to its rename.
 void remove_temporaries(const std::string& dir, const std::string& stem) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   const std::string prefix = stem + "-";
   while (const dirent* e = readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() == stem.size() + RANDOM_PART && name.compare(0, prefix.size(), prefix) == 0)
-      unlink((dir + "/" + name).c_str());
+    if (name.size() != stem.size() + RANDOM_PART || name.compare(0, prefix.size(), prefix) != 0)
+      continue;
+    const std::string path = dir + "/" + name;
+    Fd f(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (f.fd < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (flock(f.fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
   }
   closedir(d);
 }
@@ -125,21 +149,54 @@ void remove_temporaries(const std::string& dir, const std::string& stem) {
 
 std::optional<FileFault> host_read_file(const char* path, uint8_t* out, size_t size,
                                         const char* what) {
-  // A FIFO or a device is refused by its kind before it is opened: opening a FIFO waits for a
-  // writer, and opening a serial device moves its lines.
+  Fd f(-1);
   struct stat st;
-  if (stat(path, &st) != 0) return os_fault(errno);
-  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
-  Fd f(open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (f.fd < 0) return os_fault(errno);
-  if (fstat(f.fd, &st) != 0) return os_fault(errno);
-  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);  // swapped since the look
+  if (std::optional<FileFault> fault = open_regular(path, f, st)) return fault;
   if (static_cast<uint64_t>(st.st_size) != size) {
     return FileFault{0, std::to_string(st.st_size) + " bytes long, but " + what + " is " +
                             std::to_string(size) + " bytes"};
   }
   if (!read_all(f.fd, out, size)) return os_fault(errno ? errno : EIO);
   return std::nullopt;
+}
+
+std::optional<FileFault> host_read_whole(const char* path, size_t max_bytes, const char* what,
+                                         std::string* out) {
+  Fd f(-1);
+  struct stat st;
+  if (std::optional<FileFault> fault = open_regular(path, f, st)) return fault;
+  const auto too_long = [&](uint64_t size) {
+    return FileFault{EFBIG, std::to_string(size) + " bytes long, too long for " + what +
+                                " (at most " + std::to_string(max_bytes) + " bytes)"};
+  };
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return too_long(st.st_size);
+  out->clear();
+  out->reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(f.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_fault(errno);
+    if (n == 0) return std::nullopt;
+    if (out->size() + static_cast<size_t>(n) > max_bytes) return too_long(out->size() + n);
+    out->append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::optional<FileFault> host_check_readable(const char* path) {
+  Fd f(-1);
+  struct stat st;
+  return open_regular(path, f, st);
+}
+
+std::optional<FileFault> host_check_replaceable(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+    return std::nullopt;
+  }
+  if (errno == ENOENT) return std::nullopt;
+  return os_fault(errno);
 }
 
 std::optional<FileFault> host_replace_file(const char* path, const uint8_t* data, size_t size) {
@@ -154,14 +211,18 @@ std::optional<FileFault> host_replace_file(const char* path, const uint8_t* data
     return os_fault(errno);
   }
 
-  const std::string dir = directory_of(path);
-  std::string temp = dir + "/" + stem(base_of(path)) + "-XXXXXX";
+  const std::string dir = directory_of(path), target_stem = stem(base_of(path));
+  remove_temporaries(dir, target_stem);
+  std::string temp = dir + "/" + target_stem + "-XXXXXX";
   Fd f(mkostemp(temp.data(), O_CLOEXEC));
   if (f.fd < 0) return os_fault(errno);
+  // Held until the rename, so that no other program takes the file for a killed one's.
+  flock(f.fd, LOCK_EX | LOCK_NB);
   int error = 0;
   if (fchmod(f.fd, mode) != 0 || !write_all(f.fd, data, size) || fsync(f.fd) != 0) error = errno;
-  if (close(f.take()) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temp.c_str(), path) != 0) error = errno;
+  // Closed after the rename: the bytes are on the disk already, so a close cannot lose them.
+  close(f.take());
   if (error != 0) {
     unlink(temp.c_str());
     return os_fault(error);
@@ -170,9 +231,62 @@ std::optional<FileFault> host_replace_file(const char* path, const uint8_t* data
   return std::nullopt;
 }
 
+std::optional<FileFault> host_move_new(const char* from, const char* to) {
+  {
+    Fd f(open(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (f.fd < 0 || fstat(f.fd, &st) != 0) return os_fault(errno);
+    if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+    if (fsync(f.fd) != 0) return os_fault(errno);
+  }
+  // A rename that replaces nothing; where the file system cannot do that, a second name that
+  // fails on any file there, and then the first one removed.
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return os_fault(errno);
+    if (link(from, to) != 0) return os_fault(errno);
+    unlink(from);
+  }
+  if (!sync_directory(directory_of(to))) return os_fault(errno);
+  return std::nullopt;
+}
+
+std::optional<FileFault> host_open_output(const char* path, int* fd) {
+  Fd f(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (f.fd < 0) {
+    if (errno == ENXIO) return FileFault{ENXIO, "not a regular file but a FIFO"};  // no reader
+    return os_fault(errno);
+  }
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return os_fault(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return not_regular(st.st_mode);
+  // A terminal takes its lines at its own pace.
+  fcntl(f.fd, F_SETFL, fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
+  *fd = f.take();
+  return std::nullopt;
+}
+
+void host_remove_stale_temporaries(const char* path) {
+  remove_temporaries(directory_of(path), stem(base_of(path)));
+}
+
+ScratchDirectory::ScratchDirectory(const std::string& beside, const char* what) {
+  std::string pattern = directory_of(beside) + "/.zelkora-" + what + "-XXXXXX";
+  if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
 bool host_file_exists(const char* path) {
   struct stat st;
   return lstat(path, &st) == 0;
+}
+
+bool host_directory_exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string host_real_path(const char* path) {
@@ -193,12 +307,34 @@ std::string host_real_path(const char* path) {
 // --- the lock -------------------------------------------------------------------------------
 namespace {
 
-FileFault in_use(int fd) {
+FileFault in_use(long pid) {
+  return {EWOULDBLOCK, pid > 0 ? "in use by another Zelkora (process " + std::to_string(pid) + ")"
+                               : std::string("in use by another Zelkora")};
+}
+
+long pid_in_lock_file(int fd) {
   char text[32] = {};
   const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-  const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-  return {EWOULDBLOCK, pid > 0 ? "in use by another Zelkora (process " + std::to_string(pid) + ")"
-                              : std::string("in use by another Zelkora")};
+  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// Who holds the whole-file lock on the open file: the kernel's table of locks names the
+// process by the file's device and inode ("1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF").
+long pid_holding(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 0;
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    char kind[16], device[64];
+    long pid;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %63s", kind, &pid, device) == 3 &&
+        std::strcmp(kind, "FLOCK") == 0 && std::strcmp(device, file) == 0)
+      return pid;
+  }
+  return 0;
 }
 
 FileFault lock_fault(const std::string& name, int error, const std::string& why) {
@@ -209,6 +345,18 @@ bool same_file(int fd, const std::string& name) {
   struct stat held, named;
   return fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
+}
+
+// The lock on the target itself, which every hard link of it shares: -1 when there is no
+// file yet (or none that can be locked), -2 when another program holds it.
+int lock_target(const std::string& target, long* holder) {
+  Fd f(open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (flock(f.fd, LOCK_EX | LOCK_NB) == 0) return f.take();
+  if (errno != EWOULDBLOCK) return -1;  // a file system without locks
+  *holder = pid_holding(f.fd);
+  return -2;
 }
 
 }  // namespace
@@ -232,15 +380,23 @@ std::optional<FileFault> FileLock::take(const char* path) {
     if (fstat(f.fd, &st) != 0) return lock_fault(name, errno, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return lock_fault(name, 0, not_regular(st.st_mode).reason);
     if (flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) return in_use(f.fd);
+      if (errno == EWOULDBLOCK) return in_use(pid_in_lock_file(f.fd));
       return std::nullopt;  // a file system without locks
     }
     if (!same_file(f.fd, name)) continue;
+    // The name's lock is ours; another name of the same file may still be in use.
+    long holder = 0;
+    const int file_fd = lock_target(target, &holder);
+    if (file_fd == -2) {
+      unlink(name.c_str());
+      return in_use(holder);
+    }
     char pid[32];
     const int len = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(getpid()));
     if (ftruncate(f.fd, 0) == 0)
       write_all(f.fd, reinterpret_cast<const uint8_t*>(pid), static_cast<size_t>(len));
     fd_ = f.take();
+    file_fd_ = file_fd;
     name_ = name;
     remove_temporaries(dir, lock_stem);
     return std::nullopt;
@@ -248,7 +404,18 @@ std::optional<FileFault> FileLock::take(const char* path) {
   return lock_fault(name, EAGAIN, "it keeps being replaced");
 }
 
+void FileLock::follow(const char* path) {
+  if (fd_ < 0) return;
+  long holder = 0;
+  const int file_fd = lock_target(host_real_path(path), &holder);
+  if (file_fd < 0) return;
+  if (file_fd_ >= 0) close(file_fd_);
+  file_fd_ = file_fd;
+}
+
 void FileLock::release() {
+  if (file_fd_ >= 0) close(file_fd_);
+  file_fd_ = -1;
   if (fd_ < 0) return;
   unlink(name_.c_str());
   close(fd_);

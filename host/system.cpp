@@ -5,7 +5,7 @@
 #include <csignal>
 #include <ctime>
 
-static volatile sig_atomic_t quit_requested;
+static volatile sig_atomic_t quit_requested, quit_signalled;
 
 uint64_t host_now_ns() {
   timespec ts;
@@ -21,7 +21,10 @@ void host_sleep_until(uint64_t deadline_ns) {
   }
 }
 
-static void on_signal(int) { quit_requested = 1; }
+static void on_signal(int) {
+  quit_requested = 1;
+  quit_signalled = 1;
+}
 
 void host_install_signals() {
   struct sigaction sa = {};
@@ -30,8 +33,13 @@ void host_install_signals() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool host_quit_requested() { return quit_requested != 0; }
+bool host_quit_by_signal() { return quit_signalled != 0; }
 void host_request_quit() { quit_requested = 1; }
-void host_clear_quit() { quit_requested = 0; }
+void host_clear_quit() {
+  quit_requested = 0;
+  quit_signalled = 0;
+}

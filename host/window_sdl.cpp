@@ -1,13 +1,18 @@
 // window_sdl.cpp: the calculator in an SDL2 window, the PC keyboard read from its key events
-// and the drawn keypad from its mouse events.
+// and the drawn keypad from its mouse events; the menus, dialogs and side area drawn by the
+// ImGui layer over it.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +20,8 @@
 #include <vector>
 
 #include "display/geometry.h"
+#include "host/file_chooser.h"
+#include "host/imgui_layer.h"
 #include "host/system.h"
 #include "host/window.h"
 #include "machine/hardware.h"
@@ -154,13 +161,28 @@ int window_key_code(int scancode) {
   return (scancode >= 0 && scancode < SDL_NUM_SCANCODES) ? KEY_OF_SCANCODE[scancode] : 0;
 }
 
-// --- the window --------------------------------------------------------------------------------------
-// A tap shorter than this (a synthetic key event, a quick click or a very quick finger) is
-// held this long, so that the periodic service and the calculator's keypad scan, which look at
-// the state only a few times per 1/120 s, still see it.
-constexpr uint64_t MIN_HOLD_MS = 50;
+// --- the window ----------------------------------------------------------------------------------
+static Rect intersection(const Rect& a, const Rect& b) {
+  const int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  return {x, y, std::min(a.right(), b.right()) - x, std::min(a.bottom(), b.bottom()) - y};
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+static Rect bounding(const Rect& a, const Rect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return {x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
+
 constexpr uint64_t REFRESH_NS = 1'000'000'000 / 60;
 constexpr uint64_t REFRESH_SLACK_NS = 1'000'000;  // a period that wakes a little early still shows
+// ImGui frames go on this long after input reached the layer (hover highlights, a click's
+// release), then stop until the next.
+constexpr uint64_t UI_AWAKE_NS = 500'000'000;
+constexpr Size FALLBACK_DESKTOP{1024, 768};
+constexpr uint64_t ROOM_FRESH_NS = 250'000'000;
+constexpr int MIN_SIDE_WIDTH = 320;  // a side area narrower than this would be of no use
 
 struct Window::Sdl {
   SDL_Window* window = nullptr;
@@ -176,11 +198,35 @@ struct Window::Sdl {
   uint64_t last_pump_ms = ~uint64_t{0};
   uint64_t next_refresh_ns = 0;
   bool held[KB_KEYS] = {};
-  uint64_t pressed_at_ms[KB_KEYS] = {};
-  bool release_pending[KB_KEYS] = {};
-  std::vector<std::string> dropped;  // files dropped since dropped_files() last took them
+  bool eaten[SDL_NUM_SCANCODES] = {};  // the letter of an Alt shortcut: its release stays here
+  std::vector<std::string> dropped;    // files dropped since dropped_files() last took them
+
+  // The ImGui layer and what it shows.
+  std::unique_ptr<ImguiLayer> ui;
+  std::vector<Menu> menus;
+  bool bar = true;
+  int side_w = 0, side_min_h = 0;
+  int scale_before_side = 0;  // the calculator's scale before the side area made it smaller
+  SideDraw side_draw;
+  bool keep = false;
+  uint64_t ui_until_ns = 0;
+  bool layer_dirty = true;      // the strip or the side area lost its pixels
+  std::vector<Rect> ui_drawn;   // where the last ImGui frame drew, in the window
+  bool mouse_on_layer = false;  // the pointer was over the strip, the side area or a popup
+  // The picture's sources, as the last present gave them.
+  const uint8_t* frame_in = nullptr;
+  const PaletteEntry* palette_in = nullptr;
+  const uint8_t* held_in = nullptr;
+
+  // The desktop's file chooser while it is open.
+  std::unique_ptr<FileChooser> chooser;
+  Choose chooser_kind = Choose::Open;
+  std::string chooser_title, chooser_start;
+  std::function<void(std::vector<std::string>)> chooser_then;
 
   ~Sdl() {
+    chooser.reset();
+    ui.reset();
     if (window) SDL_DestroyWindow(window);
     // SDL_Quit is not called: it unloads the X libraries, whose memory a leak check at exit
     // could then no longer name; the connection to the display goes with the process.
@@ -188,14 +234,162 @@ struct Window::Sdl {
 
   Size face(bool with_keypad, int scale) const { return face_size(lcd_width, with_keypad, scale); }
   int least_scale(bool with_keypad) const { return with_keypad ? MIN_SCALE_WITH_KEYPAD : MIN_SCALE; }
+  bool frame_view() const { return scene->view() == View::Frame; }
+
+  // --- geometry ---
+  int bar_h() const { return ui && bar ? ui->bar_height() : 0; }
+  Size extra() const { return {side_w, bar_h()}; }
+  Size size_now() const {
+    Size s{};
+    SDL_GetWindowSize(window, &s.w, &s.h);
+    return s;
+  }
+  Rect calc_rect(Size win) const {
+    return {0, bar_h(), std::max(0, win.w - side_w), std::max(0, win.h - bar_h())};
+  }
+  Rect side_rect(Size win) const {
+    return side_w > 0 ? Rect{win.w - side_w, bar_h(), side_w, std::max(0, win.h - bar_h())}
+                      : Rect{};
+  }
+  bool on_layer(int x, int y) const {
+    const Size win = size_now();
+    return (ui && ui->popup_open()) || y < bar_h() || side_rect(win).contains(x, y);
+  }
+  // The calculator's part of the window at a scale in the view it has.
+  Size calc_size(int scale, bool with_keypad) const {
+    if (frame_view()) return {SCREEN_W * scale, SCREEN_H * scale};
+    return face(with_keypad, std::max(scale, least_scale(with_keypad)));
+  }
+  Size with_extra(Size calc) const {
+    return {calc.w + extra().w, std::max(calc.h, side_min_h) + extra().h};
+  }
+
+  Rect usable() const {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(display, &r) == 0 && r.w > 0 && r.h > 0)
+      return {r.x, r.y, r.w, r.h};
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode(display, &dm) == 0) return {0, 0, dm.w, dm.h};
+    return {0, 0, FALLBACK_DESKTOP.w, FALLBACK_DESKTOP.h};
+  }
+  Borders borders() const {
+    Borders b;
+    if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0) b = {};
+    return b;
+  }
+  Size room() const {
+    const Rect u = usable();
+    const Borders b = borders();
+    return {u.w - b.left - b.right, u.h - b.top - b.bottom};
+  }
+  // The same, asked of the X server at most a few times a second (a menu asks in every frame).
+  mutable Size room_seen{};
+  mutable uint64_t room_seen_ns = 0;
+  Size room_lately() const {
+    const uint64_t now = host_now_ns();
+    if (room_seen_ns == 0 || now - room_seen_ns > ROOM_FRESH_NS) {
+      room_seen = room();
+      room_seen_ns = now;
+    }
+    return room_seen;
+  }
+
+  // The largest scale that fits the desktop in the view the window has: the calculator with
+  // the keypad when it fits (else the LCD alone), the frame at most three quarters of it.
+  StartSize fitting(bool want_keypad) const {
+    if (frame_view()) {
+      const Size r = room();
+      const int quarter = std::min(r.w * 3 / 4 / SCREEN_W, r.h * 3 / 4 / SCREEN_H);
+      const int fits = largest_scale({SCREEN_W, SCREEN_H}, extra(), r, MAX_WINDOW_SCALE);
+      return {std::max(1, std::min(quarter, fits)), false};
+    }
+    return start_size(lcd_width, want_keypad && painter.has_value(), extra(), room(),
+                      MAX_WINDOW_SCALE);
+  }
+
+  void set_minimum() {
+    const Size least =
+        with_extra(frame_view() ? Size{SCREEN_W, SCREEN_H} : face(keypad, least_scale(keypad)));
+    SDL_SetWindowMinimumSize(window, least.w, least.h);
+  }
+
+  // Sizes the window to the calculator at a scale, and moves it back onto the desktop where it
+  // would reach past its right or bottom edge.
+  void size_to(int scale) {
+    set_minimum();
+    const Size size = with_extra(calc_size(scale, keypad));
+    SDL_SetWindowSize(window, size.w, size.h);
+    keep_on_screen(size);
+    scene->set_size(calc_size_of(size), keypad);
+    layer_dirty = true;
+  }
+  Size calc_size_of(Size win) const {
+    const Rect c = calc_rect(win);
+    return {c.w, c.h};
+  }
+  void keep_on_screen(Size size) {
+    const Rect u = usable();
+    const Borders b = borders();
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    const int right = u.right() - b.right, bottom = u.bottom() - b.bottom;
+    const int nx = std::max(u.x + b.left, std::min(x, right - size.w));
+    const int ny = std::max(u.y + b.top, std::min(y, bottom - size.h));
+    if (nx != x || ny != y) SDL_SetWindowPosition(window, nx, ny);
+  }
+  // The start's size, centred on the desktop.
+  void fit_and_centre(int asked_scale, bool want_keypad) {
+    const StartSize start = asked_scale
+                                ? StartSize{asked_scale, want_keypad && painter && !frame_view()}
+                                : fitting(want_keypad);
+    keypad = start.keypad;
+    set_minimum();
+    const Size size = with_extra(calc_size(start.scale, keypad));
+    SDL_SetWindowSize(window, size.w, size.h);
+    const Point at = place_window(size, usable(), borders());
+    SDL_SetWindowPosition(window, at.x, at.y);
+    scene->set_size(calc_size_of(size), keypad);
+    layer_dirty = true;
+  }
+
   void show_keypad(bool on);
+  void wake() { ui_until_ns = host_now_ns() + UI_AWAKE_NS; }
+  void compose();
+  const MenuItem* alt_item(const std::vector<MenuItem>& items, char key) const;
+  void poll_chooser();
+  void ask_typed_path(Choose kind, const std::string& title, const std::string& start,
+                      std::function<void(std::vector<std::string>)> then);
 };
 
-// The frame view's start: the largest whole scale at which the frame fills no more than three
-// quarters of the desktop.
-static int frame_start_scale(Size desktop) {
-  return std::max(1, std::min(desktop.w * 3 / 4 / SCREEN_W, desktop.h * 3 / 4 / SCREEN_H));
+// --- a display that goes away ----------------------------------------------------------------------
+// When the X server ends (or its connection breaks), Xlib calls its I/O error handler and then
+// ends the process, which would lose the calculator. Ours runs the front end's handler first;
+// Xlib is asked for by name in the library SDL already loaded, so nothing links it.
+namespace {
+std::function<void()> display_lost;
+
+int on_x_io_error(void*) {
+  static bool once;
+  if (!once) {
+    once = true;
+    if (display_lost) display_lost();
+  }
+  std::fflush(nullptr);
+  _exit(1);
 }
+
+void catch_display_loss() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(on_x_io_error);
+  dlclose(x11);  // only drops the count this call took: SDL keeps the library loaded
+}
+}  // namespace
+
+void Window::on_display_lost(std::function<void()> handler) { display_lost = std::move(handler); }
 
 std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptions& options, std::string* why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are host/system.cpp's
@@ -238,46 +432,58 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
   } else {
     std::fprintf(stderr, "zelkora: no keypad and no help (%s): the LCD alone\n", painter.error().c_str());
   }
-  const View view = options.frame ? View::Frame : View::Calculator;
-  s.scene.emplace(view, *s.pad, s.painter ? &*s.painter : nullptr);
-  s.keypad = options.keypad && s.painter && view == View::Calculator;
+  s.scene.emplace(options.frame ? View::Frame : View::Calculator, *s.pad,
+                  s.painter ? &*s.painter : nullptr);
 
-  SDL_DisplayMode dm;
-  const Size desktop = SDL_GetDesktopDisplayMode(0, &dm) == 0 ? Size{dm.w, dm.h} : Size{1024, 768};
-  Size size, least;
-  if (view == View::Frame) {
-    const int scale = options.scale ? options.scale : frame_start_scale(desktop);
-    size = {SCREEN_W * scale, SCREEN_H * scale};
-    least = {SCREEN_W, SCREEN_H};
-  } else {
-    const int scale = options.scale ? options.scale : start_scale(s.lcd_width, s.keypad, desktop);
-    size = s.face(s.keypad, std::max(scale, s.least_scale(s.keypad)));
-    least = s.face(s.keypad, s.least_scale(s.keypad));
-  }
-  s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                              SDL_WINDOW_RESIZABLE);
-  if (!s.window || !SDL_GetWindowSurface(s.window)) {
+  // Made hidden, sized and placed for the desktop, then shown; once the window manager has
+  // framed it, its frame is known and the size is checked again.
+  const Size first = s.face(false, 1);
+  s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              first.w, first.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (!s.window) {
     *why = SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(s.window, least.w, least.h);
-  SDL_GetWindowSize(s.window, &size.w, &size.h);
-  s.scene->set_size(size, s.keypad);
+  std::string no_layer;
+  s.ui = ImguiLayer::open(s.window, &no_layer);
+  if (!s.ui) std::fprintf(stderr, "zelkora: no menus (%s)\n", no_layer.c_str());
+  const bool want_keypad = options.keypad && !options.frame;
+  s.fit_and_centre(options.scale, want_keypad);
+  SDL_ShowWindow(s.window);
+  const Borders b = s.borders();
+  if (!options.scale && (b.top || b.left || b.bottom || b.right)) s.fit_and_centre(0, want_keypad);
+  if (!SDL_GetWindowSurface(s.window)) {
+    *why = SDL_GetError();
+    return nullptr;
+  }
+  if (driver && std::strcmp(driver, "x11") == 0) catch_display_loss();
   return w;
 }
 
 Window::~Window() = default;
 
-// Num Lock: the window grows by the keypad or shrinks to the LCD, at the scale it has.
+// Num Lock: the window grows by the keypad (at the scale it has where that fits, else at the
+// largest that does) or shrinks to the LCD.
 void Window::Sdl::show_keypad(bool on) {
-  if (!painter || scene->view() != View::Calculator) return;
-  keypad = on;
+  if (!painter || frame_view()) return;
   hovered.reset();
-  const Size size = face(on, std::max(scene->scale(), least_scale(on)));
-  const Size least = face(on, least_scale(on));
-  SDL_SetWindowMinimumSize(window, least.w, least.h);
-  SDL_SetWindowSize(window, size.w, size.h);
-  scene->set_size(size, on);
+  int scale = std::max(scene->scale(), least_scale(on));
+  if (on) {
+    const int fits = largest_scale(face(true, 1), extra(), room(), MAX_WINDOW_SCALE);
+    if (fits >= MIN_SCALE_WITH_KEYPAD) scale = std::min(scale, fits);
+  }
+  keypad = on;
+  size_to(scale);
+}
+
+const MenuItem* Window::Sdl::alt_item(const std::vector<MenuItem>& items, char key) const {
+  for (const MenuItem& item : items) {
+    if ((item.enabled && !item.enabled()) || (item.shown && !item.shown())) continue;
+    if (item.alt_key && std::tolower(static_cast<unsigned char>(item.alt_key)) == key && item.act)
+      return &item;
+    if (const MenuItem* found = alt_item(item.submenu, key)) return found;
+  }
+  return nullptr;
 }
 
 void Window::pump(const KeyEvent& on_key, bool* close_requested) {
@@ -286,32 +492,20 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
   const uint64_t now_ms = SDL_GetTicks64();
   if (now_ms == s.last_pump_ms) return;
   s.last_pump_ms = now_ms;
+  s.poll_chooser();
 
-  auto up = [&](int code) {
-    s.held[code] = false;
-    s.release_pending[code] = false;
-    on_key(code, false);
-  };
-  // A key goes down at once; it comes up no sooner than MIN_HOLD_MS after it went down.
   auto down = [&](int code) {
-    s.release_pending[code] = false;
     if (s.held[code]) return false;
     s.held[code] = true;
-    s.pressed_at_ms[code] = now_ms;
     on_key(code, true);
     return true;
   };
-  auto let_go = [&](int code) {
+  auto up = [&](int code) {
     if (!s.held[code]) return;
-    if (now_ms - s.pressed_at_ms[code] < MIN_HOLD_MS) {
-      s.release_pending[code] = true;
-    } else {
-      up(code);
-    }
+    s.held[code] = false;
+    on_key(code, false);
   };
-  for (int k = 0; k < KB_KEYS; ++k) {
-    if (s.release_pending[k] && now_ms - s.pressed_at_ms[k] >= MIN_HOLD_MS) up(k);
-  }
+  const int bar = s.bar_h();
 
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -320,31 +514,53 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         *close_requested = true;
         break;
       case SDL_WINDOWEVENT:
+        if (s.ui) s.ui->feed(e);
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
             *close_requested = true;
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Key releases while another window has the focus never arrive here.
-            for (int k = 0; k < KB_KEYS; ++k) {
-              if (s.held[k]) up(k);
-            }
+            for (int k = 0; k < KB_KEYS; ++k) up(k);
             s.mouse_code = 0;
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-            s.scene->set_size({e.window.data1, e.window.data2}, s.keypad);
+            s.scene->set_size(s.calc_size_of({e.window.data1, e.window.data2}), s.keypad);
+            s.layer_dirty = true;
             break;
           case SDL_WINDOWEVENT_EXPOSED:
             s.scene->redraw();
+            s.layer_dirty = true;
             break;
           case SDL_WINDOWEVENT_LEAVE:
             s.hovered.reset();
+            if (s.mouse_on_layer) s.wake();
+            s.mouse_on_layer = false;
             break;
           default:
             break;
         }
         break;
       case SDL_KEYDOWN: {
+        if (s.ui && s.ui->wants_keyboard()) {
+          s.ui->feed(e);
+          s.wake();
+          break;
+        }
+        const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_GUI)) && sym >= 'a' && sym <= 'z') {
+          const MenuItem* item = nullptr;
+          for (const Menu& m : s.menus) {
+            if ((item = s.alt_item(m.items, static_cast<char>(sym)))) break;
+          }
+          if (item) {
+            s.eaten[e.key.keysym.scancode] = true;
+            if (!e.key.repeat) item->act();
+            s.wake();  // what the item changed shows (a tick, a pane's field that takes the keys)
+            break;
+          }
+        }
         const int code = window_key_code(e.key.keysym.scancode);
         if (e.key.repeat || code == 0 || !down(code)) break;
         if (code == KEY_PAUSE && s.painter) s.help = !s.help;
@@ -352,16 +568,43 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         break;
       }
       case SDL_KEYUP: {
+        if (s.ui) s.ui->feed(e);
+        if (s.eaten[e.key.keysym.scancode]) {
+          s.eaten[e.key.keysym.scancode] = false;
+          break;
+        }
         const int code = window_key_code(e.key.keysym.scancode);
-        if (code != 0) let_go(code);
+        if (code != 0) up(code);
         break;
       }
-      case SDL_MOUSEMOTION:
-        s.hovered = s.scene->key_at(e.motion.x, e.motion.y);
+      case SDL_TEXTINPUT:
+      case SDL_TEXTEDITING:
+        if (s.ui && s.ui->wants_keyboard()) s.ui->feed(e);
+        break;
+      case SDL_MOUSEMOTION: {
+        const bool layer = s.on_layer(e.motion.x, e.motion.y);
+        if (layer || s.mouse_on_layer) s.wake();
+        s.mouse_on_layer = layer;
+        s.hovered = layer ? std::nullopt : s.scene->key_at(e.motion.x, e.motion.y - bar);
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        if (s.ui && s.mouse_on_layer) {
+          s.ui->feed(e);
+          s.wake();
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && s.mouse_code == 0) {
-          const std::optional<size_t> key = s.scene->key_at(e.button.x, e.button.y);
+        if (s.ui && s.on_layer(e.button.x, e.button.y)) {
+          s.ui->feed(e);
+          s.wake();
+          break;
+        }
+        if (e.button.button == SDL_BUTTON_RIGHT && s.ui) {
+          s.ui->open_context_menu();
+          s.wake();
+        } else if (e.button.button == SDL_BUTTON_LEFT && s.mouse_code == 0) {
+          const std::optional<size_t> key = s.scene->key_at(e.button.x, e.button.y - bar);
           if (key && !s.pc_keys[*key].empty()) {
             s.mouse_code = s.pc_keys[*key][0];
             down(s.mouse_code);
@@ -369,8 +612,9 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         }
         break;
       case SDL_MOUSEBUTTONUP:
+        if (s.ui) s.ui->feed(e);
         if (e.button.button == SDL_BUTTON_LEFT && s.mouse_code != 0) {
-          let_go(s.mouse_code);
+          up(s.mouse_code);
           s.mouse_code = 0;
         }
         break;
@@ -391,7 +635,6 @@ std::vector<std::string> Window::dropped_files() { return std::exchange(sdl_->dr
 
 void Window::release_keys() {
   for (bool& h : sdl_->held) h = false;
-  for (bool& p : sdl_->release_pending) p = false;
   sdl_->mouse_code = 0;
 }
 
@@ -400,38 +643,269 @@ void Window::set_title(const std::string& title) { SDL_SetWindowTitle(sdl_->wind
 int Window::scale() const { return sdl_->scene->scale(); }
 
 void Window::present(const uint8_t* frame, const PaletteEntry* palette, const uint8_t* held) {
-  Sdl& s = *sdl_;
+  sdl_->frame_in = frame;
+  sdl_->palette_in = palette;
+  sdl_->held_in = held;
+  sdl_->compose();
+}
+
+void Window::refresh() {
+  if (sdl_->frame_in) sdl_->compose();
+}
+
+// The calculator's picture goes to the window where it changed; while the ImGui layer is
+// awake its frame is drawn over it, the strip and the side area. Only the rectangles drawn are
+// sent: a menu open over a running calculator costs what the menu covers.
+void Window::Sdl::compose() {
   const uint64_t now = host_now_ns();
-  if (now + REFRESH_SLACK_NS < s.next_refresh_ns) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+  if (now + REFRESH_SLACK_NS < next_refresh_ns) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return;
-  if (surface->w != s.scene->picture().width || surface->h != s.scene->picture().height) {
-    s.scene->set_size({surface->w, surface->h}, s.keypad);
+  const Size win{surface->w, surface->h};
+  const Rect calc = calc_rect(win);
+  if (scene->picture().width != calc.w || scene->picture().height != calc.h) {
+    scene->set_size({calc.w, calc.h}, keypad);
+    layer_dirty = true;
+    ui_drawn.clear();
   }
 
   KeypadState keys;
-  for (size_t i = 0; i < s.pc_keys.size() && i < MAX_KEYS; ++i) {
-    keys.held[i] = std::any_of(s.pc_keys[i].begin(), s.pc_keys[i].end(), [&](uint8_t c) { return held[c] != 0; });
+  for (size_t i = 0; i < pc_keys.size() && i < MAX_KEYS; ++i) {
+    keys.held[i] = std::any_of(pc_keys[i].begin(), pc_keys[i].end(),
+                               [&](uint8_t c) { return held_in[c] != 0; });
   }
-  keys.hovered = s.hovered;
-  const SceneInput in{{frame + s.lcd_offset, s.lcd_width, SCREEN_W}, frame, Palette(palette, 256), keys, s.help};
-  const std::vector<Rect> changed = s.scene->update(in);
-  if (changed.empty()) return;
+  keys.hovered = hovered;
+  const SceneInput in{
+      {frame_in + lcd_offset, lcd_width, SCREEN_W}, frame_in, Palette(palette_in, 256), keys, help};
+  std::vector<Rect> redraw = scene->update(in);  // in the calculator's part of the window
+  const bool ui_now = ui && (keep || layer_dirty || now < ui_until_ns || ui->popup_open());
+  if (!ui_now && ui_drawn.empty() && redraw.empty()) return;
 
   // Keep to a steady 60 a second; after a long pause (the monitor, a slow host) start afresh.
-  s.next_refresh_ns =
-      (now > s.next_refresh_ns + REFRESH_NS) ? now + REFRESH_NS : s.next_refresh_ns + REFRESH_NS;
-  const Picture& p = s.scene->picture();
-  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba*>(p.pixels.data()), p.width, p.height, 32,
-                                                            p.width * 4, SDL_PIXELFORMAT_RGBA32);
+  next_refresh_ns =
+      (now > next_refresh_ns + REFRESH_NS) ? now + REFRESH_NS : next_refresh_ns + REFRESH_NS;
+  const Rect side = side_rect(win);
+  // What ImGui drew over the calculator in the last frame is the calculator's again, and so is
+  // what it draws now, before it draws over that.
+  auto over_calculator = [&](const std::vector<Rect>& drawn) {
+    for (const Rect& d : drawn) {
+      const Rect r = intersection(d, calc);
+      if (!r.empty()) redraw.push_back({r.x - calc.x, r.y - calc.y, r.w, r.h});
+    }
+  };
+  over_calculator(ui_drawn);
+  ui_drawn.clear();
+  // The layer goes over one rectangle holding all it drew, the strip and the side area, once:
+  // every pixel there is fresh from the calculator's picture or the strip's background first.
+  Rect layer_box;
+  if (ui_now) {
+    ui->frame(win, {&menus, bar, side, &side_draw});
+    ui->render();
+    ui_drawn = ui->drawn();
+    layer_box = bounding({0, 0, win.w, calc.y}, side);
+    for (const Rect& d : ui_drawn) layer_box = bounding(layer_box, d);
+    layer_box = intersection(layer_box, {0, 0, win.w, win.h});
+    over_calculator({layer_box});
+  }
+
+  const Picture& p = scene->picture();
+  SDL_Surface* picture =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba*>(p.pixels.data()), p.width, p.height, 32,
+                                         p.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!picture) return;
   SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
   std::vector<SDL_Rect> rects;
-  for (const Rect& r : changed) {
-    SDL_Rect from{r.x, r.y, r.w, r.h}, to = from;
+  for (const Rect& r : redraw) {
+    SDL_Rect from{r.x, r.y, r.w, r.h}, to{r.x + calc.x, r.y + calc.y, r.w, r.h};
     SDL_BlitSurface(picture, &from, surface, &to);
     rects.push_back(to);
   }
   SDL_FreeSurface(picture);
-  SDL_UpdateWindowSurfaceRects(s.window, rects.data(), static_cast<int>(rects.size()));
+  if (ui_now) {
+    const Uint32 background = SDL_MapRGB(surface->format, 0x24, 0x24, 0x24);
+    const SDL_Rect strip{0, 0, win.w, calc.y};
+    SDL_FillRect(surface, &strip, background);
+    rects.push_back(strip);
+    if (!side.empty()) {
+      const SDL_Rect r{side.x, side.y, side.w, side.h};
+      SDL_FillRect(surface, &r, background);
+      rects.push_back(r);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    ui->composite(surface, layer_box);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    rects.push_back({layer_box.x, layer_box.y, layer_box.w, layer_box.h});
+  }
+  if (!rects.empty())
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+  layer_dirty = false;
+  if (ui) {
+    for (const std::function<void()>& act : ui->take_chosen()) act();
+  }
+}
+
+// --- views ---------------------------------------------------------------------------------------
+bool Window::help_shown() const { return sdl_->help; }
+void Window::show_help(bool on) { sdl_->help = on && sdl_->painter; }
+bool Window::keypad_shown() const { return sdl_->keypad; }
+void Window::show_keypad(bool on) {
+  if (on != sdl_->keypad) sdl_->show_keypad(on);
+}
+bool Window::frame_view() const { return sdl_->frame_view(); }
+
+void Window::set_frame_view(bool on) {
+  Sdl& s = *sdl_;
+  if (on == s.frame_view()) return;
+  s.hovered.reset();
+  s.scene.emplace(on ? View::Frame : View::Calculator, *s.pad, s.painter ? &*s.painter : nullptr);
+  const StartSize fit = s.fitting(true);
+  s.keypad = fit.keypad;
+  s.size_to(fit.scale);
+}
+
+void Window::set_scale(int scale) {
+  Sdl& s = *sdl_;
+  s.size_to(std::clamp(scale, s.frame_view() ? 1 : s.least_scale(s.keypad), MAX_WINDOW_SCALE));
+}
+
+std::vector<int> Window::scales() const {
+  const Sdl& s = *sdl_;
+  const Size room = s.room_lately();
+  std::vector<int> out;
+  const int least = s.frame_view() ? 1 : s.least_scale(s.keypad);
+  for (int n = least; n <= MAX_WINDOW_SCALE; ++n) {
+    const Size size = s.with_extra(s.calc_size(n, s.keypad));
+    if ((size.w <= room.w && size.h <= room.h) || n == s.scene->scale()) out.push_back(n);
+  }
+  return out;
+}
+
+// --- the ImGui layer -----------------------------------------------------------------------------
+void Window::set_menus(std::vector<Menu> menus) {
+  sdl_->menus = std::move(menus);
+  sdl_->layer_dirty = true;
+}
+
+void Window::add_menu_item(const std::string& menu, MenuItem item) {
+  Sdl& s = *sdl_;
+  auto m =
+      std::find_if(s.menus.begin(), s.menus.end(), [&](const Menu& x) { return x.title == menu; });
+  if (m == s.menus.end()) m = s.menus.insert(s.menus.end(), Menu{menu, {}});
+  m->items.push_back(std::move(item));
+  s.layer_dirty = true;
+}
+
+bool Window::menu_bar_shown() const { return sdl_->bar && sdl_->ui; }
+
+void Window::show_menu_bar(bool on) {
+  Sdl& s = *sdl_;
+  if (!s.ui || on == s.bar) return;
+  const Size before = s.size_now();
+  const int h = s.ui->bar_height();
+  s.bar = on;
+  s.set_minimum();
+  const Size size{before.w, before.h + (on ? h : -h)};
+  SDL_SetWindowSize(s.window, size.w, size.h);
+  s.keep_on_screen(size);
+  s.scene->set_size(s.calc_size_of(size), s.keypad);
+  s.layer_dirty = true;
+}
+
+void Window::set_side_area(int width, SideDraw draw, int min_height) {
+  Sdl& s = *sdl_;
+  // No wider than the desktop leaves beside the calculator at its least scale.
+  const int least_w = s.calc_size(s.frame_view() ? 1 : s.least_scale(s.keypad), s.keypad).w;
+  const int w =
+      width > 0 && draw ? std::max(MIN_SIDE_WIDTH, std::min(width, s.room().w - least_w)) : 0;
+  const bool opens = w > 0 && s.side_w == 0, closes = w == 0 && s.side_w > 0;
+  s.side_w = w;
+  s.side_min_h = w > 0 ? min_height : 0;
+  s.side_draw = std::move(draw);
+  int scale = s.scene->scale();
+  if (closes && s.scale_before_side > 0) {
+    scale = s.scale_before_side;
+    s.scale_before_side = 0;
+  }
+  if (w > 0) {
+    const Size one = s.frame_view() ? Size{SCREEN_W, SCREEN_H} : s.face(s.keypad, 1);
+    const int fits = std::max(largest_scale(one, s.extra(), s.room(), MAX_WINDOW_SCALE),
+                              s.frame_view() ? 1 : s.least_scale(s.keypad));
+    if (fits < scale) {
+      if (opens) s.scale_before_side = scale;
+      scale = fits;
+    }
+  }
+  if (opens || closes || scale != s.scene->scale() || s.size_now().h < s.with_extra({0, 0}).h) {
+    s.size_to(scale);
+  } else {
+    s.set_minimum();
+  }
+  s.layer_dirty = true;
+}
+
+void Window::keep_drawing(bool on) {
+  sdl_->keep = on;
+  sdl_->layer_dirty = true;
+}
+
+bool Window::ui_has_keyboard() const { return sdl_->ui && sdl_->ui->wants_keyboard(); }
+
+void Window::ask(const std::string& question, std::vector<std::string> answers,
+                 std::function<void(int)> then) {
+  if (!sdl_->ui) {
+    then(-1);
+    return;
+  }
+  sdl_->ui->ask(question, std::move(answers), std::move(then));
+  sdl_->wake();
+}
+
+// --- choosing files ------------------------------------------------------------------------------
+std::string Window::file_chooser() const { return zenity_available() ? "zenity" : "typed"; }
+
+void Window::Sdl::ask_typed_path(Choose kind, const std::string& title, const std::string& start,
+                                 std::function<void(std::vector<std::string>)> then) {
+  const std::string how = kind == Choose::Folder ? "the folder's path" : "the file's path";
+  ui->ask_path(
+      title + "\nType " + how + " (~ is your home folder):", start,
+      [kind](const std::string& p) { return check_typed_path(kind, p); },
+      [then](std::vector<std::string> paths) {
+        for (std::string& p : paths) p = typed_path(p);
+        then(std::move(paths));
+      });
+  wake();
+}
+
+bool Window::choose_file(Choose kind, const std::string& title, const std::string& start,
+                         std::function<void(std::vector<std::string>)> then) {
+  Sdl& s = *sdl_;
+  if (s.chooser || (s.ui && s.ui->dialog_open())) return false;
+  if (zenity_available()) {
+    s.chooser = FileChooser::start(kind, title, start);
+    if (s.chooser) {
+      s.chooser_kind = kind;
+      s.chooser_title = title;
+      s.chooser_start = start;
+      s.chooser_then = std::move(then);
+      return true;
+    }
+  }
+  if (!s.ui) return false;
+  s.ask_typed_path(kind, title, start, std::move(then));
+  return true;
+}
+
+// The desktop's chooser gave its answer; one that could not show itself gives way to the
+// typed path.
+void Window::Sdl::poll_chooser() {
+  if (!chooser) return;
+  std::optional<FileChooser::Outcome> out = chooser->poll();
+  if (!out) return;
+  chooser.reset();
+  auto then = std::move(chooser_then);
+  if (out->failed && ui) {
+    ask_typed_path(chooser_kind, chooser_title, chooser_start, std::move(then));
+  } else {
+    then(std::move(out->paths));
+  }
 }

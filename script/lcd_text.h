@@ -4,8 +4,9 @@
 // lcd_dark), settle_lcd (every pixel at the grey its display memory has long shown),
 // lcd_screen_picture (the LCD at its own size in the window's greys, what a PNG screenshot
 // holds), and read_lcd_picture (such a picture back from a PNG, or from text as lcd_text
-// prints it).
-// Calls the display's frame and palette (display/display.h) and the PNG adapter; lcd_text,
+// prints it) with parse_lcd_picture (the same from bytes).
+// Calls the display's frame and palette (display/display.h), the PNG adapter and the file
+// rules (host/files.h); lcd_text,
 // joined and settle_lcd (lcd_text.cpp) call the display alone, and the browser's build has them.
 //
 // The window shows each LCD pixel as a blur level from 15 (dark) to 128 (clear); a level
@@ -13,6 +14,7 @@
 // darker than the window's grey half way between the two.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,9 +45,14 @@ void settle_lcd();
 Picture lcd_screen_picture();
 
 // The picture in `path`: a PNG when the name ends in .png (at the LCD's size or a whole
-// multiple of it), else text. A message when the file cannot be read or holds no LCD picture
-// of the model's size.
+// multiple of it, up to the window's largest scale), else text. A message when the file
+// cannot be read (it must be a regular file, of at most MAX_LCD_PICTURE_BYTES) or holds no
+// LCD picture of the model's size.
 Result<LcdText> read_lcd_picture(const std::string& path);
+// The same from the file's bytes; `name` for messages, `png` for a PNG.
+Result<LcdText> parse_lcd_picture(std::string_view bytes, const std::string& name, bool png);
+
+constexpr size_t MAX_LCD_PICTURE_BYTES = 32 << 20;  // a 16x PNG of the TI-85 stored raw is 8 MB
 
 // Whether a file name ends in .png, in any case.
 bool is_png_name(std::string_view name);

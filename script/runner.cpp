@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <new>
+#include <vector>
 
 #include "display/display.h"
+#include "host/files.h"
 #include "machine/keypad.h"
 #include "script/lcd_text.h"
 #include "window/png_file.h"
@@ -16,50 +18,14 @@ namespace {
 
 const char* reason(int err, const char* otherwise) { return err ? std::strerror(err) : otherwise; }
 
-// A picture file is written whole beside its name and renamed over it, so a script run again
-// replaces the last run's picture and a failed write leaves the old one.
-class Replacement {
- public:
-  explicit Replacement(std::string path) : path_(std::move(path)), temp_(path_ + ".zelkora-tmp") {
-    std::remove(temp_.c_str());
-  }
-  ~Replacement() { std::remove(temp_.c_str()); }
-  Replacement(const Replacement&) = delete;
-  Replacement& operator=(const Replacement&) = delete;
-
-  const std::string& temp() const { return temp_; }
-  Status commit() {
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-      return Status::failed("could not write " + path_ + ": " + std::strerror(errno));
-    }
-    return {};
-  }
-
- private:
-  std::string path_, temp_;
-};
-
-Status write_bytes(const std::string& path, const uint8_t* bytes, size_t size) {
-  Replacement file(path);
-  {
-    std::ofstream out(file.temp(), std::ios::binary | std::ios::trunc);
-    if (!out) return Status::failed("could not write " + path + ": " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) return Status::failed("could not write " + path + ": " + reason(errno, "write failed"));
-  }
-  return file.commit();
-}
-
-Status write_picture(const std::string& path, const Picture& picture) {
-  Replacement file(path);
-  Status written = write_png(file.temp(), picture);
-  if (written.ok()) return file.commit();
-  // The message names the file the user asked for, not the one beside it.
-  for (size_t at; (at = written.error.find(file.temp())) != std::string::npos;) {
-    written.error.replace(at, file.temp().size(), path);
-  }
-  return written;
+// A picture replaces its file whole, as the RAM image does: a script run again replaces the
+// last run's picture, a failed write leaves the old one, and a name that is not a regular file
+// (a device, a FIFO, a directory, a symbolic link) is refused rather than written through.
+Status replace(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (const std::optional<FileFault> fault =
+          host_replace_file(path.c_str(), bytes.data(), bytes.size()))
+    return Status::failed("could not write " + path + ": " + fault->reason);
+  return {};
 }
 
 }  // namespace
@@ -95,7 +61,15 @@ std::optional<int> ScriptRunner::run_due() {
     if (next_ == script_.commands.size()) return 0;
     const Command& c = script_.commands[next_++];
     line_ = c.line;
-    if (std::optional<int> ended = execute(c)) return ended;
+    // Whatever a command meets (a picture too big for the memory left), the run ends with its
+    // line and status 2, and the program's way out releases what it holds.
+    try {
+      if (std::optional<int> ended = execute(c)) return ended;
+    } catch (const std::bad_alloc&) {
+      return fail(std::string(command_word(c.op)) + ": not enough memory");
+    } catch (const std::exception& e) {
+      return fail(std::string(command_word(c.op)) + ": " + e.what());
+    }
   }
   return std::nullopt;
 }
@@ -150,9 +124,7 @@ std::optional<int> ScriptRunner::execute(const Command& c) {
     case Op::Get:
       return send_or_get(c);
     case Op::Receive:
-      host_.receive(path(c.file));
-      transferring_ = true;
-      return std::nullopt;
+      return send_or_get(c);
     case Op::Save:
       return image(host_.save, "save: could not write the RAM image ", "write failed");
     case Op::Load:
@@ -175,11 +147,12 @@ std::optional<int> ScriptRunner::screenshot(const Command& c) {
   const std::string file = path(c.file);
   Status written;
   if (is_png_name(file)) {
-    written = write_picture(file, lcd_screen_picture());
+    Result<std::vector<uint8_t>> png = encode_png(lcd_screen_picture(), file);
+    written = png.ok() ? replace(file, png.value()) : Status::failed(png.error());
   } else {
-    uint8_t bmp[SNAPSHOT_BYTES_MAX];
-    const int size = EncodeSnapShot(bmp);
-    written = write_bytes(file, bmp, static_cast<size_t>(size));
+    std::vector<uint8_t> bmp(SNAPSHOT_BYTES_MAX);
+    bmp.resize(static_cast<size_t>(EncodeSnapShot(bmp.data())));
+    written = replace(file, bmp);
   }
   if (!written.ok()) return fail("screenshot: " + written.error);
   return std::nullopt;
@@ -210,21 +183,26 @@ std::optional<int> ScriptRunner::expect_lcd(const Command& c) {
   return STATUS_EXPECT_FAILED;
 }
 
-// A file to send must be readable, so a script that names a missing file hears of that at
-// once; the transfer itself checks the file's contents before anything is sent.
+// A file to send must be a readable regular file, and the file a get or receive writes a
+// regular file or none (for get all a directory too, which takes a file for each variable),
+// so that a script that names the wrong file hears of it at once, and nothing waits on a FIFO
+// or replaces a device. The transfer itself checks the file's contents before anything is
+// sent.
 std::optional<int> ScriptRunner::send_or_get(const Command& c) {
   const std::string file = path(c.file);
   if (c.op == Op::Send) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (f && std::fgetc(f) == EOF && std::ferror(f)) {
-      const int err = errno;
-      std::fclose(f);
-      return fail("send: cannot read " + file + ": " + reason(err, "read failed"));
-    }
-    if (!f) return fail("send: cannot read " + file + ": " + std::strerror(errno));
-    std::fclose(f);
+    if (const std::optional<FileFault> fault = host_check_readable(file.c_str()))
+      return fail("send: cannot read " + file + ": " + fault->reason);
+  } else if (!(c.op == Op::Get && c.name == "all" && host_directory_exists(file.c_str()))) {
+    if (const std::optional<FileFault> fault = host_check_replaceable(file.c_str()))
+      return fail(std::string(command_word(c.op)) + ": cannot write " + file + ": " +
+                  fault->reason);
   }
-  host_.transfer(c.op == Op::Send ? std::string() : c.name, file);
+  if (c.op == Op::Receive) {
+    host_.receive(file);
+  } else {
+    host_.transfer(c.op == Op::Send ? std::string() : c.name, file);
+  }
   transferring_ = true;
   return std::nullopt;
 }

@@ -158,7 +158,7 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
       int v = 0;
       for (char ch : status) {
         ok = ok && ch >= '0' && ch <= '9';
-        v = v * 10 + (ch - '0');
+        if (ok) v = v * 10 + (ch - '0');
       }
       if (!ok || v > 255) return std::string("quit takes an exit status from 0 to 255, or nothing (0)");
       c.status = v;
@@ -169,6 +169,13 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
 }
 
 }  // namespace
+
+const char* command_word(Op op) {
+  for (const CommandWord& w : kCommands) {
+    if (w.op == op) return w.word;
+  }
+  return "?";
+}
 
 std::string key_names(uint8_t calc) {
   std::string names;

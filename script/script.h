@@ -54,3 +54,6 @@ Result<uint64_t> parse_duration(std::string_view word);
 
 // The key names of the model, separated by spaces: for messages and the README.
 std::string key_names(uint8_t calc);
+
+// The word that starts the command in a script ("expect-lcd"), for messages.
+const char* command_word(Op op);

@@ -2,6 +2,10 @@
 # Installs the Debian packages that building, running and testing Zelkora need.
 # Only what is missing is installed; the list of what is installed is printed first, and the
 # package manager's output only when it fails.
+# While another package manager works (apt, unattended upgrades, a software centre), it holds
+# dpkg's and apt's locks: setup waits for it, saying so once, for up to
+# ZELKORA_SETUP_LOCK_WAIT seconds (default 300), and then fails with the holder's process id.
+# ZELKORA_SETUP_LOCKS, the lock files to look at, is for the tests.
 set -euo pipefail
 
 PACKAGES=(
@@ -43,14 +47,45 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+read -r -a LOCKS <<< "${ZELKORA_SETUP_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock}"
+LOCK_WAIT=${ZELKORA_SETUP_LOCK_WAIT:-300}
+
+# The process that holds one of the locks (apt and dpkg take fcntl locks, which the kernel
+# lists in /proc/locks by device and inode), or nothing.
+lock_holder() {
+  local f id
+  for f in "${LOCKS[@]}"; do
+    [ -e "$f" ] || continue
+    id=$(stat -L -c '%Hd %Ld %i' "$f" | { read -r major minor inode; printf '%02x:%02x:%s' "$major" "$minor" "$inode"; })
+    awk -v id="$id" '$2 != "->" && $6 == id { print $5; exit }' /proc/locks
+  done | head -n 1
+}
+
+wait_for_package_manager() {
+  local holder waited=0
+  holder=$(lock_holder)
+  [ -z "$holder" ] && return 0
+  echo "setup: another package manager is at work (process $holder, $(cat "/proc/$holder/comm" 2> /dev/null || echo gone)): waiting up to $LOCK_WAIT seconds for it to finish"
+  while holder=$(lock_holder) && [ -n "$holder" ]; do
+    if [ "$waited" -ge "$LOCK_WAIT" ]; then
+      echo "setup: the package manager (process $holder) still holds its lock after $LOCK_WAIT seconds; let it finish, or end it, and run this again" >&2
+      exit 1
+    fi
+    sleep 2
+    waited=$((waited + 2))
+  done
+}
+
 # One line says what is installed; the package manager's own output is shown only when it fails.
 echo "setup: installing ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+wait_for_package_manager
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+if ! { $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" update -qq &&
+       $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" install -y -qq --no-install-recommends "${missing[@]}"; } \
     > "$log" 2>&1; then
   cat "$log"
   echo "setup: installing ${missing[*]} failed" >&2

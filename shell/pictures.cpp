@@ -128,24 +128,41 @@ std::string WindowTitle(const char* what) {
   title_message = what ? what : "";
   std::string title = "Zelkora TI-" + std::to_string(CALC) + " - " + (what ? what : std::string(HELP_KEY) + ": help");
   if (recording.gif) title += " - recording " + recording.gif->path();
+  const std::string speed = SpeedTitle();
+  if (!speed.empty()) title += " - " + speed;
   return title;
 }
 
-// The window's key events go into the calculator's held keys; its close button asks to quit;
-// a file dropped on it is sent as -send sends it.
+void ShowTitleAgain() { show_title_again(); }
+
+// The window's key events go through the key queue into the calculator's held keys (while
+// the calculator is paused its keys are not taken); its close button asks to quit; a file
+// dropped on it is sent as -send sends it.
 void PumpWindow() {
   if (!session.window) return;
   bool close = false;
-  session.window->pump([](int code, bool down) { down ? keypad_press(code) : keypad_release(code); },
-                       &close);
+  session.window->pump(
+      [](int code, bool down) {
+        const bool still = CalculatorPaused || PanesStopped();
+        if (!(down && still && KeyQueue::queued(code))) session.keys.push(code, down);
+      },
+      &close);
   if (close) host_request_quit();
   for (const std::string& file : session.window->dropped_files()) SendFile(file);
 }
 
+void TakePngSnapshot() { png_snapshot(); }
+
+bool GifRecording() { return recording.gif.has_value(); }
+
+void FinishGif() { recording.stop(); }
+
+void StartStopGif() { recording.gif ? stop_recording() : start_recording(); }
+
 void PictureHotkeys() {
   const bool print = kb_key[KEY_SYSRQ] != 0, scroll = kb_key[KEY_SCROLLLOCK] != 0;
-  if (print && !print_was_down) png_snapshot();
-  if (scroll && !scroll_was_down) recording.gif ? stop_recording() : start_recording();
+  if (print && !print_was_down) TakePngSnapshot();
+  if (scroll && !scroll_was_down) StartStopGif();
   print_was_down = print;
   scroll_was_down = scroll;
 }

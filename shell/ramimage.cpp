@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/z80.h"
 #include "display/display.h"
 #include "host/files.h"
 #include "machine/hardware.h"
@@ -22,8 +23,11 @@ namespace {
 // The whole image is read here and checked before anything of the running machine changes.
 uint8_t image[IMAGE_BYTES_MAX];
 
-// Held from the start-up's LockRAM to the end of the program.
-FileLock image_lock;
+// The lock of the RAM image, held from the start-up's LockRAM to the end of the program; a
+// second one takes the lock of another image before the first lets go of its own.
+FileLock locks[2];
+FileLock* image_lock = &locks[0];
+FileLock* other_lock() { return image_lock == &locks[0] ? &locks[1] : &locks[0]; }
 
 std::string image_kind() { return "a TI-" + std::to_string(CALC) + " RAM image"; }
 
@@ -31,6 +35,22 @@ bool failed(int error, const std::string& reason) {
   FileFailure = reason;
   errno = error;  // for callers that report errno
   return false;
+}
+
+// The lock of another image taken, or false with why.
+bool lock_other(const char* name) {
+  if (std::strlen(name) >= NAME_BYTES)
+    return failed(ENAMETOOLONG, "the name is longer than 255 characters");
+  if (const std::optional<FileFault> fault = other_lock()->take(name))
+    return failed(fault->error, fault->reason);
+  return true;
+}
+
+// The other image is now the RAM image: its name, its lock.
+void switch_to(const char* name) {
+  image_lock->release();
+  image_lock = other_lock();
+  std::strcpy(SAVfilename, name);
 }
 
 // A missing image cold-starts; one that exists but cannot be read is refused, so that a later
@@ -63,9 +83,13 @@ bool LoadRAM() { return load(false); }
 bool ReloadRAM() { return load(true); }
 
 bool LockRAM() {
-  if (const std::optional<FileFault> fault = image_lock.take(SAVfilename))
+  if (const std::optional<FileFault> fault = image_lock->take(SAVfilename))
     return failed(fault->error, fault->reason);
   return true;
+}
+
+void UnlockRAM() {
+  for (FileLock& lock : locks) lock.release();
 }
 
 // The image is written whole to a new file beside the old one, flushed to the disk and renamed
@@ -78,8 +102,47 @@ bool SaveRAM() {
   if (const std::optional<FileFault> fault =
           host_replace_file(host_real_path(SAVfilename).c_str(), image, SAVSIZE))
     return failed(fault->error, fault->reason);
+  image_lock->follow(SAVfilename);  // the new file is the image now, under any name it gets
   InitRAM = 0;
   return true;
+}
+
+// Another image of the model opened in place of this one: locked and read whole before
+// anything changes, so that a refusal leaves the calculator and its image as they were.
+bool OpenRAM(const char* name) {
+  if (host_real_path(name) == host_real_path(SAVfilename)) return ReloadRAM();
+  if (!lock_other(name)) return false;
+  if (const std::optional<FileFault> fault =
+          host_read_file(name, image, SAVSIZE, image_kind().c_str())) {
+    other_lock()->release();
+    return failed(fault->error, fault->reason);
+  }
+  LoadState(image);
+  InitRAM = 0;
+  switch_to(name);
+  return true;
+}
+
+// The state written to another image, which is the RAM image from then on.
+bool SaveRAMAs(const char* name) {
+  if (host_real_path(name) == host_real_path(SAVfilename)) return SaveRAM();
+  if (!lock_other(name)) return false;
+  SaveState(image);
+  if (const std::optional<FileFault> fault =
+          host_replace_file(host_real_path(name).c_str(), image, SAVSIZE)) {
+    other_lock()->release();
+    return failed(fault->error, fault->reason);
+  }
+  other_lock()->follow(name);
+  InitRAM = 0;
+  switch_to(name);
+  return true;
+}
+
+void ColdStartCalculator() {
+  Z80_Reset();
+  ResetHardware();
+  ColdStart();
 }
 
 // --- the snapshot ---------------------------------------------------------------------------

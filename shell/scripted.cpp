@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/z80.h"
 #include "display/display.h"
@@ -30,23 +31,38 @@ constexpr int START_WAIT_PERIODS = 120;
 
 std::optional<int> script_ended;  // the script's exit status, while a transfer still runs
 
-// The whole of a file, or of standard input for "-"; false with errno set.
+// Far more than any script; more is another file given by mistake (/dev/zero, a disk image).
+constexpr size_t MAX_SCRIPT_BYTES = 16 << 20;
+
+// The whole of a file, or of standard input for "-"; false with errno set (EFBIG: longer
+// than a script can be). A pipe is read as well, so that `-script <(...)` works.
 bool read_all(const char* name, std::string* text) {
   const bool stdin_ = std::strcmp(name, "-") == 0;
   std::FILE* f = stdin_ ? stdin : std::fopen(name, "rb");
   if (!f) return false;
   char buf[4096];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  const bool ok = !std::ferror(f);
-  const int err = errno;
+  while (text->size() <= MAX_SCRIPT_BYTES && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    text->append(buf, n);
+  const bool ok = !std::ferror(f) && text->size() <= MAX_SCRIPT_BYTES;
+  const int err = text->size() > MAX_SCRIPT_BYTES ? EFBIG : errno;
   if (!stdin_) std::fclose(f);
   errno = err;
   return ok;
 }
 
+// The run ends with the script once the transfers it waits for are done: those of the command
+// line too, so that a script that ends at once still sends what -send named. A transfer of the
+// command line that failed turns an ended script's 0 into 2.
+std::optional<int> run_ends() {
+  if (!script_ended || TransferRunning()) return std::nullopt;
+  if (*script_ended == 0 && TransfersFailed()) return STATUS_SCRIPT_ERROR;
+  return script_ended;
+}
+
 // --- recording ---------------------------------------------------------------------------------
 bool caps_down;
+bool toggle_pending;  // the menu or Alt+R asked, as a press of Caps Lock does
 bool start_pending;
 int start_waited;
 std::string recording_title;
@@ -71,7 +87,13 @@ void start_recording(bool busy) {
 std::optional<int> LoadScript(const char* name) {
   std::string text;
   if (!read_all(name, &text)) {
-    std::fprintf(stderr, "zelkora: cannot read the script %s: %s\n", name, std::strerror(errno));
+    if (errno == EFBIG) {
+      std::fprintf(stderr,
+                   "zelkora: cannot read the script %s: longer than a script can be (%zu bytes)\n",
+                   name, MAX_SCRIPT_BYTES);
+    } else {
+      std::fprintf(stderr, "zelkora: cannot read the script %s: %s\n", name, std::strerror(errno));
+    }
     return STATUS_SCRIPT_ERROR;
   }
   const bool stdin_ = std::strcmp(name, "-") == 0;
@@ -88,22 +110,25 @@ std::optional<int> LoadScript(const char* name) {
 
 std::optional<int> StartScript() {
   if (!session.script) return std::nullopt;
-  return session.script->start();
+  script_ended = session.script->start();
+  return run_ends();
 }
 
 // A run that ends while a transfer runs (one the calculator started, or one of the command
-// line) ends once it has finished, so that what was being received is not lost.
+// line) ends once it has finished, so that what was being received is not lost. A signal ends
+// it at once; what of the command line it did not carry out is said as the program ends.
 std::optional<int> ScriptedService() {
   DrawScreen();
   if (host_quit_requested()) return session.script->stop("stopped by SIGINT or SIGTERM; the RAM image is not saved");
   TransferService();
   if (!script_ended) script_ended = session.script->period();
-  if (script_ended && TransferRunning()) return std::nullopt;
-  return script_ended;
+  return run_ends();
 }
 
+void StartStopKeyRecording() { toggle_pending = true; }
+
 void RecordingService() {
-  const bool pressed = kb_key[KEY_CAPSLOCK] && !caps_down;
+  const bool pressed = (kb_key[KEY_CAPSLOCK] && !caps_down) || std::exchange(toggle_pending, false);
   caps_down = kb_key[KEY_CAPSLOCK] != 0;
   if (session.recording) {
     // The period counts before Caps Lock ends the recording: the LCD it ends on is this one.

@@ -1,5 +1,5 @@
 // service.cpp: the main loop, the periodic service between two interrupt periods, the
-// hotkeys, the way out, and the pacing that holds the calculator to its real speed.
+// hotkeys, the way out, pausing, and the pacing that holds the calculator to its speed.
 //
 //   End        monitor (every period it is held)
 //   F11        save the RAM image and leave; F12 leave without saving (F11 wins)
@@ -9,12 +9,16 @@
 //   Caps Lock  start or stop recording the keys as a script (scripted.cpp); the monitor, a
 //              reload and the way out end a recording too
 //   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
-// File transfers (transfers.cpp) are started and followed at the end of each service.
-// The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is
-// reported and the calculator runs on, so its state is never lost on the way out.
+//   Tab        held: unthrottled (where Tab presses no calculator key: the TI-82/83)
+// The menus and Alt shortcuts (menu.cpp) do the same through the functions below, at once
+// and whatever else is held. File transfers (transfers.cpp) are started and followed at the
+// end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
+// does. A save that fails is reported; after F11 or the close button the calculator runs on,
+// so its state is never lost on the way out, while a signal ends the program with status 1.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 #include "core/z80.h"
@@ -80,6 +84,16 @@ static void snapshot() {
   say_in_title("snapshot NOT written (see the terminal)");
 }
 
+// --- what the hotkeys, the menus and the Alt shortcuts do ----------------------------------------
+void SaveImageNow() { save_image(); }
+
+void ReloadImage() {
+  StopRecording("the RAM image was reloaded");
+  load_image();
+}
+
+void TakeSnapShot() { snapshot(); }
+
 // --- the way out -------------------------------------------------------------------------------------
 static int leave(bool saved) {
   SetVideoMode(MODE_TEXT);
@@ -91,25 +105,32 @@ static int leave(bool saved) {
   return 0;
 }
 
-// A failed save ends with status 1 and says so, never with the claim that the image was saved.
+// A failed save ends with status 1 and says so (save_image did), never with the claim that the
+// image was saved.
+static int leave_unsaved() {
+  SetVideoMode(MODE_TEXT);
+  return 1;
+}
+
 int TICalcExit(uint8_t save) {
-  if (save && !save_image()) {
-    SetVideoMode(MODE_TEXT);
-    return 1;
-  }
+  if (save && !save_image()) return leave_unsaved();
   return leave(save != 0);
 }
 
 // F11 or a request to quit: leave once the image is safe. A failed save is tried again only
-// on a fresh press or a new request, not in every period the key stays down.
+// on a fresh press or a new request, not in every period the key stays down. A signal ends
+// the program even when its save fails (said so, with status 1): whoever sent it may have no
+// window, and so no F12, to end it otherwise.
 static bool exit_save_failed;
 
 static std::optional<int> exit_hotkeys() {
   if (kb_key[KEY_F11] || host_quit_requested()) {
+    const bool signalled = host_quit_by_signal();
     host_clear_quit();
-    if (!exit_save_failed) {
+    if (signalled || !exit_save_failed) {
       if (save_image()) return leave(true);
       exit_save_failed = true;
+      if (signalled) return leave_unsaved();
     }
     return std::nullopt;
   }
@@ -118,9 +139,34 @@ static std::optional<int> exit_hotkeys() {
   return std::nullopt;
 }
 
+std::optional<int> QuitSaving() {
+  if (!save_image()) return std::nullopt;
+  StopRecording(nullptr);
+  return leave(true);
+}
+
+void DisplayLost() {
+  std::fprintf(stderr, "zelkora: the display went away: saving the calculator and ending\n");
+  // The window cannot be destroyed without the display: it is let go, and every front end
+  // that looks for it from here on finds none.
+  (void)session.window.release();
+  StopRecording("the display went away");
+  FinishGif();
+  const int status = save_image() ? leave(true) : leave_unsaved();
+  UnlockRAM();
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+int QuitWithoutSaving() {
+  StopRecording(nullptr);
+  return leave(false);
+}
+
 // --- the monitor ------------------------------------------------------------------------------------
 // The keyboard goes to the terminal while the monitor runs, and comes back with no key held.
 static void release_keys() {
+  session.keys.clear();
   keypad_release_all();
   if (session.window) session.window->release_keys();
 }
@@ -135,6 +181,11 @@ static std::optional<int> monitor(std::optional<int> (*enter)(const MonitorHost&
   return std::nullopt;
 }
 
+std::optional<int> OpenMonitor() {
+  StopRecording("the monitor was opened");
+  return monitor();
+}
+
 // At a stop of the debugger the window shows the display memory as it is now: refreshed until
 // the blur has settled, so a step's change is seen whole. The window shows at most 60
 // pictures a second, so the stop waits until one is due (a stop may come right after the
@@ -142,7 +193,7 @@ static std::optional<int> monitor(std::optional<int> (*enter)(const MonitorHost&
 constexpr int SETTLE_REFRESHES = 64;                           // the blur settles within 41
 constexpr uint64_t PICTURE_NS = 1'000'000'000 / 60 + 1'000'000;  // the window's rate, and a margin
 
-static std::optional<int> monitor_at_stop() {
+void ShowStoppedPicture() {
   static uint8_t last[SCREEN_BYTES];
   for (int i = 0; i < SETTLE_REFRESHES; ++i) {
     std::memcpy(last, video_frame, sizeof last);
@@ -151,6 +202,10 @@ static std::optional<int> monitor_at_stop() {
   }
   if (session.window) host_sleep_until(host_now_ns() + PICTURE_NS);
   ShowPicture();
+}
+
+std::optional<int> MonitorAtStop() {
+  ShowStoppedPicture();
   StopRecording("the monitor was opened");
   return monitor(TICalcDebugAtStop);
 }
@@ -169,8 +224,11 @@ static uint64_t pace_deadline(uint64_t n) {
   return pace_epoch_ns + n * NS_PER_100_S / (120 * static_cast<uint64_t>(pace_percent));
 }
 
+// Tab held runs the calculator unthrottled, where Tab presses no calculator key.
+static bool turbo_held() { return kb_key[KEY_TAB] && !KeyQueue::queued(KEY_TAB); }
+
 static void pace() {
-  if (SpeedPercent <= 0) return;
+  if (SpeedPercent <= 0 || turbo_held()) return;
   const uint64_t now = host_now_ns();
   if (pace_percent != SpeedPercent || now > pace_deadline(pace_periods + 1 + BEHIND_PERIODS)) {
     pace_percent = SpeedPercent;
@@ -187,13 +245,50 @@ static void pace() {
   if (deadline > now) host_sleep_until(deadline);
 }
 
+// --- the speed in the title ----------------------------------------------------------------------
+// Unthrottled, the title shows how many times a real calculator's speed the calculator ran
+// over the last second; at another pace, the percent it is held to.
+constexpr uint64_t SPEED_WINDOW_NS = 1'000'000'000;
+static uint64_t speed_since_ns, speed_periods;
+static double measured_speed;  // real calculators, over the last whole second; 0 before one
+static std::string speed_shown;
+
+std::string SpeedTitle() {
+  if (CalculatorPaused) return "paused";
+  if (SpeedPercent <= 0 || turbo_held()) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, measured_speed > 0 ? "unthrottled %.1fx" : "unthrottled",
+                  measured_speed);
+    return buf;
+  }
+  return SpeedPercent == 100 ? "" : "speed " + std::to_string(SpeedPercent) + "%";
+}
+
+// Counts the period; once a second the measured speed, and the title when what it says of the
+// speed changed.
+static void follow_speed(bool ran) {
+  const uint64_t now = host_now_ns();
+  if (ran) ++speed_periods;
+  if (speed_since_ns == 0 || now < speed_since_ns) speed_since_ns = now;
+  if (now - speed_since_ns >= SPEED_WINDOW_NS) {
+    measured_speed = static_cast<double>(speed_periods) * 1e9 / 120.0 /
+                     static_cast<double>(now - speed_since_ns);
+    speed_periods = 0;
+    speed_since_ns = now;
+  }
+  if (!session.window) return;
+  const std::string t = SpeedTitle();
+  if (t != speed_shown) {
+    speed_shown = t;
+    ShowTitleAgain();
+  }
+}
+
 // --- the service ---------------------------------------------------------------------------------------
-std::optional<int> PeriodicService() {
-  if (session.script) return ScriptedService();
-  PumpWindow();
+// The hotkeys that act on the emulator: the monitor, the way out, and the latched ones.
+static std::optional<int> hotkeys() {
   if (kb_key[KEY_END]) {
-    StopRecording("the monitor was opened");
-    if (std::optional<int> ended = monitor()) return ended;
+    if (std::optional<int> ended = OpenMonitor()) return ended;
   }
   if (std::optional<int> ended = exit_hotkeys()) {
     StopRecording(nullptr);
@@ -205,20 +300,42 @@ std::optional<int> PeriodicService() {
     // Both at once: save, then load back what was just saved; never the older file over a
     // state that could not be saved.
     const bool saved = kb_key[KEY_PAGEUP] ? save_image() : true;
-    if (kb_key[KEY_PAGEDOWN] && saved) {
-      StopRecording("the RAM image was reloaded");
-      load_image();
-    }
-    if (kb_key[KEY_HOME]) snapshot();
+    if (kb_key[KEY_PAGEDOWN] && saved) ReloadImage();
+    if (kb_key[KEY_HOME]) TakeSnapShot();
   }
   if (kb_keys_pressed == 0) key_stuck = 0;
   PictureHotkeys();
+  return RunMenuCommands();
+}
+
+std::optional<int> PeriodicService() {
+  if (session.script) return ScriptedService();
+  session.keys.period();
+  PumpWindow();
+  if (std::optional<int> ended = hotkeys()) return ended;
 
   DrawScreen();
   RecordingService();
+  FollowPanes();
   ShowPicture();
   TransferService();
+  follow_speed(true);
   pace();
+  return std::nullopt;
+}
+
+// --- pausing -------------------------------------------------------------------------------------
+// While paused (or stopped in the debugger's panes) no period runs: the window, its menus and
+// the hotkeys go on, 60 times a second, and calculator keys are not taken.
+bool CalculatorPaused;
+constexpr uint64_t PAUSED_NS = 1'000'000'000 / 60;
+
+std::optional<int> StandingService() {
+  PumpWindow();
+  if (std::optional<int> ended = hotkeys()) return ended;
+  if (session.window) session.window->refresh();
+  follow_speed(false);
+  host_sleep_until(host_now_ns() + PAUSED_NS);
   return std::nullopt;
 }
 
@@ -237,7 +354,7 @@ static std::optional<int> run_period(debugger::Debugger& debug) {
     }
     const debugger::Outcome run = debug.run();
     if (run.stopped) {
-      if (std::optional<int> ended = monitor_at_stop()) return ended;
+      if (std::optional<int> ended = AtDebuggerStop()) return ended;
     }
     if (run.period_ended) return std::nullopt;
   }
@@ -246,9 +363,15 @@ static std::optional<int> run_period(debugger::Debugger& debug) {
 int RunCalculator() {
   if (std::optional<int> ended = StartScript()) return *ended;
   debugger::Debugger& debug = debugger::the_debugger();
+  if (session.debugger_at_start) {
+    if (std::optional<int> ended = StopInPanes()) return *ended;
+  }
   for (;;) {
     debug.accept_interrupt(Z80_Interrupt());
     if (std::optional<int> ended = run_period(debug)) return *ended;
     if (std::optional<int> ended = PeriodicService()) return *ended;
+    while (CalculatorPaused && !session.script) {
+      if (std::optional<int> ended = StandingService()) return *ended;
+    }
   }
 }

@@ -1,13 +1,15 @@
 // startup.cpp: the command line, the model and its files, and the way into the main loop.
 //
 //   zelkora [calc] [options]
-//   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose text after the
-//         first "." is one of them (work.86)
+//   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose suffix is one
+//         of them (work.86)
 //   options: the table kOptions (-bmp name, -help, -link mode, -rom name, -script file,
 //            -seed number, -speed percent, -scale n, -frame, -nokeypad, -send file
-//            (repeatable), -receive dir, -get name (repeatable; all: every variable))
+//            (repeatable), -receive dir, -get name (repeatable; all: every variable),
+//            -symbols file, -debugger)
 //   An unknown option or a stray word is ignored with a warning on stderr; a value that is
 //   refused ends the start with "Invalid paramaters!" and the reason on stderr.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/z80.h"
+#include "debugger/debugger.h"
 #include "display/display.h"
 #include "host/cables.h"
 #include "host/console.h"
@@ -83,15 +86,38 @@ static void to_lower(char* s) {
   }
 }
 
-// A ROM or RAM image name is taken in lower case; when no file has the lower-cased name and
-// one has the name as typed, as typed, so that a name with capitals works on a file system
-// that tells the cases apart.
+static std::string folder_of(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (!slash) return ".";
+  return slash == name ? "/" : std::string(name, slash);
+}
+
+// A ROM or RAM image name is taken in lower case where a file has the lower-cased name (a
+// name typed in capitals finds its file, as on the calculators' home system), and as typed
+// otherwise: a file of that name, or a new image whose folder is there (Case/Work.83 with only
+// Case/ made). Only a new image whose folder is there in lower case alone is lower-cased.
 static void choose_case(char* name) {
   char lower[NAME_BYTES];
   std::strcpy(lower, name);
   to_lower(lower);
-  if (std::strcmp(lower, name) != 0 && !host_file_exists(lower) && host_file_exists(name)) return;
-  std::strcpy(name, lower);
+  if (std::strcmp(lower, name) == 0 || host_file_exists(name)) {
+    if (host_file_exists(lower)) std::strcpy(name, lower);
+    return;
+  }
+  if (host_file_exists(lower) || (!host_directory_exists(folder_of(name).c_str()) &&
+                                  host_directory_exists(folder_of(lower).c_str())))
+    std::strcpy(name, lower);
+}
+
+// The model of a RAM image name: the suffix of the file's own name (work.86, ./x.y/work.86);
+// where that is none, the text after the first dot of the file's own name (work.83.old).
+static uint8_t model_of_image(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash ? slash + 1 : name;
+  const char* last = std::strrchr(base, '.');
+  if (!last) return 0;
+  const uint8_t model = model_byte(last + 1);
+  return IsModel(model) ? model : model_byte(std::strchr(base, '.') + 1);
 }
 
 bool LoadROM() {
@@ -101,6 +127,25 @@ bool LoadROM() {
     errno = fault->error;
     return false;
   }
+  return true;
+}
+
+bool OpenROM(const char* name) {
+  if (std::strlen(name) >= static_cast<size_t>(NAME_BYTES)) {
+    FileFailure = "the name is longer than 255 characters";
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  std::vector<uint8_t> rom(ROMSIZE);
+  if (const std::optional<FileFault> fault =
+          host_read_file(name, rom.data(), ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  std::copy(rom.begin(), rom.end(), ROM);
+  std::strcpy(ROMfilename, name);
   return true;
 }
 
@@ -266,6 +311,19 @@ constexpr Option kOptions[] = {
        o.gets.emplace_back(v);
        return true;
      }},
+    {"-symbols", "-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)",
+     "a symbol file", false,
+     [](Options&, const char* v, std::string* why) {
+       std::optional<std::string> error = debugger::the_debugger().symbols().load_file(v);
+       if (error) *why = *error;
+       return !error;
+     }},
+    {"-debugger", "-debugger\t\t: start in the debugger, before the first instruction", nullptr,
+     false,
+     [](Options&, const char*, std::string*) {
+       session.debugger_at_start = true;
+       return true;
+     }},
 };
 static_assert(MAX_WINDOW_SCALE == 16 && SPEED_MAX == 10000, "the options' texts name the limits");
 
@@ -337,17 +395,16 @@ std::optional<int> StartUp(int argc, char** argv) {
 
   char sav_name[NAME_BYTES];
 
-  // The model: a number, or the text after the first "." of a RAM image name.
+  // The model: a number, or the suffix of a RAM image name.
   static constexpr char kCalcExpected[] =
       "expected the calculator first: 82, 83, 85 or 86, or a RAM image named after it (work.83)";
   uint8_t model = model_byte(argv[1]);
   if (IsModel(model)) {
     std::snprintf(sav_name, sizeof sav_name, "image.%d", model);
   } else {
-    const char* dot = std::strchr(argv[1], '.');
-    if (!dot) return invalid_parameters(shown(argv[1]), kCalcExpected);
-    model = model_byte(dot + 1);
-    if (!IsModel(model)) return invalid_parameters(argv[1], kCalcExpected);
+    model = model_of_image(argv[1]);
+    if (!IsModel(model))
+      return invalid_parameters(std::strchr(argv[1], '.') ? argv[1] : shown(argv[1]), kCalcExpected);
     if (!set_name(sav_name, argv[1]))
       return invalid_parameters(argv[1], "the name is longer than 255 characters");
   }
@@ -369,7 +426,13 @@ std::optional<int> StartUp(int argc, char** argv) {
   choose_case(o.rom_name);
   choose_case(sav_name);
   if (!LoadMEM(o.rom_name, sav_name)) return FATAL;
+  // What a program killed while writing the snapshot left beside it (the image's went with
+  // its lock).
+  host_remove_stale_temporaries(BMPfilename);
   if (o.script_name) {
+    // A scripted run has no one at the debugger to go on with it.
+    if (session.debugger_at_start)
+      return invalid_parameters("-debugger", "a scripted run (-script) cannot stop in the debugger");
     if (std::optional<int> failed = LoadScript(o.script_name)) return failed;
   }
 
@@ -383,6 +446,10 @@ std::optional<int> StartUp(int argc, char** argv) {
     session.window = Window::open(WindowTitle(nullptr), o.window, &why);
     if (!session.window)
       std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
+    else
+      Window::on_display_lost(DisplayLost);
+    InstallMenus();
+    InstallDebuggerMenu();
   }
   InitDisplay();
   keypad_release_all();

@@ -28,6 +28,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/files.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "shell/zelkora.h"
@@ -90,6 +91,30 @@ struct Scratch {
   Scratch& operator=(const Scratch&) = delete;
 };
 
+// A message about a file in the scratch directory names the file the script asked for.
+std::string as_named(std::string message, const Scratch& scratch, const std::string& file) {
+  const std::string dir = scratch.path.string();
+  for (size_t at; (at = message.find(dir)) != std::string::npos;) {
+    const size_t end = message.find(": ", at);
+    message.replace(at, (end == std::string::npos ? message.size() : end) - at, file);
+  }
+  return message;
+}
+
+// The file made in the scratch directory replaces `file` as the RAM image is replaced
+// (host/files.h): whole, and only a regular file or none, so that a device, a FIFO or a
+// symbolic link there is never written through or replaced.
+std::optional<std::string> replace_with(const std::string& made, const std::string& file) {
+  std::string bytes;
+  std::optional<FileFault> fault = host_read_whole(
+      made.c_str(), transfer::MAX_CALCULATOR_FILE_BYTES, "a calculator file", &bytes);
+  if (!fault)
+    fault = host_replace_file(file.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()),
+                              bytes.size());
+  if (fault) return "could not write " + file + ": " + fault->reason;
+  return std::nullopt;
+}
+
 // A script's get or receive: the variable (or every one, as a group) into exactly the file it
 // named.
 Outcome get_into(transfer::Link& link, const TransferOrder& o) {
@@ -106,7 +131,8 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
                 : o.kind == TransferOrder::GetAll ? link.get_all(dir)
                                                   : link.get(o.what, dir);
   // What came of a get all that missed some is written all the same.
-  if (!got.ok && (o.kind != TransferOrder::GetAll || got.files.empty())) return got;
+  if (!got.ok && (o.kind != TransferOrder::GetAll || got.files.empty()))
+    return failed(as_named(got.message, scratch, o.file));
   if (got.files.empty())
     return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
   std::string made = got.files.front();
@@ -119,17 +145,18 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
         return failed(verb +
                       " failed: the variables take more than the 64 KB a group file holds; " +
                       verb + " into a folder (" + o.file + " a directory) writes a file for each");
-      return failed(verb + " failed: " + *why);
+      return failed(verb + " failed: " + as_named(*why, scratch, o.file));
     }
   }
-  std::filesystem::rename(made, o.file, ec);
-  if (ec) return failed(verb + " failed: could not write " + o.file + ": " + ec.message());
+  if (const std::optional<std::string> why = replace_with(made, o.file))
+    return failed(verb + " failed: " + *why);
   if (!got.ok) {
     const size_t missed = got.message.find("could not fetch");
-    return {false,
-            verb + ": " + o.file + " holds the others; " +
-                got.message.substr(missed == std::string::npos ? 0 : missed),
-            {o.file}};
+    return {
+        false,
+        verb + ": " + o.file + " holds the others; " +
+            as_named(got.message.substr(missed == std::string::npos ? 0 : missed), scratch, o.file),
+        {o.file}};
   }
   return {true, "received " + o.file, {o.file}};
 }
@@ -192,21 +219,24 @@ class Receiving final : public LinkCable {
 }  // namespace
 
 // --- the manager ---------------------------------------------------------------------------------
+// What runs is cancelled and what waits is dropped, each said in a line of its own.
 TransferManager::~TransferManager() {
   stopping_ = true;
   if (state_ != State::Idle && !order_.script && order_.kind != TransferOrder::Receive)
     std::fprintf(stderr, "%s cancelled: Zelkora ended\n", doing().c_str());
+  for (const TransferOrder& o : queue_)
+    if (!o.script) std::fprintf(stderr, "%s not carried out: Zelkora ended\n", doing(o).c_str());
   thread_.reset();  // cancels what runs and joins
   if (state_ != State::Idle) restore();
 }
 
-std::string TransferManager::doing() const {
-  switch (order_.kind) {
+std::string TransferManager::doing(const TransferOrder& order) {
+  switch (order.kind) {
     case TransferOrder::Send:
-      return "send " + order_.what;
+      return "send " + order.what;
     case TransferOrder::Get:
     case TransferOrder::GetAll:
-      return "get " + order_.what;
+      return "get " + order.what;
     case TransferOrder::Receive:
       break;
   }
@@ -345,6 +375,7 @@ void TransferManager::finish(const Outcome& outcome) {
     script_end_ = outcome.ok ? "" : outcome.message;
     return;
   }
+  if (!outcome.ok && order_.kind != TransferOrder::Receive) ++failures_;
   // A line pulled that brought no byte (a program clicking the speaker, a calculator that
   // gave up at once) is no transfer worth a line.
   if (order_.kind == TransferOrder::Receive && !outcome.ok && !brought) {
@@ -420,11 +451,21 @@ bool SetReceiveDir(const char* dir) {
   }
   receive_dir = dir;
   receive_armed = true;
+  // Chosen in the menu while the program runs: as -receive would have it from the start.
+  if (session.transfers) {
+    session.transfers->set_receive_dir(receive_dir);
+    session.transfers->arm(true);
+  }
   return true;
 }
 
+const std::string& ReceiveDir() { return receive_dir; }
+
 void ArmReceive() {
   manager().arm(false);
+  std::printf("Receive armed: the next variable the calculator sends goes to %s\n",
+              receive_dir.empty() ? "the current directory" : receive_dir.c_str());
+  std::fflush(stdout);
   ShowTitle("receive armed: send from the calculator");
 }
 
@@ -468,3 +509,5 @@ void ScriptReceive(const std::string& file) {
 }
 
 bool TransferRunning() { return session.transfers && session.transfers->busy(); }
+
+bool TransfersFailed() { return session.transfers && session.transfers->failures() > 0; }

@@ -58,10 +58,14 @@ class TransferManager {
   bool take_over();
   // Between two periods: starts the next transfer, follows the one that runs, ends it.
   void period();
+  // Where received variables go from the next transfer on.
+  void set_receive_dir(std::string dir) { receive_dir_ = std::move(dir); }
   // A transfer runs or waits its turn.
   bool busy() const { return state_ != State::Idle || !queue_.empty(); }
   // Once the script's transfer has ended: "" when it went well, else why it failed.
   std::optional<std::string> script_end();
+  // The sends and gets that failed, of the command line and dropped on the window.
+  int failures() const { return failures_; }
 
  private:
   enum class State { Idle, Running, Draining };
@@ -75,7 +79,8 @@ class TransferManager {
   void finish(const transfer::Outcome& outcome);
   void show_progress();
   void hold_time();
-  std::string doing() const;
+  static std::string doing(const TransferOrder& order);
+  std::string doing() const { return doing(order_); }
 
   std::string receive_dir_;
   std::deque<TransferOrder> queue_;
@@ -92,6 +97,7 @@ class TransferManager {
   uint64_t moved_at_start_ = 0;
   int drain_periods_ = 0;
   std::optional<std::string> script_end_;
+  int failures_ = 0;
   bool armed_run_ = false, armed_once_ = false;
 
   // Shared with the link thread.

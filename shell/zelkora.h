@@ -10,15 +10,17 @@
 // StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
 // the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle); and the file transfers
 // (SetReceiveDir, ArmReceive, SendFile, GetVariable, ReceivingCable, TransferService and the
-// script's ScriptTransfer, ScriptTransferEnd, ScriptReceive, TransferRunning).
-// Calls the calculator library (core/, machine/, display/), the monitor (debugger/), the
-// script front end (script/), the window's parts (window/: PNG and GIF files) and the
-// platform (host/).
+// script's ScriptTransfer, ScriptTransferEnd, ScriptReceive, TransferRunning,
+// TransfersFailed); and the debugger's stops and panes (AtDebuggerStop, StopInPanes, InstallDebuggerMenu).
+// Calls the calculator library (core/, machine/, display/), the debugger and its faces
+// (debugger/: the monitor, the panes), the script front end (script/), the window's parts
+// (window/: PNG and GIF files) and the platform (host/).
 //
 //   main: StartUp -> RunCalculator: StartScript, then
 //                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
 //         (the debugger's checked run in place of Z80_RunPeriod while it has something to
-//         check; a stop opens the monitor, then the period goes on)
+//         check; a stop goes to the monitor or the panes, whichever let it run, then the
+//         period goes on)
 //         the service: window events, dropped files -> End: monitor -> F11/F12/close
 //                      -> Page Up/Down, Home -> Print Screen, Scroll Lock -> DrawScreen
 //                      -> Caps Lock: recording -> present -> transfers -> pace
@@ -30,12 +32,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "host/window.h"
 #include "machine/link.h"
+#include "window/key_queue.h"
 
 class ScriptRunner;     // script/runner.h
 class Recorder;         // script/recorder.h
@@ -49,16 +53,21 @@ extern char BMPfilename[NAME_BYTES];
 extern uint8_t InitRAM;   // 1 while loads must cold-start (no image file was found)
 extern int key_stuck;     // hotkey latch
 extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = unthrottled
+extern bool CalculatorPaused;  // no period runs; the window, menus and hotkeys go on
 
-// What the program holds while it runs: the window (none when headless), the cable at the
-// far end of the link port (none: a dead link), the script of a scripted run and the
-// recording Caps Lock started. Released when the program ends.
+// What the program holds while it runs: the window (none when headless) and the queue its
+// keys take to the calculator, the cable at the far end of the link port (none: a dead link),
+// the script of a scripted run and the recording Caps Lock started. Released when the program
+// ends.
 struct Session {
   std::unique_ptr<Window> window;
+  KeyQueue keys;
   std::unique_ptr<LinkCable> cable;
   std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;
   std::unique_ptr<Recorder> recording;
+  // -debugger: stopped in the debugger before the first instruction.
+  bool debugger_at_start = false;
 };
 extern Session session;
 
@@ -93,9 +102,22 @@ bool ReloadRAM();
 // Takes the lock of the RAM image for the life of the program; false when another program
 // holds it. Taking it removes what programs killed in a save left beside the image.
 bool LockRAM();
+// Lets the lock go before the program ends without its destructors.
+void UnlockRAM();
 // Writes the image to a new file beside it and renames it over the old one; false when any
 // step fails (the old image is then left as it was).
 bool SaveRAM();
+// File > Open a RAM image: another image of the model (it must exist) is locked, loaded and
+// from then on the RAM image; File > Save as: the state is saved to another image, which from
+// then on is the RAM image. False (why in FileFailure) leaves everything as it was.
+bool OpenRAM(const char* name);
+bool SaveRAMAs(const char* name);
+// File > Open a ROM: a ROM image of the model's size in place of the one loaded; false (why in
+// FileFailure) leaves it. The caller cold-starts the calculator on it.
+bool OpenROM(const char* name);
+// A fresh calculator, as a new run without an image starts: the CPU reset, the ports at their
+// power-on values, RAM erased, at the ROM's boot entry.
+void ColdStartCalculator();
 
 bool SetBMP(const char* name);  // false (name unchanged) when it is longer than 255 characters
 // Writes the display to the snapshot file, replacing the old one whole; false when the name is
@@ -110,6 +132,54 @@ extern std::string FileFailure;
 // The window's title: "Zelkora TI-83 - Pause: help", or with <what> in place of the help key
 // when the emulator has something to tell (a failed save, the monitor at work).
 void ShowTitle(const char* what);
+// The title again with the message it has, after the speed, the pause or a recording changed.
+void ShowTitleAgain();
+// What the title says of the pace: "" at 100 %, "speed 200%", "unthrottled 41.3x" (measured
+// over the last second), "paused".
+std::string SpeedTitle();
+
+// --- what the hotkeys, the menus and the Alt shortcuts do -------------------------------------
+// Each reports as its hotkey does, with the same messages.
+void SaveImageNow();               // Page Up
+void ReloadImage();                // Page Down
+void TakeSnapShot();               // Home: the BMP snapshot
+void TakePngSnapshot();            // Print Screen (pictures.cpp)
+void StartStopGif();               // Scroll Lock (pictures.cpp)
+bool GifRecording();               // a GIF recording runs
+void FinishGif();                  // the recording finished and said so, the title untouched
+void StartStopKeyRecording();      // Caps Lock (scripted.cpp)
+std::optional<int> OpenMonitor();  // End
+std::optional<int> QuitSaving();   // F11: leaves once the image is saved
+int QuitWithoutSaving();           // F12
+// The display went away under the window (the X server ended): the recordings are finished,
+// the image saved as at a signal, and the program ends here with TICalcExit's status.
+[[noreturn]] void DisplayLost();
+
+// --- the debugger (service.cpp, debugging.cpp) -------------------------------------------------
+// A stop of the debugger's run, for the face that let the calculator run: the panes (while the
+// window has them) or the monitor. The exit status when the program is to end there.
+std::optional<int> AtDebuggerStop();
+std::optional<int> MonitorAtStop();  // the monitor at the stop, in the terminal
+// The calculator stopped in the panes at the user's word (-debugger, Alt+D, their Stop),
+// between two periods; the monitor where there is no window.
+std::optional<int> StopInPanes();
+bool PanesStopped();  // the calculator stands still in the panes
+void FollowPanes();   // in the service: the panes shown while the calculator runs follow it
+// Gives the window its Debugger menu: the panes (Alt+D) and their keys while they are shown.
+void InstallDebuggerMenu();
+// The display memory as it is at a stop, the blur settled, in the window.
+void ShowStoppedPicture();
+// The service while no period runs (paused, or stopped in the panes): the window, the menus
+// and the hotkeys, 60 times a second.
+std::optional<int> StandingService();
+
+// --- the menus and the Alt shortcuts (menu.cpp) ------------------------------------------------
+// Gives the window its menus: File, Emulation, View, Tools.
+void InstallMenus();
+// A menu item's work, done in the service between two periods; the exit status when it ends
+// the program.
+void PostMenuCommand(std::function<std::optional<int>()> command);
+std::optional<int> RunMenuCommands();
 
 // --- scripts (scripted.cpp) ---------------------------------------------------------------------
 // Reads the script (- for standard input) and makes the run a scripted one: no window, no
@@ -145,6 +215,7 @@ std::string WindowTitle(const char* what);
 // -receive: where variables go that the calculator sends on its own and that -get fetches, and
 // a receive armed for the whole run; false (and why, in FileFailure) when it is not a directory.
 bool SetReceiveDir(const char* dir);
+const std::string& ReceiveDir();  // "" is the current directory
 // The window's receive command: what the calculator sends next is received into the -receive
 // folder (the current directory by default), also when it has already begun to send.
 void ArmReceive();
@@ -168,3 +239,5 @@ std::optional<std::string> ScriptTransferEnd();
 void ScriptReceive(const std::string& file);
 // A transfer runs or waits: a scripted run finishes it before it ends.
 bool TransferRunning();
+// A send or get of the command line (or of a file dropped on the window) failed.
+bool TransfersFailed();

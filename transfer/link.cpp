@@ -25,9 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#include "host/files.h"
+#include "transfer/received.h"
 
 namespace transfer {
 
@@ -314,19 +315,15 @@ Loaded load(const std::string& path, int model) {
     out.error = path + ": a directory, not a calculator file";
     return out;
   }
-  std::vector<uint8_t> bytes;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      out.error = path + ": cannot be read (" + std::strerror(errno) + ")";
-      return out;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      out.error = path + ": cannot be read (" + std::strerror(errno) + ")";
-      return out;
-    }
+  // Read whole by the file rules: a FIFO or a device is refused before it is opened (opening a
+  // FIFO waits for a writer), and a file longer than any calculator file is not read.
+  std::string text;
+  if (const std::optional<FileFault> fault =
+          host_read_whole(path.c_str(), MAX_CALCULATOR_FILE_BYTES, "a calculator file", &text)) {
+    out.error = path + ": cannot be read (" + fault->reason + ")";
+    return out;
   }
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
   // The model is the one the file's signature names, whatever its suffix says.
   const Signature* sig = nullptr;
   for (const Signature& s : kSignatures)
@@ -519,18 +516,29 @@ CableFncts kCable = {
     nullptr,  // get_device_info
 };
 
-// The file a received variable goes to.
-std::string file_for(CalcModel m, const VarEntry& ve, const std::string& dir) {
+// The names a received variable may go to: dir/PROG.83p, then dir/PROG-1.83p, ...
+struct FileNames {
+  std::string stem, ext;
+  Names in(const std::string& dir) const {
+    return [=, *this](int n) {
+      return (std::filesystem::path(dir) /
+              (n == 0 ? stem + ext : stem + "-" + std::to_string(n) + ext))
+          .string();
+    };
+  }
+};
+
+FileNames names_for(CalcModel m, const VarEntry& ve) {
   char* built = tifiles_build_filename(m, &ve);
   std::string name = built ? built : "variable";
   if (built) g_free(built);
   const size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  return unused_name(dir, stem.empty() ? "variable" : stem, ext);
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  if (stem.empty()) stem = "variable";
+  return {stem, dot == std::string::npos ? "" : name.substr(dot)};
 }
 
-// Writes each variable of content to a file of its own in dir.
+// Writes each variable of content to a file of its own in dir, under a name nothing has.
 bool write_entries(CalcModel m, const FileContent& content, const std::string& dir,
                    std::vector<std::string>& files, std::string& error) {
   for (unsigned i = 0; i < content.num_entries; ++i) {
@@ -539,10 +547,15 @@ bool write_entries(CalcModel m, const FileContent& content, const std::string& d
     tifiles_content_add_entry(one.get(), tifiles_ve_dup(const_cast<VarEntry*>(&ve)));
     one->comment[0] = '\0';
     std::snprintf(one->comment, sizeof one->comment, "%s", "Received by Zelkora");
-    const std::string file = file_for(m, ve, dir);
-    const int err = tifiles_file_write_regular(file.c_str(), one.get(), nullptr);
-    if (err) {
-      error = file + ": " + library_message(err);
+    const LibraryWrite write = [&](const std::string& path) {
+      const int err = tifiles_file_write_regular(path.c_str(), one.get(), nullptr);
+      return err ? library_message(err) : std::string();
+    };
+    const FileNames names = names_for(m, ve);
+    std::string file;
+    if (std::optional<std::string> why =
+            place_library_file(m, names.ext, write, {&ve}, names.in(dir), &file)) {
+      error = *why;
       return false;
     }
     files.push_back(file);
@@ -600,24 +613,33 @@ std::optional<std::string> check_file(const std::string& path, int model) {
   return std::nullopt;
 }
 
-std::string unused_name(const std::string& dir, const std::string& stem, const std::string& ext) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path candidate = fs::path(dir) / (stem + ext);
-  for (int n = 1; fs::exists(candidate, ec) || fs::is_symlink(candidate, ec); ++n)
-    candidate = fs::path(dir) / (stem + "-" + std::to_string(n) + ext);
-  return candidate.string();
-}
-
 std::optional<std::string> write_group(const std::vector<std::string>& files,
                                        const std::string& path) {
   init_libraries();
   std::vector<char*> names;
   for (const std::string& f : files) names.push_back(const_cast<char*>(f.c_str()));
   names.push_back(nullptr);
-  const int err = tifiles_group_files(names.data(), path.c_str());
-  if (err) return path + ": " + library_message(err);
-  return std::nullopt;
+  // What the group must hold: the variables of the files, in order.
+  const CalcModel m = files.empty() ? CALC_NONE : tifiles_file_get_model(files.front().c_str());
+  std::vector<Regular> parts;
+  std::vector<const VarEntry*> expected;
+  for (const std::string& f : files) {
+    parts.emplace_back(tifiles_content_create_regular(m));
+    if (tifiles_file_read_regular(f.c_str(), parts.back().get()) != 0) {
+      (void)parts.back().release();  // the library freed it
+      return "could not read " + f;
+    }
+    for (unsigned i = 0; i < parts.back()->num_entries; ++i)
+      expected.push_back(parts.back()->entries[i]);
+  }
+  const LibraryWrite write = [&](const std::string& made) {
+    const int err = tifiles_group_files(names.data(), made.c_str());
+    return err ? library_message(err) : std::string();
+  };
+  std::string placed;
+  return place_library_file(
+      m, std::string(".") + tifiles_fext_of_group(m), write, expected,
+      [&](int n) { return n == 0 ? path : std::string(); }, &placed);
 }
 
 std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
@@ -630,16 +652,6 @@ std::optional<std::string> write_variable(int model, const Variable& var, const 
   std::error_code ec;
   if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
     return path + ": there is something else under that name, not a file";
-  const fs::path parent = fs::path(path).parent_path();
-  std::string temp = (parent.empty() ? std::string(".") : parent.string()) + "/.zelkora-pack-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return path + ": cannot be written (" + std::strerror(errno) + ")";
-  // The file gets the permissions of the one it replaces, or those of a new file.
-  struct stat st;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~mask);
-  close(fd);
   Regular content(tifiles_content_create_regular(m));
   VarEntry* ve = tifiles_ve_create_alloc_data(static_cast<uint32_t>(var.data.size()));
   std::snprintf(ve->name, sizeof ve->name, "%s", var.name.c_str());
@@ -648,16 +660,15 @@ std::optional<std::string> write_variable(int model, const Variable& var, const 
   std::copy(var.data.begin(), var.data.end(), ve->data);
   tifiles_content_add_entry(content.get(), ve);
   std::snprintf(content->comment, sizeof content->comment, "%s", comment.c_str());
-  const int err = tifiles_file_write_regular(temp.c_str(), content.get(), nullptr);
-  std::optional<std::string> why;
-  if (err) {
-    why = path + ": " + library_message(err);
-  } else {
-    fs::rename(temp, path, ec);
-    if (ec) why = path + ": cannot be written (" + ec.message() + ")";
-  }
-  if (why) fs::remove(temp, ec);
-  return why;
+  // Checked as it is written, and replacing the file whole: a full disk keeps the old one.
+  const LibraryWrite write = [&](const std::string& made) {
+    const int err = tifiles_file_write_regular(made.c_str(), content.get(), nullptr);
+    return err ? library_message(err) : std::string();
+  };
+  if (const std::optional<std::string> why = replace_by_library_file(
+          m, std::string(".") + tifiles_vartype2fext(m, ve->type), write, {ve}, path))
+    return path + ": cannot be written (" + *why + ")";
+  return std::nullopt;
 }
 
 // --- Link ------------------------------------------------------------------------------------
@@ -839,8 +850,8 @@ Outcome Link::fetch(const std::string& name, const std::string& dir, bool every)
       why = "the calculator declined the request: it holds no such variable";
     else if (err)
       why = describe_failure(err, cancelled_);
-    else if (!write_entries(m, *content, dir, out.files, why))
-      why = "could not be written: " + why;
+    else
+      write_entries(m, *content, dir, out.files, why);  // "could not write <file>: <reason>"
     if (why.empty()) continue;
     if (!every) return {false, "get " + utf8_name(m, *ve) + " failed: " + why, out.files};
     missed += (missed.empty() ? "" : "; ") + utf8_name(m, *ve) + " (" + why + ")";

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,9 +54,6 @@ bool has_silent_link(int model);
 // it can. A file whose only fault is its stored checksum can be sent: send() warns of it.
 std::optional<std::string> check_file(const std::string& path, int model);
 
-// dir/stem + ext, or dir/stem-1 + ext, dir/stem-2 + ext, ... whichever does not exist yet.
-std::string unused_name(const std::string& dir, const std::string& stem, const std::string& ext);
-
 // The variables of the files (of one model) as one group file at path; the reason when it
 // cannot be written.
 std::optional<std::string> write_group(const std::vector<std::string>& files,
@@ -70,6 +68,9 @@ struct Variable {
   uint8_t type = 0;
   std::vector<uint8_t> data;
 };
+// A calculator file is at most a variable of 64 KB with its header, or a group of such.
+constexpr size_t MAX_CALCULATOR_FILE_BYTES = 16 << 20;
+
 std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
                                           const std::string& path);
 

@@ -40,6 +40,10 @@ constexpr int OPEN_SIZE = 12;
 
 }  // namespace
 
+std::string font_file(const std::string& fontconfig_name) {
+  return find_font_file(fontconfig_name);
+}
+
 struct Font::Handle {
   TTF_Font* font = nullptr;
   int pixels = OPEN_SIZE;

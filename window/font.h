@@ -17,6 +17,11 @@
 inline constexpr const char* FACE_KEY = "DejaVu Sans Condensed:bold";  // the labels on the keys
 inline constexpr const char* FACE_SHIFT = "DejaVu Sans Condensed";      // 2nd and alpha labels
 inline constexpr const char* FACE_MONO = "DejaVu Sans Mono";            // the help overlay
+inline constexpr const char* FACE_MENU = "DejaVu Sans";                 // menus and dialogs
+
+// The file fontconfig picks for the name (for a library that loads fonts itself); empty when
+// there is none.
+std::string font_file(const std::string& fontconfig_name);
 
 class Font {
  public:

@@ -1,7 +1,9 @@
 // gif_recorder.cpp: giflib's encoder, one frame behind the LCD.
 #include "window/gif_recorder.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,9 +53,16 @@ Result<GifRecorder> GifRecorder::start(const std::string& path, int lcd_width, i
   int error = 0;
   errno = 0;
   auto file = std::make_unique<File>();
-  // Asked to test for an existing file, giflib creates it exclusively.
-  file->gif = EGifOpenFileName(path.c_str(), true, &error);
-  if (!file->gif) return Failure{"could not create " + path + ": " + why(error)};
+  // Made here, exclusively, with the permissions the user's umask gives every new file
+  // (giflib's own exclusive create makes it 0600); giflib then owns the descriptor.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Failure{"could not create " + path + ": " + std::strerror(errno)};
+  file->gif = EGifOpenFileHandle(fd, &error);
+  if (!file->gif) {
+    close(fd);
+    std::remove(path.c_str());
+    return Failure{"could not create " + path + ": " + why(error)};
+  }
 
   GifRecorder r(std::move(file), path, lcd_width, scale);
   GifFileType* gif = r.file_->gif;

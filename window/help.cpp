@@ -64,11 +64,20 @@ std::string pc_keys_text(const KeypadLayout& pad, const PadKey& key) {
   return text;
 }
 
+std::string hotkey_keys(const Hotkey& h) {
+  std::string keys = h.key;
+  if (h.alt) keys += (keys.empty() ? "" : ", ") + std::string(h.alt);
+  return keys;
+}
+
 std::vector<HelpLine> help_lines(const KeypadLayout& pad) {
   std::vector<HelpLine> lines;
   lines.push_back({"TI-" + std::to_string(pad.model) + " key: PC keys", "", true});
   for (const PadKey& k : pad.keys) lines.push_back({k.label, pc_keys_text(pad, k)});
   lines.push_back({"Hotkeys", "", true});
-  for (const Hotkey& h : HOTKEYS) lines.push_back({h.key, h.action});
+  for (const Hotkey& h : HOTKEYS) {
+    if (h.code && calc_key_of(static_cast<uint8_t>(pad.model), h.code)) continue;
+    lines.push_back({hotkey_keys(h), h.action});
+  }
   return lines;
 }

@@ -1,4 +1,5 @@
-// png_file.cpp: libpng's simplified writer on a file opened for exclusive creation.
+// png_file.cpp: libpng's simplified reader and writer on bytes in memory; PNG files opened for
+// exclusive creation.
 #include "window/png_file.h"
 
 #include <png.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -34,12 +36,8 @@ class Unfinished {
 
 }  // namespace
 
-Status write_png(const std::string& path, const Picture& picture) {
-  if (picture.width <= 0 || picture.height <= 0) return Status::failed("no picture to write to " + path);
-  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "wbx"));
-  if (!f) return Status::failed("could not create " + path + ": " + std::strerror(errno));
-  Unfinished unfinished(path);
-
+Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::string& name) {
+  if (picture.width <= 0 || picture.height <= 0) return Failure{"no picture to write to " + name};
   std::vector<uint8_t> rgb;
   rgb.reserve(picture.pixels.size() * 3);
   for (const Rgba& p : picture.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
@@ -49,13 +47,31 @@ Status write_png(const std::string& path, const Picture& picture) {
   image.width = static_cast<png_uint_32>(picture.width);
   image.height = static_cast<png_uint_32>(picture.height);
   image.format = PNG_FORMAT_RGB;
-  errno = 0;
-  const bool written = png_image_write_to_stdio(&image, f.get(), 0, rgb.data(), 0, nullptr) != 0;
-  const std::string why = image.message[0] ? image.message : std::strerror(errno);
+  // The first call gives the size, the second writes.
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> png;
+  bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0;
+  if (encoded) {
+    png.resize(size);
+    encoded = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
+    png.resize(size);
+  }
+  const std::string why = image.message[0] ? image.message : "the encoder failed";
   png_image_free(&image);
-  if (!written) return Status::failed("could not write " + path + ": " + why);
-  // The last bytes may still be buffered: a full disk shows only now.
-  if (std::fflush(f.get()) != 0 || std::ferror(f.get())) {
+  if (!encoded) return Failure{"could not write " + name + ": " + why};
+  return png;
+}
+
+Status write_png(const std::string& path, const Picture& picture) {
+  Result<std::vector<uint8_t>> png = encode_png(picture, path);
+  if (!png.ok()) return Status::failed(png.error());
+  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "wbx"));
+  if (!f) return Status::failed("could not create " + path + ": " + std::strerror(errno));
+  Unfinished unfinished(path);
+  const std::vector<uint8_t>& bytes = png.value();
+  // The last bytes may still be buffered: a full disk shows only at the flush.
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
+      std::fflush(f.get()) != 0 || std::ferror(f.get())) {
     return Status::failed("could not write " + path + ": " + std::strerror(errno));
   }
   if (std::fclose(f.release()) != 0) return Status::failed("could not write " + path + ": " + std::strerror(errno));
@@ -63,20 +79,27 @@ Status write_png(const std::string& path, const Picture& picture) {
   return {};
 }
 
-Result<Picture> load_png(const std::string& path) {
-  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return Failure{"cannot read " + path + ": " + std::strerror(errno)};
+Result<Picture> decode_png(std::string_view bytes, const std::string& name,
+                           const PngSizeCheck& fits) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  auto failed = [&] {
-    const std::string why = image.message[0] ? image.message : "not a PNG file";
+  auto failed = [&](std::string why) {
     png_image_free(&image);
-    return Failure{"cannot read " + path + ": " + why};
+    return Failure{"cannot read " + name + ": " + why};
   };
-  if (!png_image_begin_read_from_stdio(&image, f.get())) return failed();
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    return failed(image.message[0] ? image.message : "not a PNG file");
+  if (fits) {
+    if (const std::optional<std::string> refused =
+            fits(static_cast<int>(image.width), static_cast<int>(image.height))) {
+      png_image_free(&image);
+      return Failure{*refused};
+    }
+  }
   image.format = PNG_FORMAT_RGBA;
   Picture picture(static_cast<int>(image.width), static_cast<int>(image.height));
-  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) return failed();
+  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr))
+    return failed(image.message[0] ? image.message : "not a PNG file");
   return picture;
 }
 
@@ -85,6 +108,7 @@ Result<int> next_number(const std::string& dir, std::string_view stem) {
   std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
   if (ec) return Failure{"cannot read the directory " + dir + ": " + ec.message()};
   int highest = 0;
+  std::string highest_name;
   const std::string prefix = std::string(stem) + "-";
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
@@ -93,7 +117,15 @@ Result<int> next_number(const std::string& dir, std::string_view stem) {
     const char* end = name.c_str() + name.size();
     int n = 0;
     const auto [stop, err] = std::from_chars(digits, end, n);
-    if (err == std::errc() && stop - digits >= 4) highest = std::max(highest, n);
+    if (err == std::errc() && stop - digits >= 4 && n >= highest) {
+      highest = n;
+      highest_name = name;
+    }
+  }
+  if (highest == std::numeric_limits<int>::max()) {
+    return Failure{"no number is left for another " + std::string(stem) + " in " +
+                   (dir.empty() ? "." : dir) + ": " + highest_name +
+                   " has the largest; rename or remove it"};
   }
   return highest + 1;
 }

@@ -61,8 +61,27 @@ Size face_size(int lcd_width, bool keypad, int scale) {
   return {glass.w, glass.h + (keypad ? KEYPAD_ROWS * scale : 0)};
 }
 
-int start_scale(int lcd_width, bool keypad, Size desktop) {
-  return std::max(fitting_scale(lcd_width, keypad, {desktop.w * 2 / 3, desktop.h * 2 / 3}), MIN_START_SCALE);
+int largest_scale(Size one, Size extra, Size room, int most) {
+  if (one.w <= 0 || one.h <= 0) return 0;
+  const int s = std::min((room.w - extra.w) / one.w, (room.h - extra.h) / one.h);
+  return std::clamp(s, 0, most);
+}
+
+StartSize start_size(int lcd_width, bool keypad, Size extra, Size room, int most) {
+  if (keypad) {
+    const int s = largest_scale(face_size(lcd_width, true, 1), extra, room, most);
+    if (s >= MIN_SCALE_WITH_KEYPAD) return {s, true};
+  }
+  return {std::max(MIN_SCALE, largest_scale(face_size(lcd_width, false, 1), extra, room, most)),
+          false};
+}
+
+Point place_window(Size size, const Rect& usable, const Borders& frame) {
+  const int outer_w = size.w + frame.left + frame.right,
+            outer_h = size.h + frame.top + frame.bottom;
+  const int x = usable.x + std::max(0, (usable.w - outer_w) / 2);
+  const int y = usable.y + std::max(0, (usable.h - outer_h) / 2);
+  return {x + frame.left, y + frame.top};
 }
 
 WindowLayout layout_window(int lcd_width, bool keypad, Size window) {

@@ -3,7 +3,8 @@
 //
 // Offers lcd_picture and draw_lcd (the blur levels of the 96 x 64 or 128 x 64 LCD through the
 // grey palette, each LCD pixel a square of scale x scale), changed_pixels (where two pictures
-// of levels differ), face_size, start_scale and layout_window (the LCD with its border above
+// of levels differ), face_size, start_size and place_window (the window's size and place at
+// the start, fitted to the desktop), layout_window (the LCD with its border above
 // the keypad, at the largest whole scale that fits, centred with bars around), draw_glass (the
 // bars and the LCD in its glass) and window_key_at (hit testing in window pixels).
 // Takes the levels, the palette and the sizes as arguments; holds no state.
@@ -28,8 +29,7 @@
 constexpr int LCD_PIXEL_ROWS = 64;
 constexpr int LCD_BORDER = 2;            // LCD pixels of clear glass around the picture
 constexpr int MIN_SCALE = 1;             // the LCD alone
-constexpr int MIN_SCALE_WITH_KEYPAD = 3; // the smallest at which the keypad's labels read well
-constexpr int MIN_START_SCALE = 4;
+constexpr int MIN_SCALE_WITH_KEYPAD = 3;  // the smallest at which the keypad's labels read well
 
 // The blur levels of the LCD: 64 rows of `width` bytes, rows `stride` bytes apart (320 in
 // the screen frame, `width` in a copy). Each level indexes the palette.
@@ -63,9 +63,34 @@ struct Size {
 // The calculator's face (glass and, when shown, keypad) at a scale: the window's size at it.
 Size face_size(int lcd_width, bool keypad, int scale);
 
-// The largest whole scale at which the face fits two thirds of the desktop, and never less
-// than MIN_START_SCALE.
-int start_scale(int lcd_width, bool keypad, Size desktop);
+// The largest whole scale from 1 to `most` at which something `one` pixels in size per unit
+// of scale, with `extra` pixels more (a menu bar, a side area), fits `room`; 0 when not even 1
+// does.
+int largest_scale(Size one, Size extra, Size room, int most);
+
+// The calculator's size at the start: the largest whole scale (up to `most`) at which the
+// face and `extra` fit `room` (the desktop's usable area less the window's frame), with the
+// keypad while it fits at MIN_SCALE_WITH_KEYPAD, else the LCD alone at any scale from 1.
+struct StartSize {
+  int scale;
+  bool keypad;
+  friend bool operator==(const StartSize&, const StartSize&) = default;
+};
+StartSize start_size(int lcd_width, bool keypad, Size extra, Size room, int most);
+
+// The window manager's frame around a window, in pixels on each side.
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// Where a window whose inside is `size` goes in the desktop's usable area, its frame around
+// it: centred, and never left of or above the area (one larger than the area reaches out at
+// the right and the bottom only). The inside's top left corner.
+struct Point {
+  int x, y;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+Point place_window(Size size, const Rect& usable, const Borders& frame);
 
 struct WindowLayout {
   int scale = 0;

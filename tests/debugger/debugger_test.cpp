@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "console_io.h"
 #include "core/z80.h"
 #include "debugger/format.h"
 #include "debugger/monitor.h"
@@ -21,80 +20,15 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
+#include "tests/debugger/session.h"
 #include "tests/e2e/calculator.h"
 
 namespace {
 
 using debugger::the_debugger;
 
-const std::string kSymbols = PROGRAM_DIR "/program.sym";
-
-// A TI-83 just reset, with the program in ROM page 0 and nothing else in memory.
-void load_program() {
-  Z80_Reset();
-  CALC = 83;
-  SetModelSizes();
-  ResetHardware();
-  std::memset(ROM, 0, sizeof ROM);
-  std::memset(RAM, 0, sizeof RAM);
-  const std::vector<uint8_t> code = read_file(PROGRAM_DIR "/program.bin");
-  ASSERT_FALSE(code.empty());
-  std::copy(code.begin(), code.end(), ROM);
-  keypad_release_all();
-  InitDisplay();
-}
-
-struct Session {
-  std::string out;  // after the monitor's entry dump
-  int status;
-};
-
-const MonitorHost kHost{SaveRAM, SAVfilename};
-
-// The monitor opened as End opens it, then the calculator run by the main loop whenever the
-// script leaves the monitor, until X ends the program.
-Session run_session(const TempDir& dir, const std::string& script) {
-  feed_stdin(dir, script);
-  int status = -1;
-  const std::string out = capture_stdout(dir, [&] {
-    const std::optional<int> ended = TICalcDebug(kHost);
-    status = ended ? *ended : RunCalculator();
-  });
-  const size_t entry_end = out.find("\n\n: ");
-  return {entry_end == std::string::npos ? out : out.substr(entry_end + 2), status};
-}
-
-class Debugger : public ::testing::Test {
- protected:
-  void SetUp() override {
-    the_debugger().reset();
-    SpeedPercent = 0;
-    load_program();
-    alarm(30);  // a run that never stops again must fail the test, not hang it
-  }
-  void TearDown() override {
-    alarm(0);
-    the_debugger().reset();
-  }
-
-  // A fresh machine and debugger, for the next row of a table.
-  void restart() {
-    the_debugger().reset();
-    load_program();
-  }
-
-  // The console text of a script, which must end the program with X.
-  std::string session(const std::string& script) {
-    const Session s = run_session(dir, script);
-    EXPECT_EQ(s.status, 0);
-    const std::string end = ": RAM image not saved\n";
-    EXPECT_GE(s.out.size(), end.size());
-    EXPECT_EQ(s.out.substr(s.out.size() - std::min(s.out.size(), end.size())), end);
-    return s.out.substr(0, s.out.size() - std::min(s.out.size(), end.size()));
-  }
-
-  TempDir dir;
-};
+// The monitor and the runs it asks for.
+class Debugger : public ProgramTest {};
 
 std::string load(const std::string& file = kSymbols) {
   return ": \nFILE  : \nSymbols: 15 from " + file + "\n\n";
@@ -102,17 +36,30 @@ std::string load(const std::string& file = kSymbols) {
 
 // --- commands that only look and set ---------------------------------------------------------
 
-TEST_F(Debugger, HelpListsTheNewLettersAndTheRuleForOptionalWords) {
+// ? gives every letter of its list a line of its own, within 80 columns, and the rules for
+// the words that follow a command.
+TEST_F(Debugger, HelpGivesEveryCommandALine) {
   const std::string out = session("?\nx");
-  EXPECT_EQ(out.substr(0, out.find('\n', 3) + 1),
-            ": \nCommands: [B,C,D,E,F,G,I,K,L,M,N,O,P,Q,R,S,T,U,W,X,Y]\n");
-  EXPECT_NE(out.find("Words in [ ] are optional and are taken from the command's own line only."),
-            std::string::npos);
-  for (const char* usage :
-       {"U [addr] [count]", "M [addr] [count]", "F addr count val", "L file",
-        "B [r|w|i|o] addr [romN|ramN]", "K n", "T [n]", "N ", "P ", "G [addr]", "Y [file]"})
-    EXPECT_NE(out.find(usage), std::string::npos) << usage;
-  EXPECT_EQ(out.substr(out.size() - 8), " name.\n\n") << "then a blank line, as after every answer";
+  const std::string letters = "BCDEFGIKLMNOPQRSTUWXY";
+  std::string bracket = "[";
+  for (char c : letters) bracket += std::string(1, c) + ",";
+  bracket.back() = ']';
+  ASSERT_EQ(out.substr(0, out.find('\n', 3) + 1), ": \nCommands: " + bracket + "\n");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(out.substr(at, end - at));
+  for (char c : "?" + letters) {
+    const auto own = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.size() > 4 && l.substr(0, 4) == std::string("  ") + c + " ";
+    });
+    EXPECT_GE(own, 1) << c;
+  }
+  for (const std::string& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  for (const char* rule : {"Words in [ ] are optional and are taken", "$C000 or 0C000h",
+                           "a word that is both (add, c0de) is the symbol"})
+    EXPECT_NE(out.find(rule), std::string::npos) << rule;
+  EXPECT_EQ(out.substr(out.size() - 9), "number.\n\n")
+      << "then a blank line, as after every answer";
 }
 
 struct Transcript {
@@ -219,10 +166,10 @@ const Transcript kLooking[] = {
      ": \nBreak 2: write C000 in RAM page 01\n\n"
      ": \nBreak 3: out port 10, code in ROM page 00\n\n"},
     {"pages that cannot be there", "b 100 rom1\nb 4100 ram1\nb 4100 rom10\nb 8000 ram1\nb 57 xyz\n",
-     ": \nInvalid page: 0000-3FFF is always ROM page 00!\n\n"
-     ": \nInvalid page: 4000-7FFF holds ROM pages only!\n\n"
+     ": \nInvalid page: 0100 is in 0000-3FFF, which is always ROM page 00!\n\n"
+     ": \nInvalid page: 4100 is in 4000-7FFF, which holds ROM pages only!\n\n"
      ": \nInvalid page: the TI-83 has ROM pages 00-0F!\n\n"
-     ": \nInvalid page: 8000-BFFF is always RAM page 00!\n\n"
+     ": \nInvalid page: 8000 is in 8000-BFFF, which is always RAM page 00!\n\n"
      ": \nInvalid page: xyz (romN or ramN, N hexadecimal)!\n\n"},
     {"b with a kind and nothing after it", "b w\nb 1g\nk zz\n",
      ": \nInvalid breakpoint: B w needs an address or port on its line!\n\n"
@@ -349,6 +296,29 @@ TEST_F(Debugger, StepOverGoAndReturnLandWhereTheyShould) {
   }
 }
 
+// A breakpoint disabled (in the panes) stays in the list, stops nothing and needs no checked
+// run; enabled again, it stops as before.
+TEST_F(Debugger, ADisabledBreakpointStopsNothingUntilEnabled) {
+  debugger::Debugger& d = the_debugger();
+  d.add(debugger::Access::EXEC, 0x6C, std::nullopt);
+  d.add(debugger::Access::WRITE, 0x8002, std::nullopt);
+  ASSERT_TRUE(d.enable(1, false));
+  ASSERT_TRUE(d.enable(2, false));
+  EXPECT_FALSE(d.enable(3, false));
+  EXPECT_FALSE(d.wants_checks()) << "nothing to check: the fast core runs";
+  std::string out = session("b\ng 72\nx");
+  EXPECT_NE(out.find(": \nBreak 1: exec 006C (disabled)\nBreak 2: write 8002 (disabled)\n\n"
+                     ": \nReached 0072\n"),
+            std::string::npos)
+      << out;
+  restart();
+  d.add(debugger::Access::EXEC, 0x6C, std::nullopt);
+  d.enable(1, false);
+  d.enable(1, true);
+  out = session("g\nx");
+  EXPECT_NE(out.find(": \nBreak 1: exec 006C\n"), std::string::npos) << out;
+}
+
 TEST_F(Debugger, AWriteWatchOnTheInterruptsCounterStopsAfterItsStore) {
   const std::string out = session(kLoad + "b w ticks\ng\nx");
   EXPECT_NE(out.find("Break 1: write 8000 ticks, value 01\n"
@@ -448,15 +418,16 @@ TEST(Pages, EachModelsWindows) {
       {82, {false, 7}, 0x4000, nullptr},
       {82, {false, 8}, 0x4000, "the TI-82 has ROM pages 00-07"},
       {82, {true, 1}, 0xC000, nullptr},
-      {82, {true, 0}, 0xC000, "C000-FFFF is always RAM page 01"},
+      {82, {true, 0}, 0xC123, "C123 is in C000-FFFF, which is always RAM page 01"},
       {85, {true, 0}, 0x8000, nullptr},
       {85, {true, 2}, 0x8000, "the TI-85 has RAM pages 00-01"},
       {83, {false, 0x0F}, 0x7FFF, nullptr},
-      {83, {false, 1}, 0x3FFF, "0000-3FFF is always ROM page 00"},
+      {83, {false, 1}, 0x3FFF, "3FFF is in 0000-3FFF, which is always ROM page 00"},
+      {83, {true, 0}, 0x4000, "4000 is in 4000-7FFF, which holds ROM pages only"},
       {86, {true, 7}, 0x4000, nullptr},
       {86, {false, 0x0F}, 0x8000, nullptr},
       {86, {true, 3}, 0xBFFF, nullptr},
-      {86, {true, 1}, 0xC000, "C000-FFFF is always RAM page 00"},
+      {86, {true, 1}, 0xC000, "C000 is in C000-FFFF, which is always RAM page 00"},
       {86, {true, 8}, 0x4000, "the TI-86 has RAM pages 00-07"},
   };
   for (const Row& r : rows) {
@@ -519,6 +490,18 @@ TEST_F(Firmware, APageLimitedBreakpointStopsOnlyInItsPage) {
   EXPECT_NE(out.find("Break 2: exec 404F smul in ROM page 0D\nAF :"), std::string::npos) << out;
   EXPECT_EQ(out.find("Break 1: exec 404F smul in ROM page 01\nAF :"), std::string::npos) << out;
   EXPECT_EQ(R.PC.W, sym.at("smul"));
+}
+
+// The firmware's add32 and acc are also hexadecimal numbers: as words they are the symbols,
+// and $ or the h suffix makes them numbers again.
+TEST_F(Firmware, AWordThatIsASymbolAndANumberIsTheSymbol) {
+  const std::string out =
+      session("l " + symbols + "\nb add32 romd\nb $add32\nm acc 1\nm 0acch 1\nb w accx\nx");
+  EXPECT_NE(out.find(": \nBreak 1: exec 4000 add32 in ROM page 0D\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(": \nBreak 2: exec DD32\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(": \nF00C  "), std::string::npos) << out;
+  EXPECT_NE(out.find(": \n0ACC  "), std::string::npos) << out;
+  EXPECT_NE(out.find(": \nInvalid address: no symbol accx!\n\n"), std::string::npos) << out;
 }
 
 std::string hex4(unsigned v) {

@@ -125,7 +125,7 @@ TEST(Symbols, FilesThatCannotBeRead) {
   EXPECT_EQ(table.load_file(dir / "missing.sym"),
             "cannot read " + (dir / "missing.sym") + ": No such file or directory");
   EXPECT_EQ(table.load_file(dir.path.string()),
-            "cannot read " + dir.path.string() + ": it is a folder");
+            "cannot read " + dir.path.string() + ": not a regular file but a directory");
   write_text(dir / "bad.sym", "main = 1\nmain = 2\n");
   EXPECT_EQ(table.load_file(dir / "bad.sym"),
             dir / "bad.sym" + ": line 2: main is already defined on line 1");

@@ -241,6 +241,40 @@ TEST(Firmware, BouncingKeyActsOnce) {
   EXPECT_EQ(5, static_cast<int32_t>(calc::peek32(sym["result"])));
 }
 
+// Keys typed one over the other: each goes down while the one before is still held, and
+// is let go only after the next has gone down (or, with no overlap at all, in the very period
+// the next goes down). Every one acts, in the order it went down.
+TEST_P(FirmwareByModel, RolloverTakesEveryKeyInOrder) {
+  struct Typing {
+    const char* name;
+    int hold;     // periods a key is held alone before the next goes down
+    int overlap;  // periods both are held; 0: the key goes up as the next goes down
+  };
+  const Typing typings[] = {{"each held over the next", 2, 2}, {"one up as the next goes down", 2, 0},
+                            {"one scan each, held over", 1, 1}};
+  const std::map<std::string, unsigned> sym = calc::symbols(GetParam().calc);
+  for (const Typing& t : typings) {
+    SCOPED_TRACE(t.name);
+    power_on(GetParam());
+    const std::string digits = "1234567";
+    int before = 0;
+    for (char c : digits) {
+      const int code = calc::key_code(c);
+      keypad_press(code);
+      if (before && t.overlap == 0) keypad_release(before);
+      calc::run(t.overlap ? t.overlap : t.hold);
+      if (before && t.overlap) keypad_release(before);
+      if (t.overlap) calc::run(t.hold);
+      before = code;
+    }
+    keypad_release(before);
+    calc::run(3);
+    ASSERT_TRUE(calc::type("\n"));
+    EXPECT_EQ(0, Z80_RDMEM(static_cast<int>(sym.at("lasterr"))));
+    EXPECT_EQ(1234567, static_cast<int32_t>(calc::peek32(sym.at("result"))));
+  }
+}
+
 // ON breaks off a long calculation and the calculator takes keys again.
 TEST(Firmware, OnBreaksOffPrimeCount) {
   power_on({86, 16});

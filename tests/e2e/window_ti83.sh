@@ -126,7 +126,12 @@ sleep 0.5
 shoot_lcd || fail "screenshot"
 [ "$(region lcd.gray 0 7 30 30)" != "$ticks_before" ] && pass "the tick counter runs" \
   || fail "the tick counter stood still for half a second"
-[ -n "${ZELKORA_SCREENSHOT:-}" ] && convert xwd:shot.xwd "$ZELKORA_SCREENSHOT"
+if [ -n "${ZELKORA_SCREENSHOT:-}" ]; then
+  # The pointer on the glass, where it shows no key's PC keys.
+  xdotool mousemove --window "$WID" 1 $((MENU_BAR + 1))
+  sleep 0.5
+  xwd -silent -id "$WID" | convert xwd:- "$ZELKORA_SCREENSHOT"
+fi
 
 # --- F11 saves; the next start carries on from the image ------------------------------------------
 xdotool keydown F11

@@ -7,8 +7,10 @@
 #   make_work_dir                   # WORK, removed at exit; the script now runs in it
 #   kill_at_exit ZELKORA_PID        # the process in that variable is killed at exit, if set
 #   suppress_x_leaks                # LSan leaves the X and SDL libraries' memory alone
-#   start_xvfb                      # DISPLAY names a fresh virtual X server
+#   start_xvfb [800x600]            # DISPLAY names a fresh virtual X server (1024x768)
 #   focus_window '^Zelkora TI-83 - Pause: help$'  # WID, WIDTH, HEIGHT, SCALE of its window
+#   title_is '^Zelkora TI-83 - paused$' 10  # a window of that title within 10 (5) seconds
+#   said '^Break 1: '               # the program printed that into out.txt within 5 seconds
 #   calculator_layout 96 1          # SCALE, LCD_X, LCD_Y, KEYPAD_X, KEYPAD_Y of the LCD and keypad
 #   key_centre 9 4                  # KEY_X, KEY_Y: the middle of a drawn key (row, column)
 #   shoot                           # shot.rgb: the window's pixels; level X Y reads one
@@ -97,38 +99,58 @@ wait_exit() {
   ZELKORA_PID=
 }
 
+# Up to $2 (5) seconds for a window with a title that matches the pattern.
+title_is() {  # title-pattern [seconds]
+  timeout "${2:-5}" xdotool search --sync --name "$1" > /dev/null 2>&1
+}
+
+# Up to 5 seconds for the program to print a line that matches the grep pattern in out.txt.
+said() {  # pattern
+  local i
+  for i in $(seq 50); do
+    grep -q "$1" out.txt && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The window's title while nothing else is to be said: the model and the help key.
 title_of() {  # model
   echo "^Zelkora TI-$1 - Pause: help\$"
 }
 
+# The menu bar's strip across the top of the window, in pixels (0 once it is hidden).
+MENU_BAR=21
+
 # Wait up to 10 seconds for the program's window with a title that matches the pattern and
 # give it the focus: its id in WID, its size in WIDTH and HEIGHT, and in SCALE the whole number
-# by which the 320 x 200 screen is scaled in it (centred, with -frame). Without a window the
-# program's stderr (err.txt in the work directory) is shown and the test ends.
+# by which the 320 x 200 screen is scaled in it (centred below the menu bar, with -frame).
+# Without a window the program's stderr (err.txt in the work directory) is shown and the test
+# ends.
 focus_window() {  # title-pattern
   WID=$(timeout 10 xdotool search --sync --name "$1" | head -1)
   [ -n "$WID" ] || { echo "FAIL: no window appeared; stderr: $(cat "$WORK/err.txt")"; exit 1; }
   xdotool windowfocus --sync "$WID"
   window_size
-  SCALE=$((WIDTH / 320 < HEIGHT / 200 ? WIDTH / 320 : HEIGHT / 200))
+  local h=$((HEIGHT - MENU_BAR))
+  SCALE=$((WIDTH / 320 < h / 200 ? WIDTH / 320 : h / 200))
 }
 
 window_size() {  # WIDTH, HEIGHT of the window WID now
   eval "$(xdotool getwindowgeometry --shell "$WID")"
 }
 
-# Where the calculator view puts the LCD in a window of WIDTH x HEIGHT: the face (the LCD with
-# its 2-pixel border, 68 rows, and with the keypad 114 rows more) at the largest whole scale
-# that fits, at least 3 with the keypad, centred. SCALE, the LCD's top left corner LCD_X and
-# LCD_Y, and the keypad's KEYPAD_X and KEYPAD_Y.
+# Where the calculator view puts the LCD in a window of WIDTH x HEIGHT: below the menu bar, the
+# face (the LCD with its 2-pixel border, 68 rows, and with the keypad 114 rows more) at the
+# largest whole scale that fits, at least 3 with the keypad, centred. SCALE, the LCD's top left
+# corner LCD_X and LCD_Y, and the keypad's KEYPAD_X and KEYPAD_Y.
 calculator_layout() {  # lcd-width with-keypad(1 or 0)
-  local w=$(($1 + 4)) h=$((68 + $2 * 114))
-  SCALE=$((WIDTH / w < HEIGHT / h ? WIDTH / w : HEIGHT / h))
+  local w=$(($1 + 4)) h=$((68 + $2 * 114)) room=$((HEIGHT - MENU_BAR))
+  SCALE=$((WIDTH / w < room / h ? WIDTH / w : room / h))
   [ "$2" = 1 ] && [ "$SCALE" -lt 3 ] && SCALE=3
   KEYPAD_X=$(((WIDTH - w * SCALE) / 2))
   LCD_X=$((KEYPAD_X + 2 * SCALE))
-  LCD_Y=$(((HEIGHT - h * SCALE) / 2 + 2 * SCALE))
+  LCD_Y=$((MENU_BAR + (room - h * SCALE) / 2 + 2 * SCALE))
   KEYPAD_Y=$((LCD_Y + 66 * SCALE))
   LCD_WIDTH=$1
 }
@@ -169,25 +191,41 @@ suppress_x_leaks() {
 
 # Xvfb picks a free display itself and writes its number when it takes connections; the display
 # counts as up once a client gets its geometry. Its log is xvfb.log in the work directory. The
-# pointer starts in the top left corner of the screen, where no window is.
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$WORK/xvfb.display" \
-    > "$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  local display=
-  for _ in $(seq 100); do
-    if [ -s "$WORK/xvfb.display" ]; then
-      display=":$(head -1 "$WORK/xvfb.display")"
-      DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
-    fi
-    kill -0 "$XVFB_PID" 2> /dev/null || break
-    sleep 0.1
+# pointer starts in the top left corner of the screen, where no window is. The screen is
+# 1024 x 768 unless another size is given; stop_xvfb ends it, so that another can start.
+start_xvfb() {  # [WIDTHxHEIGHT]
+  local display= attempt
+  # Xvfb looks for a free display among those it finds unlocked; with many servers starting at
+  # once on a busy machine it can lose every race and give up: it is started again.
+  for attempt in 1 2 3 4 5; do
+    rm -f "$WORK/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3> "$WORK/xvfb.display" \
+      > "$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    display=
+    for _ in $(seq 100); do
+      if [ -s "$WORK/xvfb.display" ]; then
+        display=":$(head -1 "$WORK/xvfb.display")"
+        DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
+      fi
+      kill -0 "$XVFB_PID" 2> /dev/null || break
+      sleep 0.1
+    done
+    [ -n "$display" ] && DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1 && break
+    stop_xvfb
+    display=
+    sleep "0.$attempt"
   done
-  if [ -z "$display" ] || ! DISPLAY=$display xdotool getdisplaygeometry > /dev/null 2>&1; then
+  if [ -z "$display" ]; then
     echo "FAIL: Xvfb did not start"
     cat "$WORK/xvfb.log"
     exit 1
   fi
   export DISPLAY=$display
   xdotool mousemove 0 0  # the pointer away from every window: no key hovered
+}
+
+stop_xvfb() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null && wait "$XVFB_PID" 2> /dev/null
+  XVFB_PID=
 }

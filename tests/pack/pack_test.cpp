@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/lib/disk_full.h"
 #include "tests/script/run.h"
 #include "tests/transfer/harness.h"
 
@@ -51,6 +53,15 @@ void expect_program(int model, const std::string& file, const std::string& name,
   EXPECT_EQ(name, vars[0].name);
   EXPECT_EQ(type, vars[0].type);
   EXPECT_EQ(program_data(c), vars[0].data);
+}
+
+// The files in the directory, sorted.
+std::vector<std::string> names_in(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(Pack, EachModelsProgramType) {
@@ -190,11 +201,25 @@ TEST(Pack, SaysWhatIsWrong) {
     EXPECT_EQ("", r.out);
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), read_file(dir / "out.8xp"));
   }
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path))
-    left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
+  const std::vector<std::string> left = names_in(dir);
   EXPECT_EQ((std::vector<std::string>{"big.bin", "dir", "out.8xp", "prog.bin"}), left);
+}
+
+// A disk too full for the file (here a file size limit) fails with the disk's reason and keeps
+// the file it was to replace whole; nothing of the write is left beside it.
+TEST(Pack, AFullDiskKeepsTheOldFile) {
+  const TempDir dir;
+  write_file(dir / "prog.bin", code(10));
+  write_file(dir / "out.83p", {1, 2, 3});
+  std::optional<DiskFull> full(std::in_place, 40);  // less than any calculator file
+  const Ran r = pack(dir, {"83", "P", "prog.bin", "-o", "out.83p"});
+  full.reset();
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("zelkora-pack: out.83p: cannot be written (File too large)\n", r.err);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), read_file(dir / "out.83p"));
+  const std::vector<std::string> left = names_in(dir);
+  EXPECT_EQ((std::vector<std::string>{"out.83p", "prog.bin"}), left);
 }
 
 // Packed, sent to the firmware by the real zelkora program and given back by the calculator:

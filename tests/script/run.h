@@ -24,6 +24,7 @@ struct RunOptions {
   std::string input;                          // standard input
   std::chrono::milliseconds term_after{0};    // send SIGTERM this long after the start (0: never)
   std::chrono::milliseconds limit{60'000};    // killed after this long: a hang
+  bool stdout_closed = false;                 // nobody reads standard output (out stays empty)
 };
 
 // Runs the program at `path` with `args` in `dir`. No display is reachable (DISPLAY names
@@ -42,18 +43,20 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
     unsetenv("ZELKORA_VIDEO");
     setenv("DISPLAY", ":65000", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this test ignores
     exec_program(path, args);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (o.stdout_closed) close(out[0]);
   signal(SIGPIPE, SIG_IGN);
 
   Ran r;
   size_t written = 0;
   if (o.input.empty()) close(in[1]);
   const auto start = std::chrono::steady_clock::now();
-  bool termed = false, open_out = true, open_err = true;
+  bool termed = false, open_out = !o.stdout_closed, open_err = true;
   while (open_out || open_err) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (o.term_after.count() > 0 && !termed && elapsed >= o.term_after) {
@@ -64,7 +67,7 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
       kill(pid, SIGKILL);
       break;
     }
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {written < o.input.size() ? in[1] : -1, POLLOUT, 0}};
+    pollfd fds[3] = {{open_out ? out[0] : -1, POLLIN, 0}, {open_err ? err[0] : -1, POLLIN, 0}, {written < o.input.size() ? in[1] : -1, POLLOUT, 0}};
     poll(fds, 3, 10);
     char buf[65536];
     for (int i = 0; i < 2; ++i) {
@@ -84,7 +87,7 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
     }
   }
   if (written < o.input.size()) close(in[1]);
-  close(out[0]);
+  if (!o.stdout_closed) close(out[0]);
   close(err[0]);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);

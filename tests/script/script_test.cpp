@@ -6,6 +6,7 @@
 // ZELKORA_SCRIPT_UPDATE=1 writes the expected pictures (expected/ti8x-42.png) instead of
 // comparing with them; look at them before committing them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -242,6 +243,8 @@ const Stop kStops[] = {
     {"a screenshot of another kind", "screenshot a.gif\n", 2,
      "s.txt:1: name the picture FILE.png or FILE.bmp: the suffix says which to write\n"},
     {"a bad exit status", "quit 256\n", 2, "s.txt:1: quit takes an exit status from 0 to 255, or nothing (0)\n"},
+    {"an exit status of ten digits", "quit 9999999999\n", 2,
+     "s.txt:1: quit takes an exit status from 0 to 255, or nothing (0)\n"},
     {"every mistake at once, before anything runs", "screenshot a.png\nlcd x\nget A\nsave now\n", 2,
      "s.txt:2: lcd takes nothing after it\n"
      "s.txt:3: get takes the calculator's name of the variable and a file (get NAME FILE)\n"
@@ -252,14 +255,16 @@ const Stop kStops[] = {
      "s.txt:1: expect-lcd: bad.txt is not an LCD picture of the TI-83 as lcd prints it: 64 rows of 96 pixels, # dark "
      "and . light (row 1 has 128)\n"},
     {"a PNG of the wrong size", "expect-lcd 85.png\n", 2,
-     "s.txt:1: expect-lcd: 85.png is 128 x 64: an LCD picture of the TI-83 is 96 x 64 or a whole multiple of it\n"},
+     "s.txt:1: expect-lcd: 85.png is 128 x 64: an LCD picture of the TI-83 is 96 x 64 or a whole multiple of it, "
+     "up to 16 times (1536 x 1024)\n"},
     {"a screenshot that cannot be written", "screenshot no/dir/a.bmp\n", 2,
      "s.txt:1: screenshot: could not write no/dir/a.bmp: No such file or directory\n"},
     {"a PNG screenshot that cannot be written", "screenshot no/dir/a.png\n", 2,
-     "s.txt:1: screenshot: could not create no/dir/a.png: No such file or directory\n"},
+     "s.txt:1: screenshot: could not write no/dir/a.png: No such file or directory\n"},
     {"a file to send that is missing", "send prog.8xp\n", 2,
      "s.txt:1: send: cannot read prog.8xp: No such file or directory\n"},
-    {"a file to send that is a directory", "send no\n", 2, "s.txt:1: send: cannot read no: Is a directory\n"},
+    {"a file to send that is a directory", "send no\n", 2,
+     "s.txt:1: send: cannot read no: not a regular file but a directory\n"},
     {"sending another model's file", "send there.8xp\n", 2,
      "s.txt:1: send there.8xp refused: a TI-83 Plus file, but the calculator is a TI-83\n"},
     {"getting what the calculator has not", "get A a.8xn\n", 2, "s.txt:1: get A: the calculator has no variable of that name\n"},
@@ -332,6 +337,8 @@ TEST(ScriptStops, CommandLine) {
        "\aInvalid paramaters!\n", "zelkora: -seed 4294967296: expected a whole number from 0 to 4294967295\n"},
       {"a missing ROM comes first", {"83", "-rom", "none.rom", "-script", "none.txt"}, 255, "\aError loading none.rom!\n",
        "zelkora: none.rom: No such file or directory\n"},
+      {"a script that never ends", {"83", "-rom", rom(83), "-script", "/dev/zero"}, 2, "",
+       "zelkora: cannot read the script /dev/zero: longer than a script can be (16777216 bytes)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,6 +348,87 @@ TEST(ScriptStops, CommandLine) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// --- files that are not what a command needs ------------------------------------------------------
+// A PNG of 66 bytes whose header declares 960000 x 640000 pixels (2.4 TB of them decoded).
+const uint8_t kHugePng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x0e, 0xa6, 0x00, 0x00, 0x09, 0xc4, 0x00, 0x08, 0x02, 0x00, 0x00, 0x00, 0x63, 0x0d, 0xe8, 0xe3, 0x00,
+    0x00, 0x00, 0x09, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x5e,
+    0xff, 0x7d, 0xf9, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// Each is refused at once with its reason and status 2, and leaves what was there as it was
+// and nothing of the run behind (no lock, no temporary file): nothing is opened that could
+// wait (a FIFO), read for ever (a device) or take all the memory (a picture declaring
+// billions of pixels), and nothing is written through a FIFO, a symbolic link or a link
+// planted at the name a temporary file once had.
+TEST(ScriptStops, FilesThatAreNotRegularOrTooBigAreRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"expect-lcd on a directory", "expect-lcd d\n", 2,
+       "s.txt:1: expect-lcd: cannot read d: not a regular file but a directory\n"},
+      {"expect-lcd on a FIFO", "expect-lcd fifo.png\n", 2,
+       "s.txt:1: expect-lcd: cannot read fifo.png: not a regular file but a FIFO\n"},
+      {"expect-lcd on /dev/zero", "expect-lcd /dev/zero\n", 2,
+       "s.txt:1: expect-lcd: cannot read /dev/zero: not a regular file but a character device\n"},
+      {"expect-lcd on a PNG declaring 960000 x 640000 pixels", "expect-lcd huge.png\n", 2,
+       "s.txt:1: expect-lcd: huge.png is 960000 x 640000: an LCD picture of the TI-83 is 96 x 64 or a whole "
+       "multiple of it, up to 16 times (1536 x 1024)\n"},
+      {"send a FIFO", "send fifo.png\n", 2, "s.txt:1: send: cannot read fifo.png: not a regular file but a FIFO\n"},
+      {"get into a FIFO", "get PROG fifo.png\n", 2,
+       "s.txt:1: get: cannot write fifo.png: not a regular file but a FIFO\n"},
+      {"receive into a FIFO", "receive fifo.png\n", 2,
+       "s.txt:1: receive: cannot write fifo.png: not a regular file but a FIFO\n"},
+      {"screenshot onto a FIFO", "screenshot fifo.png\n", 2,
+       "s.txt:1: screenshot: could not write fifo.png: not a regular file but a FIFO\n"},
+      {"screenshot onto a symbolic link", "screenshot link.bmp\n", 2,
+       "s.txt:1: screenshot: could not write link.bmp: not a regular file but a symbolic link\n"},
+      {"screenshot with a link planted at the old temporary name", "screenshot shot.bmp\n", 0, ""},
+  };
+  const std::vector<std::string> fixture = {"s.txt", "d", "fifo.png", "huge.png", "victim.txt", "link.bmp",
+                                            "shot.bmp.zelkora-tmp"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "d");
+    ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    write_file(dir / "huge.png", {std::begin(kHugePng), std::end(kHugePng)});
+    write_text(dir / "victim.txt", "precious");
+    std::filesystem::create_symlink("victim.txt", dir.path / "link.bmp");
+    std::filesystem::create_symlink("victim.txt", dir.path / "shot.bmp.zelkora-tmp");
+    RunOptions o;
+    o.limit = std::chrono::milliseconds(20'000);
+    const Ran r = script(dir, 83, c.text, {}, o);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_text(dir / "victim.txt"), "precious");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+      const std::string name = e.path().filename().string();
+      if (std::find(fixture.begin(), fixture.end(), name) == fixture.end()) left.push_back(name);
+    }
+    EXPECT_EQ(left, c.status == 0 ? std::vector<std::string>{"shot.bmp"} : std::vector<std::string>{});
+  }
+}
+
+// Standard output that nobody reads any more (a pipe whose reader has gone) loses what lcd
+// prints, not the run: the save after it is made.
+TEST(ScriptStops, AClosedStandardOutputLosesTheLinesNotTheRun) {
+  TempDir dir;
+  RunOptions o;
+  o.stdout_closed = true;
+  const Ran r = script(dir, 83, "wait 1s\nlcd\nsave\n", {}, o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::file_size(dir / "image.83", ec), IMAGE_83);
 }
 
 // SIGTERM ends a scripted run at once with the line it was at, and nothing saved.

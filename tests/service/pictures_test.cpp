@@ -1,7 +1,9 @@
 // pictures_test.cpp: Print Screen and Scroll Lock in the periodic service, headless: once per
 // press whatever else is held, the numbered files in the BMP snapshot's directory, the GIF fed
-// one refresh per period, and a clear message when a file cannot be written.
+// one refresh per period, and a clear message when a file cannot be written; and the
+// permissions of every file the program writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -103,4 +105,41 @@ TEST(Pictures, AFileThatCannotBeWrittenIsReportedAndTheCalculatorRunsOn) {
   const std::string missing = (dir.path / "missing").string();
   EXPECT_NE(err.find("PNG snapshot not written: cannot read the directory " + missing + ": "), std::string::npos) << err;
   EXPECT_NE(err.find("GIF recording not started: cannot read the directory " + missing + ": "), std::string::npos) << err;
+}
+
+// Every file the program writes gets the permissions the user's umask gives new files, as any
+// other program's do: the RAM image (also saved under another name), the BMP, PNG and GIF
+// pictures, and a key recording's script, image and LCD.
+TEST(Files, EveryWriterFollowsTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    TempDir dir;
+    const mode_t before = umask(mask);
+    ti83(dir.path / "snapshot.bmp");
+    std::snprintf(SAVfilename, NAME_BYTES, "%s", (dir.path / "image.83").c_str());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(SaveRAM());
+    for (int key : {KEY_HOME, KEY_SYSRQ, KEY_SCROLLLOCK, KEY_CAPSLOCK}) {
+      periods({key});
+      periods({}, 130);  // a recording starts within a second of the calculator's time
+    }
+    periods({KEY_SCROLLLOCK});
+    periods({});
+    periods({KEY_CAPSLOCK});
+    periods({});
+    ASSERT_TRUE(SaveRAMAs((dir.path / "other.83").c_str()));
+    testing::internal::GetCapturedStdout();
+    umask(before);
+    std::vector<std::string> written;
+    for (const std::string& name : files(dir.path)) {
+      if (name[0] == '.') continue;  // the image's lock, removed when the program ends
+      written.push_back(name);
+      struct stat st {};
+      ASSERT_EQ(stat((dir.path / name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name;
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"image.83", "other.83", "record-0001.83", "record-0001.lcd",
+                                                 "record-0001.txt", "recording-0001.gif", "snapshot-0001.png",
+                                                 "snapshot.bmp"}));
+  }
 }

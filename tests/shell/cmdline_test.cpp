@@ -56,7 +56,9 @@ const char kOptionLines[] =
     "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n"
     "-send [filename]\t: send a calculator file once it runs (repeatable)\n"
     "-receive [directory]\t: where received variables go (default: here)\n"
-    "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n";
+    "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n"
+    "-symbols [filename]\t: the debugger's symbols (pasmo's symbol file)\n"
+    "-debugger\t\t: start in the debugger, before the first instruction\n";
 
 // The usage text; on an 80-column terminal the rules of 80 dashes end without a line end, as
 // the row they fill ends there; anywhere else each ends its line.
@@ -105,7 +107,7 @@ const Case kCases[] = {
     {"81 is no model", {}, {}, {"81"}, kInvalid, 255},
     {"87 is no model", {}, {}, {"87"}, kInvalid, 255},
     {"a name without a dot", {}, {}, {"work"}, kInvalid, 255},
-    {"the text after the first dot counts", {}, {}, {"a.b.83"}, kInvalid, 255},
+    {"a dot only in a folder's name gives no model", {}, {"x.83"}, {"x.83/work"}, kInvalid, 255},
     {"a RAM image name longer than 255 characters", {}, {}, {kLong + ".83"}, kInvalid, 255},
 
     // --- which ROM and which RAM image ---
@@ -127,8 +129,21 @@ const Case kCases[] = {
          {"work.86", IMAGE_86}),
     runs("83.sav starts with image.83", {{"ti83.rom", ROM_256K}}, {"83.sav"},
          {"image.83", IMAGE_83}),
-    runs("WORK.83 starts with work.83", {{"ti83.rom", ROM_256K}}, {"WORK.83"},
-         {"work.83", IMAGE_83}),
+    runs("a new WORK.83 is made as typed", {{"ti83.rom", ROM_256K}}, {"WORK.83"},
+         {"WORK.83", IMAGE_83}),
+    // The model is the suffix of the file's own name; where that is none, the text after the
+    // first dot of the file's own name.
+    runs("a.b.83 is the TI-83", {{"ti83.rom", ROM_256K}}, {"a.b.83"}, {"a.b.83", IMAGE_83}),
+    runs("./work.83 is the TI-83", {{"ti83.rom", ROM_256K}}, {"./work.83"}, {"./work.83", IMAGE_83}),
+    {"x.y/work.82 is the TI-82", {{"ti82.rom", ROM_128K}}, {"x.y"}, {"x.y/work.82"},
+     "RAM image saved to: x.y/work.82\n", STATUS_RUNNING, {"x.y/work.82", IMAGE_82}},
+    runs("work.85.old is the TI-85", {{"ti85.rom", ROM_128K}}, {"work.85.old"}, {"work.85.old", IMAGE_85}),
+    // A new image in a folder with capitals: as typed where that folder is there, lower-cased
+    // where only the lower-cased one is.
+    {"a new Case/Work.83 in Case/", {{"ti83.rom", ROM_256K}}, {"Case"}, {"Case/Work.83"},
+     "RAM image saved to: Case/Work.83\n", STATUS_RUNNING, {"Case/Work.83", IMAGE_83}},
+    {"a new CASE/Work.83 in case/", {{"ti83.rom", ROM_256K}}, {"case"}, {"CASE/Work.83"},
+     "RAM image saved to: case/work.83\n", STATUS_RUNNING, {"case/work.83", IMAGE_83}},
     {"the RAM image name is lower-cased", {{"ti83.rom", ROM_256K}, {"work.83", 5}}, {},
      {"WORK.83"}, load_error("work.83"), 255},
     {"the RAM image name as typed when only that exists", {{"ti83.rom", ROM_256K}, {"WORK.83", 5}},
@@ -148,7 +163,7 @@ const Case kCases[] = {
     runs("-rom names the ROM, lower-cased", {{"myrom.rom", ROM_256K}}, {"83", "-rom", "MyRom.ROM"},
          {"image.83", IMAGE_83}),
     {"-rom missing in lower case and as typed", {}, {}, {"83", "-rom", "MyRom.ROM"},
-     load_error("myrom.rom"), 255},
+     load_error("MyRom.ROM"), 255},
     runs("-rom as typed when only that exists", {{"MyRom.ROM", ROM_256K}}, {"83", "-rom", "MyRom.ROM"},
          {"image.83", IMAGE_83}),
     {"-rom with a wrong size", {{"other.rom", 100}}, {}, {"82", "-rom", "other.rom"},
@@ -189,6 +204,15 @@ const Case kCases[] = {
     runs("-frame and -nokeypad take no value", {{"ti83.rom", ROM_256K}}, {"83", "-frame", "-nokeypad", "-speed", "50"},
          {"image.83", IMAGE_83}),
     runs("-nokeypad as the last word", {{"ti82.rom", ROM_128K}}, {"82", "-nokeypad"}, {"image.82", IMAGE_82}),
+    runs("-symbols loads a symbol file", {{"ti83.rom", ROM_256K}, {"prog.sym", 0}},
+         {"83", "-symbols", "prog.sym"}, {"image.83", IMAGE_83}),
+    {"-symbols that cannot be read", {}, {}, {"83", "-symbols", "none.sym"}, kInvalid, 255},
+    {"-symbols that is not a symbol file", {{"ti83.rom", ROM_256K}}, {},
+     {"83", "-symbols", "ti83.rom"}, kInvalid, 255},
+    runs("-symbols as the last word is ignored", {{"ti83.rom", ROM_256K}}, {"83", "-symbols"},
+         {"image.83", IMAGE_83}),
+    {"-debugger with -script", {{"ti83.rom", ROM_256K}, {"s.txt", 0}}, {},
+     {"83", "-debugger", "-script", "s.txt"}, kInvalid, 255},
 };
 
 TEST(CommandLine, Cases) {
@@ -229,7 +253,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
   const Row rows[] = {
       {"model 84", {"84"}, kInvalid, "zelkora: 84" + calc_first},
       {"-help before the model", {"-help", "83"}, kInvalid, "zelkora: -help" + calc_first},
-      {"an image name without a model", {"a.b.83"}, kInvalid, "zelkora: a.b.83" + calc_first},
+      {"an image name without a model", {"x.83/work"}, kInvalid, "zelkora: x.83/work" + calc_first},
       {"-scale 99", {"83", "-scale", "99"}, kInvalid,
        "zelkora: -scale 99: expected a whole number from 1 to 16\n"},
       {"-speed abc", {"83", "-speed", "abc"}, kInvalid,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The hotkeys that touch files, in the real program with a real window on a virtual X server:
 # Home replaces a file named by -bmp whole, and says so when it cannot; Page Down after the
-# image was deleted, or onto a FIFO, keeps the calculator running as it was; SIGHUP while the
-# monitor waits for the terminal saves and leaves. Exit 77 (skipped) when Xvfb or xdotool is
+# image was deleted, or onto a FIFO, keeps the calculator running as it was; Print Screen
+# after a snapshot of the largest number says so; SIGHUP while the monitor waits for the
+# terminal saves and leaves. Exit 77 (skipped) when Xvfb or xdotool is
 # missing.
 #
 #   files_window_test.sh ZELKORA TI83.ROM
@@ -77,6 +78,15 @@ title_is '^Zelkora TI-83 - RAM image NOT loaded \(see the terminal\)$' \
   && [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 2000 ] \
   && pass "Page Down onto a FIFO is refused at once" || fail "Page Down onto a FIFO; stderr: $(cat err.txt)"
 rm image.83
+
+# --- Print Screen past the largest number --------------------------------------------------------
+touch snapshot-2147483647.png
+press Print
+title_is '^Zelkora TI-83 - PNG snapshot NOT written \(see the terminal\)$' \
+  && grep -q '^PNG snapshot not written: no number is left for another snapshot in \.: snapshot-2147483647\.png has the largest; rename or remove it$' err.txt \
+  && [ "$(ls snapshot-* | tr '\n' ' ')" = "snapshot-2147483647.png " ] \
+  && pass "Print Screen after the largest number says so and writes nothing" \
+  || fail "Print Screen after snapshot-2147483647.png: $(ls snapshot-*); stderr: $(cat err.txt)"
 
 # --- SIGHUP while the monitor waits for the terminal ---------------------------------------------
 press End

@@ -78,9 +78,11 @@ struct Ti83 : testing::Test {
 TEST_F(Ti83, ASecondProgramOnTheSameImageRefusesToStartAndLeavesItAlone) {
   const std::vector<uint8_t> image = make_image(dir, "image.83", 0x42);
   fs::create_symlink("image.83", dir / "alias.83");
+  fs::create_directory(dir / "other");
+  fs::create_hard_link(dir / "image.83", dir / "other/hard.83");  // the same file, another name
   Program first(dir.path, {"83", "-rom", "ti83.rom"});
   ASSERT_FALSE(first.wait_for(kStarted)) << first.out() << first.err();
-  for (const char* name : {"83", "image.83", "alias.83"}) {
+  for (const char* name : {"83", "image.83", "alias.83", "other/hard.83"}) {
     SCOPED_TRACE(name);
     Program second(dir.path, {name, "-rom", "ti83.rom"});
     ASSERT_TRUE(second.wait_for(milliseconds(5000)));
@@ -94,7 +96,7 @@ TEST_F(Ti83, ASecondProgramOnTheSameImageRefusesToStartAndLeavesItAlone) {
   EXPECT_EQ(first.stop(), 0);
   EXPECT_EQ(first.out(), "RAM image saved to: image.83\n");
   EXPECT_EQ(read_file(dir / "image.83").at(MARK), 0x42);
-  EXPECT_EQ(other_files(dir, {"ti83.rom", "image.83", "alias.83"}), std::vector<std::string>{})
+  EXPECT_EQ(other_files(dir, {"ti83.rom", "image.83", "alias.83", "other"}), std::vector<std::string>{})
       << "the lock is removed at the end";
 
   Program third(dir.path, {"83", "-rom", "ti83.rom"});
@@ -127,6 +129,47 @@ TEST_F(Ti83, SigtermSighupAndSigintSaveAndLeave) {
     EXPECT_EQ(p.out(), "RAM image saved to: image.83\n");
     EXPECT_EQ(fs::file_size(dir / "image.83"), IMAGE_83);
   }
+}
+
+// With no window there is no F12 to leave by: a signal ends the program even when the image
+// cannot be saved (its folder is gone), and says so.
+TEST_F(Ti83, ASignalEndsARunWhoseImageCannotBeSaved) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Program p(dir.path, {"gone/work.83", "-rom", "ti83.rom"});
+    ASSERT_FALSE(p.wait_for(kStarted)) << p.err();
+    p.signal(sig);
+    ASSERT_TRUE(p.wait_for(milliseconds(5000))) << "still running: " << p.err();
+    EXPECT_EQ(p.status(), 1);
+    EXPECT_EQ(p.out(), "");
+    EXPECT_EQ(p.err(), "Could not save the RAM image to gone/work.83: No such file or directory\n");
+  }
+}
+
+// A program killed while it writes a picture (here a script's screenshots to the snapshot's
+// name) leaves its unfinished file beside it; the next program to start with that snapshot
+// name removes it.
+TEST_F(Ti83, ASnapshotKilledPartWayIsRemovedAtTheNextStart) {
+  std::string shots;
+  for (int i = 0; i < 20000; ++i) shots += "screenshot snapshot.bmp\n";
+  write_text(dir / "shots.txt", shots);
+  std::vector<std::string> left;
+  for (int i = 0; i < 40 && left.empty(); ++i) {
+    fs::remove(dir / "snapshot.bmp");
+    Program p(dir.path, {"83", "-rom", "ti83.rom", "-script", "shots.txt"});
+    // Killed once the screenshots have begun, however slow the start.
+    for (int wait = 0; wait < 1000 && !fs::exists(dir / "snapshot.bmp") && p.running(); ++wait)
+      std::this_thread::sleep_for(milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 10)));
+    p.signal(SIGKILL);
+    ASSERT_TRUE(p.wait_for(milliseconds(5000)));
+    left = temporaries(dir, {"ti83.rom", "shots.txt", "snapshot.bmp"});
+  }
+  ASSERT_FALSE(left.empty()) << "no kill came during a write";
+  Program next(dir.path, {"83", "-rom", "ti83.rom"});
+  ASSERT_FALSE(next.wait_for(kStarted)) << next.err();
+  EXPECT_EQ(temporaries(dir, {"ti83.rom", "shots.txt", "snapshot.bmp"}), std::vector<std::string>{});
+  EXPECT_EQ(next.stop(), 0);
 }
 
 // The longest name a file system takes, 255 bytes, leaves no room for a suffix.

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/z80.h"
-#include "machine/keypad.h"
+#include "host/files.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
+#include "machine/state.h"
 #include "shell/zelkora.h"
 #include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
@@ -370,6 +372,67 @@ TEST(RamImage, LoadsUntilTheFirstSaveColdStartAgain) {
   R.PC.W = 0;
   ASSERT_TRUE(LoadRAM());
   EXPECT_EQ(R.PC.W, 0x9000);
+}
+
+// File > Open a RAM image and Save as: the calculator and its image change only when the new
+// one works, and the lock goes with the image.
+TEST(RamImage, OpenAndSaveAsSwitchTheImageOnlyWhenTheyWork) {
+  TempDir dir;
+  use_model(83, dir / "a.83");
+  ASSERT_TRUE(LockRAM());
+  RAM[100] = 0xB2;
+  std::vector<uint8_t> b(SAVSIZE);
+  SaveState(b.data());
+  write_file(dir / "b.83", b);
+  RAM[100] = 0xA1;
+  ASSERT_TRUE(SaveRAM());
+
+  ASSERT_TRUE(OpenRAM((dir / "b.83").c_str()));
+  EXPECT_EQ(std::string(SAVfilename), dir / "b.83");
+  EXPECT_EQ(RAM[100], 0xB2);
+  FileLock probe;
+  EXPECT_FALSE(probe.take((dir / "a.83").c_str())) << "a.83's lock is let go";
+  probe.release();
+  EXPECT_TRUE(probe.take((dir / "b.83").c_str())) << "b.83 is locked";
+  probe.release();
+
+  // Refused: another model's image, none there, a name too long; nothing changes.
+  write_file(dir / "c.86", std::vector<uint8_t>(131113, 0));
+  const Machine before = machine();
+  for (const std::string& name :
+       {std::string(dir / "c.86"), std::string(dir / "none.83"), std::string(300, 'x')}) {
+    EXPECT_FALSE(OpenRAM(name.c_str())) << name;
+    expect_same(machine(), before);
+    EXPECT_EQ(std::string(SAVfilename), dir / "b.83");
+  }
+  EXPECT_EQ(FileFailure, "the name is longer than 255 characters");
+
+  // Save as: the state in the new file, which the next save writes.
+  EXPECT_FALSE(SaveRAMAs((dir / "missing/d.83").c_str()));
+  EXPECT_EQ(std::string(SAVfilename), dir / "b.83");
+  ASSERT_TRUE(SaveRAMAs((dir / "d.83").c_str()));
+  EXPECT_EQ(std::string(SAVfilename), dir / "d.83");
+  RAM[100] = 0xD4;
+  ASSERT_TRUE(SaveRAM());
+  EXPECT_EQ(read_file(dir / "d.83")[100], 0xD4);
+  EXPECT_EQ(read_file(dir / "b.83")[100], 0xB2);
+}
+
+// File > Open a ROM: a ROM image of the model's size replaces the one loaded; any other is
+// refused and the ROM stays.
+TEST(RomImage, OpenAnotherOfTheModelsSize) {
+  TempDir dir;
+  use_model(82, dir / "image.82");
+  std::memset(ROM, 0x11, ROM_BYTES);
+  write_file(dir / "big.rom", std::vector<uint8_t>(262144, 0x22));
+  EXPECT_FALSE(OpenROM((dir / "big.rom").c_str()));
+  EXPECT_EQ(FileFailure, "262144 bytes long, but a TI-82 ROM image is 131072 bytes");
+  EXPECT_EQ(ROM[0], 0x11);
+  write_file(dir / "ti82.rom", std::vector<uint8_t>(131072, 0x33));
+  ASSERT_TRUE(OpenROM((dir / "ti82.rom").c_str()));
+  EXPECT_EQ(ROM[0], 0x33);
+  EXPECT_EQ(ROM[131071], 0x33);
+  EXPECT_EQ(std::string(ROMfilename), dir / "ti82.rom");
 }
 
 }  // namespace

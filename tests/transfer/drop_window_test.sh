@@ -2,8 +2,8 @@
 # Files dropped on the real program's window on a virtual X server, as a file manager drops
 # them (xdnd_drop speaks XDND to the window): each is sent to the calculator in the order
 # dropped, the title and the terminal say so, a file that is not a calculator file is refused
-# with its reason and the calculator runs on; the RAM image saved on the way out holds what
-# came. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# with its reason and the calculator runs on, and so is a FIFO, at once; the RAM image saved
+# on the way out holds what came. Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
 #   drop_window_test.sh ZELKORA TI83.ROM XDND_DROP FILES_DIR
 set -uo pipefail
@@ -61,6 +61,21 @@ said "send $WORK/notes.83p refused: not a calculator file" \
   && kill -0 "$ZELKORA_PID" \
   && pass "a file that is not a calculator file is refused; the calculator runs on" \
   || fail "stderr: $(cat err.txt); title: $(xdotool getwindowname "$WID")"
+
+# A FIFO dropped is refused at once (opening it would wait for a writer); a drop after it is
+# sent.
+mkfifo pipe.83p
+"$DROP" "$WID" "$WORK/pipe.83p"
+"$DROP" "$WID" "$WORK/real.83n"
+sent_again() {
+  for _ in $(seq 100); do
+    [ "$(grep -cxF "sent $WORK/real.83n (A)" err.txt)" = 2 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+said "send $WORK/pipe.83p refused: cannot be read (not a regular file but a FIFO)" && sent_again \
+  && pass "a FIFO dropped is refused and the next drop is sent" || fail "stderr: $(cat err.txt)"
 
 kill -TERM "$ZELKORA_PID"
 wait_exit

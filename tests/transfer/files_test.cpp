@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "tests/transfer/vars.h"
 #include "transfer/byte_channel.h"
 #include "transfer/link.h"
+#include "transfer/link_thread.h"
 
 namespace {
 
@@ -94,16 +97,6 @@ TEST(CheckFile, UnreadableFile) {
   EXPECT_NE(std::string::npos, error->find("cannot be read")) << *error;
 }
 
-TEST(ReceivedFileNames, NeverReplaceAFile) {
-  const TempDir dir;
-  EXPECT_EQ(dir / "PROG.83p", transfer::unused_name(dir.path.string(), "PROG", ".83p"));
-  write_text(dir / "PROG.83p", "");
-  EXPECT_EQ(dir / "PROG-1.83p", transfer::unused_name(dir.path.string(), "PROG", ".83p"));
-  write_text(dir / "PROG-1.83p", "");
-  std::filesystem::create_symlink(dir / "nowhere", dir / "PROG-2.83p");  // a dangling link
-  EXPECT_EQ(dir / "PROG-3.83p", transfer::unused_name(dir.path.string(), "PROG", ".83p"));
-}
-
 TEST(ByteChannel, SendWaitsUntilTheCalculatorTakesTheBytes) {
   transfer::ByteQueue q;
   q.push(std::vector<uint8_t>{1, 2, 3});
@@ -139,6 +132,32 @@ TEST(ByteChannel, CancelEndsEveryWait) {
   c.reset_cancel();
   c.from_calc.push(9);
   EXPECT_EQ(9, c.from_calc.pop(10ms));
+}
+
+// A transfer stuck where a cancel cannot reach it (a call that waits in the system) does not
+// keep the link thread's owner, and so the program, from ending: it is left to the process.
+TEST(LinkThread, AJobThatDoesNotEndIsLeftBehindAfterTheWait) {
+  static transfer::ByteChannel channel;  // outlives the job left running
+  static std::atomic<bool> release{false}, finished{false};
+  std::string error;
+  std::unique_ptr<transfer::Link> link = transfer::Link::open(83, channel, error);
+  ASSERT_TRUE(link) << error;
+  auto thread = std::make_unique<transfer::LinkThread>(std::move(link), 200ms);
+  std::future<transfer::Outcome> stuck = thread->post([](transfer::Link&) {
+    while (!release) std::this_thread::sleep_for(1ms);
+    finished = true;
+    return transfer::Outcome{true, "", {}};
+  });
+  std::this_thread::sleep_for(50ms);  // the job runs
+  const auto start = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
+  thread.reset();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ("zelkora: the link's transfer does not end; it is left to end with the program\n", err);
+  release = true;
+  EXPECT_EQ(std::future_status::ready, stuck.wait_for(10s));
+  EXPECT_TRUE(finished);
 }
 
 // A TI-83 of the test's own at the calculator's end of the channel: its directory lists two

@@ -4,13 +4,18 @@
 // hold the variables that went in, and every error a user can cause gives its reason and leaves
 // the calculator running.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
 #include "tests/shell/program.h"
 #include "tests/transfer/harness.h"
@@ -54,9 +59,11 @@ void expect_same(const harness::Var& want, const std::string& file) {
   EXPECT_EQ(want.data, got[0].data) << file;
 }
 
-// Sends in order, then gets by name and all at once into -receive, never over a file there.
+// Sends in order, then gets by name and all at once into -receive, never over a file there;
+// what comes back has the permissions the user's umask gives new files.
 TEST(Options, SendThenGetIntoTheReceiveFolder) {
   const TempDir dir;
+  const mode_t mask = umask(027);
   const auto kinds = vars::kinds(83);
   std::filesystem::create_directory(dir.path / "out");
   write_text(dir / "out/PROG.83p", "a file of the user's");
@@ -67,6 +74,7 @@ TEST(Options, SendThenGetIntoTheReceiveFolder) {
   }
   args.insert(args.end(), {"-get", "PROG", "-get", "Str1", "-get", "all"});
   Program p(dir.path, args);
+  umask(mask);
   const std::string err = wait_for(p, "received out/PROG-2.83p");
   EXPECT_TRUE(p.running()) << err;
   for (const auto& k : kinds)
@@ -80,6 +88,9 @@ TEST(Options, SendThenGetIntoTheReceiveFolder) {
   expect_same(kinds[1].var, dir / "out/A.83n");
   expect_same(kinds[2].var, dir / "out/L\u2081.83l");  // L1 as the calculator writes it
   expect_same(kinds[3].var, dir / "out/Str1-1.83s");
+  struct stat st {};
+  ASSERT_EQ(0, stat((dir / "out/Str1.83s").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
   EXPECT_EQ(0, p.stop());
 }
 
@@ -153,6 +164,71 @@ TEST(OptionErrors, BadFilesAreRefusedAndTheCalculatorRunsOn) {
       << err;
   EXPECT_NE(std::string::npos, err.find("sent good.83p (PROG)\n")) << err;
   expect_same(prog, dir / "out/PROG.83p");
+  EXPECT_EQ(0, p.stop());
+}
+
+// A FIFO to send is refused at once with its reason (opening it would wait for a writer for
+// ever), the sends after it go out, and SIGTERM ends the program as ever.
+TEST(OptionErrors, AFifoIsRefusedAndTheSendsAfterItGoOut) {
+  const TempDir dir;
+  ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, dir / "good.83p"));
+  ASSERT_EQ(0, mkfifo((dir / "pipe.83p").c_str(), 0600));
+  Program p(dir.path, {"83", "-rom", rom(83), "-send", "pipe.83p", "-send", "good.83p"});
+  const std::string err = wait_for(p, "sent good.83p");
+  EXPECT_EQ(0u, err.find("send pipe.83p refused: cannot be read (not a regular file but a FIFO)\n")) << err;
+  EXPECT_NE(std::string::npos, err.find("sent good.83p (PROG)\n")) << err;
+  EXPECT_EQ(0, p.stop());
+  EXPECT_EQ("RAM image saved to: image.83\n", p.out());
+}
+
+// A variable that cannot be written (a full disk) is a failure line with the disk's reason,
+// and leaves no file behind, empty or short.
+TEST(OptionErrors, AFullDiskFailsTheGetAndLeavesNoFile) {
+  const TempDir dir;
+  ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, dir / "prog.83p"));
+  std::filesystem::create_directory(dir.path / "full");
+  std::optional<DiskFull> full(std::in_place, 64);  // less than any calculator file
+  Program p(dir.path, {"83", "-rom", rom(83), "-speed", "0", "-send", "prog.83p", "-get", "all", "-receive", "full"});
+  const std::string err = wait_for(p, "could not fetch");
+  full.reset();
+  EXPECT_NE(std::string::npos,
+            err.find("could not fetch PROG (could not write full/PROG.83p: File too large)\n"))
+      << err;
+  EXPECT_EQ(std::string::npos, err.find("received full/")) << err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path / "full"));
+  p.stop();
+}
+
+// A symbolic link planted in the -receive folder is never followed, not even one planted
+// between the look for a free name and the write: here a program creates and removes a link
+// at the first name over and over while the variable arrives forty times.
+TEST(OptionErrors, ALinkPlantedInTheReceiveFolderIsNeverFollowed) {
+  const TempDir dir;
+  ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, dir / "prog.83p"));
+  std::filesystem::create_directory(dir.path / "out");
+  write_text(dir / "victim.txt", "precious");
+  std::filesystem::create_symlink(dir / "nowhere", dir.path / "out/PROG-1.83p");  // dangling
+  constexpr int GETS = 40;
+  std::vector<std::string> args = {"83", "-rom", rom(83), "-speed", "0", "-send", "prog.83p", "-receive", "out"};
+  for (int i = 0; i < GETS; ++i) args.insert(args.end(), {"-get", "PROG"});
+  std::atomic<bool> stop{false};
+  std::thread planter([&] {
+    const std::string link = dir / "out/PROG.83p", victim = dir / "victim.txt";
+    while (!stop) {
+      if (symlink(victim.c_str(), link.c_str()) == 0) unlink(link.c_str());
+    }
+  });
+  Program p(dir.path, args);
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (count(p.err(), "received") + count(p.err(), "failed") < GETS && p.running() &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  stop = true;
+  planter.join();
+  EXPECT_EQ(GETS, static_cast<int>(count(p.err(), "received "))) << p.err();
+  EXPECT_EQ("precious", read_text(dir / "victim.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "out/PROG-1.83p"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
   EXPECT_EQ(0, p.stop());
 }
 

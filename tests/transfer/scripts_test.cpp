@@ -6,12 +6,16 @@
 // is taken over. A RAM image saved after the transfers still holds them; a failed transfer
 // ends the script with status 2 and its line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/lib/disk_full.h"
 #include "tests/script/run.h"
 #include "tests/transfer/harness.h"
 #include "tests/transfer/vars.h"
@@ -43,6 +47,26 @@ std::string send_each(const TempDir& dir, int model) {
     text += "send " + file_of(model, k) + "\n";
   }
   return text;
+}
+
+std::vector<std::string> names_in(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Standard error without the progress lines a transfer prints while it waits.
+std::string without_progress(const std::string& err) {
+  std::string kept;
+  size_t at = 0;
+  while (at < err.size()) {
+    const size_t end = std::min(err.find('\n', at), err.size()) + 1;
+    const std::string line = err.substr(at, end - at);
+    if (line.rfind("sending ", 0) != 0) kept += line;
+    at = end;
+  }
+  return kept;
 }
 
 void expect_same(int model, const harness::Var& want, const std::string& file) {
@@ -131,6 +155,50 @@ TEST_P(Silent, FailedTransfersEndTheScriptWithTheirLine) {
   EXPECT_FALSE(std::filesystem::exists(dir / "all.8xg"));
 }
 
+// A get that cannot be written (a full disk) fails with the disk's reason and status 2, and
+// the file it was to replace stays as it was; a get into a file that is not regular (a FIFO,
+// a device node) is refused before the calculator is asked, and replaces nothing. None leaves
+// a file of its own behind.
+TEST_P(Silent, GetsThatCannotBeWrittenKeepWhatWasThere) {
+  const int model = GetParam();
+  const std::string p = vars::suffix(model, 'p');
+  const struct {
+    const char* name;
+    std::string target;
+    bool full;
+    std::string err;
+  } cases[] = {
+      {"a full disk", "keep" + p, true, "s.txt:3: get PROG failed: could not write keep" + p + ": File too large\n"},
+      {"a full disk, every variable", "keep" + p, true,
+       "s.txt:3: get all: nothing received; could not fetch PROG (could not write keep" + p +
+           ": File too large)\n"},
+      {"a FIFO", "fifo" + p, false, "s.txt:3: get: cannot write fifo" + p + ": not a regular file but a FIFO\n"},
+      {"a device node", "null" + p, false,
+       "s.txt:3: get: cannot write null" + p + ": not a regular file but a character device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    ASSERT_TRUE(harness::var_file(model, {vars::kinds(model)[0].var}, dir / ("prog" + p)));
+    write_text(dir / ("keep" + p), "a file of the user's");
+    ASSERT_EQ(0, mkfifo((dir / ("fifo" + p)).c_str(), 0600));
+    // A node of the machine's /dev/null, where this test may make one.
+    if (c.target == "null" + p && mknod((dir / c.target).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
+    const std::string every = std::string(c.name).ends_with("every variable") ? "all" : "PROG";
+    write_text(dir / "s.txt", "wait 1s\nsend prog" + p + "\nget " + every + " " + c.target + "\n");
+    const std::vector<std::string> before = names_in(dir);
+    std::optional<DiskFull> full;
+    if (c.full) full.emplace(64);  // less than any calculator file
+    const Ran r = run_zelkora(dir, {std::to_string(model), "-rom", rom(model), "-script", "s.txt"});
+    full.reset();
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ("a file of the user's", read_text(dir / ("keep" + p)));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / ("fifo" + p)));
+    EXPECT_EQ(before, names_in(dir));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Silent, testing::Values(83, 86),
                          [](const auto& info) { return "TI" + std::to_string(info.param); });
 
@@ -170,6 +238,46 @@ TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
 
 INSTANTIATE_TEST_SUITE_P(Models, FromTheCalculator, testing::Values(82, 85),
                          [](const auto& info) { return "TI" + std::to_string(info.param); });
+
+// A scripted run carries out the sends of its command line before it ends, also when its
+// script ends at once; one that fails turns the script's 0 into 2; those that a signal keeps
+// from being carried out are said.
+TEST(CommandLineTransfers, AScriptedRunCarriesThemOutOrSaysWhichWereNot) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* name;
+    std::string rom;
+    std::vector<std::string> sends;
+    std::string script;
+    milliseconds term_after;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a script that ends at once", rom(83), {"prog.83p"}, "", milliseconds(0), 0, "sent prog.83p (PROG)\n"},
+      {"a script that quits", rom(83), {"prog.83p"}, "quit\n", milliseconds(0), 0, "sent prog.83p (PROG)\n"},
+      {"a send that fails", rom(83), {"text.83p", "prog.83p"}, "", milliseconds(0), 2,
+       "send text.83p refused: not a calculator file\nsent prog.83p (PROG)\n"},
+      {"a signal before they are carried out", std::string(ZELKORA_FIRMWARE_DIR) + "/ti83_nolink.rom",
+       {"prog.83p", "prog.83p"}, "wait 100000s\n", milliseconds(1500), 2,
+       "s.txt:1: stopped by SIGINT or SIGTERM; the RAM image is not saved\n"
+       "send prog.83p cancelled: Zelkora ended\n"
+       "send prog.83p not carried out: Zelkora ended\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, dir / "prog.83p"));
+    write_text(dir / "text.83p", "PRINT 1\n");
+    write_text(dir / "s.txt", c.script);
+    std::vector<std::string> args = {"83", "-rom", c.rom, "-script", "s.txt"};
+    for (const std::string& f : c.sends) args.insert(args.end(), {"-send", f});
+    RunOptions o;
+    o.term_after = c.term_after;
+    const Ran r = run_zelkora(dir, args, o);
+    EXPECT_EQ(c.status, r.status) << r.err;
+    EXPECT_EQ(c.err, without_progress(r.err));
+  }
+}
 
 std::string model_name(const testing::TestParamInfo<int>& info) {
   return "TI" + std::to_string(info.param);

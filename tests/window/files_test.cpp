@@ -136,9 +136,11 @@ TEST(Png, NeverReplacesAFileAndLeavesNothingWhenItFails) {
   EXPECT_FALSE(std::filesystem::exists(dir / "big.png"));
 }
 
-// load_png reads back what write_png wrote, a grey PNG with alpha from ImageMagick as an
-// independent writer, and says which file is missing or no PNG.
-TEST(Png, LoadReadsAnyPngAndNamesTheFileItCannotRead) {
+Result<Picture> load_png(const std::string& path) { return decode_png(read_text(path), path); }
+
+// decode_png reads back what write_png wrote, a grey PNG with alpha from ImageMagick as an
+// independent writer, and says which file is no PNG.
+TEST(Png, DecodeReadsAnyPngAndNamesTheFileItCannotRead) {
   TempDir dir;
   Picture p(5, 3);
   for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = {static_cast<uint8_t>(i * 17), 200, static_cast<uint8_t>(255 - i), 255};
@@ -163,9 +165,13 @@ TEST(Png, LoadReadsAnyPngAndNamesTheFileItCannotRead) {
   const Result<Picture> text = load_png(dir / "text.png");
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error().rfind("cannot read " + dir / "text.png" + ": ", 0), 0u) << text.error();
-  const Result<Picture> missing = load_png(dir / "none.png");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "cannot read " + dir / "none.png" + ": No such file or directory");
+  // The size is asked before the pixels take memory.
+  const Result<Picture> refused = decode_png(
+      read_text(dir / "ours.png"), "ours.png", [](int w, int h) -> std::optional<std::string> {
+        return "refused at " + std::to_string(w) + " x " + std::to_string(h);
+      });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "refused at 5 x 3");
 }
 
 TEST(NumberedNames, OnePastTheHighestNumberOfTheStem) {

@@ -2,13 +2,14 @@
 // hit testing, and where the LCD and keypad sit in a window of any size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 #include <string>
 
-#include "machine/keypad.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "tests/machine/model.h"
 #include "window/help.h"
 #include "window/keypad_layout.h"
@@ -222,26 +223,68 @@ TEST(WindowLayout, LargestWholeScaleThatFitsCentredWithBars) {
   }
 }
 
-TEST(WindowLayout, StartScaleFitsTwoThirdsOfTheDesktopAndIsAtLeast4) {
+TEST(WindowLayout, StartSizeIsTheLargestScaleThatFitsTheDesktopWithTheKeypadWhileItFits) {
   struct Case {
+    const char* name;
     int lcd_width;
     bool keypad;
-    Size desktop;
-    int scale;
+    Size extra;  // the menu bar
+    Size room;   // the desktop's usable area less the window's frame
+    StartSize start;
   };
   const Case cases[] = {
-      {96, true, {1920, 1080}, 4},   // 3 would fit: at least 4
-      {96, true, {1024, 768}, 4},
-      {96, true, {2560, 1440}, 5},   // 960 / 182
-      {96, true, {3840, 2160}, 7},   // 1440 / 182
-      {128, true, {3840, 2160}, 7},
-      {96, false, {1920, 1080}, 10},  // 720 / 68
-      {128, false, {1920, 1200}, 9},  // 1280 / 132
+      {"TI-83 on 1024 x 768 with the menu bar", 96, true, {0, 21}, {1024, 768}, {4, true}},
+      {"TI-83 on a 1366 x 768 laptop, panel and title bar",
+       96,
+       true,
+       {0, 21},
+       {1366, 768 - 32 - 30},
+       {3, true}},
+      {"TI-83 on 800 x 600", 96, true, {0, 21}, {800, 600}, {3, true}},
+      {"TI-86 on 800 x 600", 128, true, {0, 21}, {800, 600}, {3, true}},
+      {"one pixel short of 4x", 96, true, {0, 21}, {400, 748}, {3, true}},
+      {"exactly 4x", 96, true, {0, 21}, {400, 749}, {4, true}},
+      {"TI-83 on 3840 x 2160: the largest", 96, true, {0, 21}, {3840, 2160}, {11, true}},
+      {"the cap", 96, true, {0, 0}, {10000, 10000}, {16, true}},
+      {"640 x 480: no keypad fits, the LCD alone", 96, true, {0, 21}, {640, 480}, {6, false}},
+      {"a tiny desktop: the LCD alone at 1x whatever", 128, true, {0, 21}, {100, 60}, {1, false}},
+      {"LCD alone asked for", 96, false, {0, 21}, {1920, 1080}, {15, false}},
+      {"a side area beside it", 96, true, {300, 21}, {700, 768}, {4, true}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(start_scale(c.lcd_width, c.keypad, c.desktop), c.scale)
-        << c.lcd_width << (c.keypad ? " with" : " without") << " keypad on " << c.desktop.w << "x" << c.desktop.h;
+    EXPECT_EQ(start_size(c.lcd_width, c.keypad, c.extra, c.room, 16), c.start) << c.name;
+    const Size face = face_size(c.lcd_width, c.start.keypad, c.start.scale);
+    if (c.start.scale > 1) {
+      EXPECT_LE(face.w + c.extra.w, c.room.w) << c.name;
+      EXPECT_LE(face.h + c.extra.h, c.room.h) << c.name;
+    }
   }
+}
+
+TEST(WindowLayout, PlacedCentredAndNeverLeftOfOrAboveTheUsableArea) {
+  struct Case {
+    const char* name;
+    Size size;
+    Rect usable;
+    Borders frame;
+    Point at;
+  };
+  const Case cases[] = {
+      {"centred", {400, 749}, {0, 0, 1024, 768}, {}, {312, 9}},
+      {"a panel at the top, a title bar",
+       {300, 567},
+       {0, 32, 1366, 736},
+       {28, 2, 2, 2},
+       {533, 32 + 28 + 69}},
+      {"exactly the height", {300, 600}, {0, 0, 800, 600}, {}, {250, 0}},
+      {"too tall: at the top, never above", {400, 749}, {0, 0, 800, 600}, {30, 0, 0, 0}, {200, 30}},
+      {"too wide on a second screen: at its left edge",
+       {900, 500},
+       {1024, 0, 800, 600},
+       {},
+       {1024, 50}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(place_window(c.size, c.usable, c.frame), c.at) << c.name;
 }
 
 TEST(WindowLayout, WindowPointsHitKeysOnlyOnTheKeypad) {
@@ -269,8 +312,19 @@ TEST(Help, EveryKeyHasItsPcKeysAndEveryHotkeyIsListed) {
       EXPECT_EQ(shown[k.label], pc_keys_text(pad, k));
       EXPECT_NE(pc_keys_text(pad, k), "") << k.name;
     }
-    for (const Hotkey& h : HOTKEYS) EXPECT_EQ(shown[h.key], h.action);
+    for (const Hotkey& h : HOTKEYS) {
+      // Tab runs unthrottled only where it is no calculator key (MORE on the TI-85/86).
+      const bool here = !(h.code == KEY_TAB && (model == 85 || model == 86));
+      EXPECT_EQ(shown.count(hotkey_keys(h)), here ? 1u : 0u) << hotkey_keys(h);
+      if (here) {
+        EXPECT_EQ(shown[hotkey_keys(h)], h.action);
+      }
+    }
   }
+  const Hotkey* f11 = std::find_if(std::begin(HOTKEYS), std::end(HOTKEYS),
+                                   [](const Hotkey& h) { return std::string(h.key) == "F11"; });
+  ASSERT_NE(f11, std::end(HOTKEYS));
+  EXPECT_EQ(hotkey_keys(*f11), "F11, Alt+Q");
   const KeypadLayout& pad = *keypad_layout(83);
   EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "2ND")]), "Shift");
   EXPECT_EQ(pc_keys_text(pad, pad.keys[*find_key(pad, "DIV")]), "M, /, KP /");

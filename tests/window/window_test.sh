@@ -6,7 +6,7 @@
 # Screen's PNG files against the BMP snapshot of the same moment.
 # The frame view (-frame, the old look): the calculator's picture in the whole frame, keys
 # pressed on the PC keyboard, the snapshot hotkey, and leaving with F11 or SIGTERM with the RAM
-# image written. Exit 77 (skipped) when Xvfb or xdotool is missing.
+# image written, and when the X server goes away. Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
 #   window_test.sh ZELKORA PATTERN.ASM [view|frame]
 # With a part, only its checks run, each part a test of its own so that they run side by side:
@@ -121,8 +121,8 @@ count_colour() {  # x y w h colour
 if part view; then
 # --- the start: the LCD and the keypad at 4x on a 1024 x 768 desktop -----------------------------------
 start_zelkora
-[ "${WIDTH}x$HEIGHT" = 400x728 ] && pass "the window starts as the LCD and keypad at 4x" \
-  || fail "the window starts at ${WIDTH}x$HEIGHT, want 400x728"
+[ "${WIDTH}x$HEIGHT" = 400x749 ] && pass "the window starts as the menu bar, the LCD and keypad at 4x" \
+  || fail "the window starts at ${WIDTH}x$HEIGHT, want 400x749"
 calculator_layout 96 1
 check_lcd "at the start"
 
@@ -209,11 +209,11 @@ for size in "700 760 4" "1000 560 3" "330 700 3"; do
   calculator_layout 96 1
   [ "$SCALE" = "$3" ] || fail "resized to $1 x $2: the layout gives ${SCALE}x, want $3x"
   check_lcd "resized to $1 x $2"
-  is "$(level 0 0)" black && is "$(level $((LCD_X - 2 * SCALE - 1)) $((HEIGHT / 2)))" black \
+  is "$(level 0 "$MENU_BAR")" black && is "$(level $((LCD_X - 2 * SCALE - 1)) $((HEIGHT / 2)))" black \
     && is "$(level $((LCD_X + 98 * SCALE)) $((HEIGHT / 2)))" black \
     && pass "resized to $1 x $2: black bars beside the calculator" || fail "resized to $1 x $2: no black bars"
 done
-xdotool windowsize "$WID" 400 728
+xdotool windowsize "$WID" 400 749
 sleep 0.8
 window_size
 calculator_layout 96 1
@@ -237,22 +237,22 @@ shoot
 xdotool key Num_Lock
 sleep 0.6
 window_size
-[ "${WIDTH}x$HEIGHT" = 400x272 ] && pass "Num Lock hides the keypad: the LCD alone at 4x" \
-  || fail "Num Lock: the window is ${WIDTH}x$HEIGHT, want 400x272"
+[ "${WIDTH}x$HEIGHT" = 400x293 ] && pass "Num Lock hides the keypad: the LCD alone at 4x" \
+  || fail "Num Lock: the window is ${WIDTH}x$HEIGHT, want 400x293"
 calculator_layout 96 0
 check_lcd "without the keypad"
 xdotool key Num_Lock
 sleep 0.6
 window_size
-[ "${WIDTH}x$HEIGHT" = 400x728 ] && pass "Num Lock again shows the keypad" \
-  || fail "Num Lock again: the window is ${WIDTH}x$HEIGHT, want 400x728"
+[ "${WIDTH}x$HEIGHT" = 400x749 ] && pass "Num Lock again shows the keypad" \
+  || fail "Num Lock again: the window is ${WIDTH}x$HEIGHT, want 400x749"
 leave_f12 "calculator view"
 
 fi
 
 if part frame; then
 # --- the options: -scale, -nokeypad --------------------------------------------------------------------
-for case in "-scale 5 -nokeypad|500x340|0" "-scale 3|300x546|1" "-nokeypad|600x408|0"; do
+for case in "-scale 5 -nokeypad|500x361|0" "-scale 3|300x567|1" "-nokeypad|1000x701|0"; do
   IFS='|' read -r options want keypad <<< "$case"
   # shellcheck disable=SC2086
   start_zelkora $options
@@ -268,7 +268,7 @@ fi
 start_frame() {
   start_zelkora -frame
   OX=$(((WIDTH - 320 * SCALE) / 2))
-  OY=$(((HEIGHT - 200 * SCALE) / 2))
+  OY=$((MENU_BAR + (HEIGHT - MENU_BAR - 200 * SCALE) / 2))
 }
 
 # The red level of screen pixel (row, column) of the 320 x 200 frame, at the middle of its
@@ -298,7 +298,7 @@ check_picture() {  # label
 if part frame; then
 # --- the picture, keys, snapshot, F11 ---------------------------------------------------------------
 start_frame
-[ "${WIDTH}x$HEIGHT" = 640x400 ] && pass "-frame: the whole frame at 2x, as before" || fail "-frame: ${WIDTH}x$HEIGHT, want 640x400"
+[ "${WIDTH}x$HEIGHT" = 640x421 ] && pass "-frame: the whole frame at 2x below the menu bar" || fail "-frame: ${WIDTH}x$HEIGHT, want 640x421"
 check_picture "-frame, cold start"
 
 # Enter, keypad +, W, slash and Backspace: group 1 bits 0, 1, 2, 4, 6 (columns 71, 70, 69, 67, 65).
@@ -355,6 +355,27 @@ kill -TERM "$ZELKORA_PID"
 wait_exit
 [ "$status" = 0 ] && grep -q '^RAM image saved to: image.83$' out.txt \
   && pass "SIGTERM in the window saves and leaves" || fail "SIGTERM: status $status, stdout: $(cat out.txt)"
+
+# --- the X server goes away under the window: the calculator is kept as at a signal ---------------
+# (Xlib would end the process at once: no image, the GIF unfinished, the lock left behind.)
+rm -f image.83
+start_frame
+xdotool key Scroll_Lock
+said '^Recording the LCD to ' || fail "Scroll Lock: no recording started; stdout: $(cat out.txt)"
+sleep 0.5
+stop_xvfb
+wait_exit
+[ "$status" = 0 ] && grep -q '^RAM image saved to: image.83$' out.txt \
+  && grep -q '^zelkora: the display went away' err.txt \
+  && pass "the display gone: says so, saves and leaves" \
+  || fail "the display gone: status $status, stdout: $(cat out.txt), stderr: $(cat err.txt)"
+[ -f image.83 ] && [ "$(stat -c %s image.83)" -eq 33580 ] \
+  && pass "the display gone: a whole image" || fail "the display gone: no 33580-byte image.83"
+gif=$(sed -n 's/^Recording written to \(.*\): .*/\1/p' out.txt)
+[ -n "$gif" ] && [ "$(head -c 6 "$gif")" = GIF89a ] && [ "$(tail -c 1 "$gif" | od -An -tx1 | tr -d ' ')" = 3b ] \
+  && pass "the display gone: the GIF finished" || fail "the display gone: no finished GIF; stdout: $(cat out.txt)"
+ls -a | grep -q '^\.zelkora-.*\.lock$' && fail "the display gone: the image's lock file is left" \
+  || pass "the display gone: no lock file left"
 
 fi
 

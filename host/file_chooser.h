@@ -1,0 +1,52 @@
+// file_chooser.h: the desktop's own file chooser, run as zenity in a process of its own, so
+// that the calculator and its window run on while the user chooses.
+//
+// Offers zenity_available (zenity on PATH), FileChooser::start and poll, and check_typed_path
+// (what is wrong with a path typed in the window's own fall-back, for each kind of choice).
+// Calls posix_spawn, waitpid and the file system.
+//
+//   start: zenity --file-selection [--multiple | --directory | --save --confirm-overwrite]
+//          stdout -> a pipe read without waiting, stderr -> /dev/null (GTK's warnings)
+//   poll:  still running | the paths chosen (exit 0) | cancelled (exit 1) | failed (else)
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/window.h"
+
+// zenity on PATH (ZELKORA_FILE_CHOOSER=typed asks for the window's own typed path instead).
+bool zenity_available();
+
+class FileChooser {
+ public:
+  // The chooser running; nullptr when it could not be started.
+  static std::unique_ptr<FileChooser> start(Window::Choose kind, const std::string& title,
+                                            const std::string& start);
+  ~FileChooser();  // a chooser still open is closed
+  FileChooser(const FileChooser&) = delete;
+  FileChooser& operator=(const FileChooser&) = delete;
+
+  struct Outcome {
+    bool failed = false;             // zenity could not show its dialog
+    std::vector<std::string> paths;  // none: cancelled
+  };
+  // Nothing while the user is still choosing.
+  std::optional<Outcome> poll();
+
+ private:
+  FileChooser() = default;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string read_;
+};
+
+// What is wrong with a typed path for a choice of that kind, as the dialog says it under the
+// field; "" when it will do. A leading ~/ stands for the home directory.
+std::string check_typed_path(Window::Choose kind, const std::string& path);
+// The path as the program uses it: ~/ expanded.
+std::string typed_path(const std::string& path);

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The real program on Zelkora's own firmware in a real window on a virtual X server, on all
+# four models: keys typed at 25 a second (and a burst of them at once) give the LCD that a
+# script's `type` and `press` give, none lost; the window fits the screen it starts on: on an
+# 800 x 600 screen it lies wholly inside with the whole calculator, and on a 640 x 480 one it
+# shows the LCD alone.
+# Exit 77 (skipped) when Xvfb or xdotool is missing.
+#
+#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR
+set -uo pipefail
+
+ZELKORA=$(readlink -f "$1")
+FIRMWARE=$(readlink -f "$2")
+. "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+skip_without Xvfb xdotool
+require_tools xwd convert cmp
+
+ZELKORA_PID=
+kill_at_exit ZELKORA_PID
+suppress_x_leaks
+make_work_dir
+export SDL_AUDIODRIVER=dummy
+
+lcd_width() { case $1 in 82 | 83) echo 96 ;; *) echo 128 ;; esac; }
+
+start_zelkora() {  # model option...
+  local model=$1
+  shift
+  "$ZELKORA" "$model" -rom "$FIRMWARE/ti$model.rom" "$@" > out.txt 2> err.txt &
+  ZELKORA_PID=$!
+  focus_window "$(title_of "$model")"
+}
+
+leave() {
+  xdotool key F12
+  wait_exit
+  [ "$status" = 0 ] || fail "F12: status $status, stderr: $(tail -3 err.txt)"
+}
+
+# ============================ the window on small screens ===========================================
+# Wholly inside the screen, and with the keypad where its smallest scale fits.
+for screen in 800x600 640x480; do
+  start_xvfb "$screen"
+  sw=${screen%x*} sh=${screen#*x}
+  for model in 82 83 85 86; do
+    rm -f "image.$model"
+    start_zelkora "$model"
+    eval "$(xdotool getwindowgeometry --shell "$WID")"
+    scale=$((WIDTH / ($(lcd_width "$model") + 4)))
+    rows=$(((HEIGHT - MENU_BAR) / scale))
+    what="TI-$model on $screen: ${WIDTH}x$HEIGHT at ($X, $Y)"
+    [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$sw" ] && [ $((Y + HEIGHT)) -le "$sh" ] \
+      && pass "$what: wholly on the screen" || fail "$what: not wholly on the screen"
+    if [ "$screen" = 800x600 ]; then
+      [ "$rows" = 182 ] && [ "$scale" -ge 3 ] && pass "$what: the whole calculator at ${scale}x" \
+        || fail "$what: $rows LCD pixels high at ${scale}x, want the LCD and keypad (182)"
+    else
+      [ "$rows" = 68 ] && pass "$what: the LCD alone at ${scale}x" \
+        || fail "$what: $rows LCD pixels high at ${scale}x, want the LCD alone (68)"
+    fi
+    leave
+  done
+  stop_xvfb
+done
+
+# ============================ typing ================================================================
+start_xvfb
+
+# The LCD's home screen (below the status line, whose tick count runs on real time) as 0 for a
+# dark pixel and 255 for a light one, from a picture of the LCD at any whole scale.
+home_screen() {  # picture width out.gray
+  convert "$1" -sample "${2}x64!" -crop "${2}x56+0+8" +repage -colorspace gray -threshold 40% -depth 8 "gray:$3"
+}
+
+# The window's LCD now, into window.gray.
+shoot_home() {  # width
+  xwd -silent -id "$WID" > shot.xwd &&
+    convert xwd:shot.xwd -crop "$(($1 * SCALE))x$((64 * SCALE))+$LCD_X+$LCD_Y" +repage shot-lcd.png &&
+    home_screen shot-lcd.png "$1" window.gray
+}
+
+# Up to 10 seconds for the window's home screen to match the script's.
+shows_reference() {  # width
+  for _ in $(seq 50); do
+    shoot_home "$1" && cmp -s window.gray reference.gray && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+for model in 82 83 85 86; do
+  width=$(lcd_width "$model")
+  rm -f "image.$model"
+  # What a script's keys give, from a fresh calculator.
+  printf 'wait 1s\ntype 1234567\npress ENTER\nwait 1s\nscreenshot reference.png\n' > keys.txt
+  "$ZELKORA" "$model" -rom "$FIRMWARE/ti$model.rom" -script keys.txt > /dev/null 2> err.txt \
+    || { fail "TI-$model: the script: $(cat err.txt)"; continue; }
+  home_screen reference.png "$width" reference.gray
+
+  # Typed at 25 keys a second in the window.
+  start_zelkora "$model"
+  calculator_layout "$width" 1
+  sleep 1  # the firmware starts up
+  xdotool type --delay 40 1234567
+  xdotool key Return
+  shows_reference "$width" && pass "TI-$model: 1234567 typed at 25 keys a second and Enter: the script's LCD" \
+    || fail "TI-$model: typed at 25 keys a second, the home screen differs from the script's"
+
+  # The same again, every key down and up at once: a burst faster than any scan.
+  xdotool key BackSpace BackSpace
+  sleep 0.5
+  xdotool key 1 2 3 4 5 6 7 Return
+  shows_reference "$width" && pass "TI-$model: a burst of keys, all down and up at once: none lost" \
+    || fail "TI-$model: after a burst, the home screen differs from the script's"
+  leave
+done
+
+finish

@@ -1,0 +1,369 @@
+#!/usr/bin/env bash
+# The real program on Zelkora's TI-83 firmware in a real window on a virtual X server: each Alt
+# shortcut does what its hotkey does (the files appear, the RAM image is saved while the
+# calculator runs on, the overlay shows, Alt+Q ends with the image saved), and its letter never
+# reaches the calculator; Tab held runs unthrottled; a menu item chosen with the mouse, from
+# the menu bar or the right click's menu, does what its shortcut does; a question asks before
+# the calculator's state is lost; a file given through the typed-path dialog is sent, one
+# chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
+# Exit 77 (skipped) when Xvfb or xdotool is missing.
+#
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|menus]
+# With a part, only its checks run, each part a test of its own so that they run side by side.
+set -uo pipefail
+
+ZELKORA=$(readlink -f "$1")
+FIRMWARE=$(readlink -f "$2")
+PROG=$(readlink -f "$3")
+PART=${4:-all}
+part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
+. "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+skip_without Xvfb xdotool
+require_tools xwd convert
+
+ZELKORA_PID=
+kill_at_exit ZELKORA_PID
+AT_EXIT='exec 3>&- 2> /dev/null'  # the end of the terminal's input, before the kill
+suppress_x_leaks
+make_work_dir
+start_xvfb
+export SDL_AUDIODRIVER=dummy
+umask 022
+cp "$FIRMWARE/ti83.rom" ti83.rom
+cp "$PROG" prog.83p
+mkdir nozenity  # a PATH without the desktop's file chooser
+
+NORMAL=$(title_of 83)
+
+# --- waiting for what the program does ---------------------------------------------------------------
+# Up to 10 seconds for each condition, so that a loaded machine only makes the test slower.
+eventually() {  # command...
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+title_matches() { xdotool getwindowname "$WID" | grep -qE "$1"; }
+said_out() { grep -qxF "$1" out.txt; }
+said_err() { grep -qxF "$1" err.txt; }
+has_size() { window_size && [ "${WIDTH}x$HEIGHT" = "$1" ]; }
+exists() { [ -s "$1" ]; }
+running() { kill -0 "$ZELKORA_PID" 2> /dev/null; }
+
+# The program with its terminal a pipe held open here (the monitor reads it), the window
+# focused; ZELKORA_ENV, when set, is the program's environment added to this one.
+ZELKORA_ENV=()
+start_zelkora() {  # option...
+  rm -f terminal && mkfifo terminal
+  env "${ZELKORA_ENV[@]}" "$ZELKORA" 83 "$@" < terminal > out.txt 2> err.txt &
+  ZELKORA_PID=$!
+  exec 3> terminal
+  focus_window "$NORMAL"
+  calculator_layout 96 1
+  sleep 1  # the firmware starts up
+  EMPTY_ENTRY=$(lcd_rows 8 15)
+}
+
+leave() {
+  xdotool key F12
+  wait_exit
+  exec 3>&-
+  [ "$status" = 0 ] || fail "F12: status $status, stderr: $(tail -3 err.txt)"
+}
+
+# A key held long enough for the firmware's keypad scan to see it.
+tap() {
+  for k in "$@"; do
+    xdotool keydown "$k"
+    sleep 0.08
+    xdotool keyup "$k"
+    sleep 0.1
+  done
+}
+
+# The LCD's pixels in rows FIRST to LAST, one character each (# dark, . light), from a shot.
+lcd_rows() {  # first last
+  xwd -silent -id "$WID" > shot.xwd &&
+    convert xwd:shot.xwd -crop "$((96 * SCALE))x$((64 * SCALE))+$LCD_X+$LCD_Y" +repage -sample '96x64!' \
+      -crop "96x$(($2 - $1 + 1))+0+$1" +repage -colorspace gray -threshold 40% -depth 8 gray:- |
+    od -An -v -tu1 | tr -s ' ' '\n' | grep -v '^$' | sed 's/^0$/#/; s/^255$/./' | tr -d '\n'
+}
+# The entry line (the home screen's first text row) holds nothing but the cursor, as at the
+# start (EMPTY_ENTRY, taken by start_zelkora).
+entry_empty() { [ "$(lcd_rows 8 15)" = "$EMPTY_ENTRY" ]; }
+# The status line's tick count moves: the calculator runs.
+ticking() {
+  local a
+  a=$(lcd_rows 0 7)
+  sleep 0.3
+  [ "$a" != "$(lcd_rows 0 7)" ]
+}
+
+# The middle of a menu's title on the bar and of its n-th item (0 the first, separators
+# counted in `seps` above it), in window pixels: DejaVu Sans at 15 pixels, items 19 apart from
+# the bar's 21 down.
+declare -A MENU_X=([File]=23 [Emulation]=83 [View]=148 [Tools]=198)
+menu_item() {  # menu n seps
+  xdotool mousemove --window "$WID" "${MENU_X[$1]}" 10 click 1
+  sleep 0.4
+  xdotool mousemove --window "$WID" $((MENU_X[$1] + 40)) $((36 + 19 * $2 + 4 * $3))
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+}
+
+# ================================ the Alt shortcuts ===================================================
+if part shortcuts; then
+start_zelkora
+
+# Alt+S as Page Up: the image saved, the calculator runs on.
+xdotool key alt+s
+eventually exists image.83 && [ "$(stat -c %s image.83)" = 33580 ] && running && ticking \
+  && pass "Alt+S saves the RAM image while the calculator runs on" \
+  || fail "Alt+S: $(ls -l); stderr: $(cat err.txt)"
+before=$(stat -c %.9Y image.83 2> /dev/null)
+sleep 0.1
+xdotool key Prior
+saved_again() { [ "$(stat -c %.9Y image.83)" != "$before" ]; }
+eventually saved_again && pass "Page Up saves it as well" || fail "Page Up saved nothing"
+
+# Alt+L as Page Down: the saved state again (and L, which is ")" on the TI-83, not typed).
+tap 9
+xdotool key alt+l
+eventually entry_empty && pass "Alt+L reloads the image: the 9 typed after the save is gone" \
+  || fail "Alt+L: the entry still holds something"
+tap 9
+xdotool key Next
+eventually entry_empty && pass "Page Down does the same" || fail "Page Down: the entry still holds something"
+
+# Alt+K as Num Lock (K is "(" on the TI-83: not typed); Alt+M hides the menu bar.
+xdotool key alt+k
+eventually has_size 400x293 && pass "Alt+K hides the keypad" || fail "Alt+K: ${WIDTH}x$HEIGHT, want 400x293"
+xdotool key alt+k
+eventually has_size 400x749 && pass "Alt+K again shows it" || fail "Alt+K again: ${WIDTH}x$HEIGHT"
+xdotool key alt+m
+eventually has_size 400x728 && pass "Alt+M hides the menu bar" || fail "Alt+M: ${WIDTH}x$HEIGHT, want 400x728"
+xdotool key alt+m
+eventually has_size 400x749 && pass "Alt+M again shows it" || fail "Alt+M again: ${WIDTH}x$HEIGHT"
+entry_empty && pass "the letters of the shortcuts never reached the calculator" || fail "the entry line holds keys"
+
+# Alt+H as Pause: the overlay veils the LCD.
+lower_lcd_dark() { [ "$(lcd_rows 40 63 | tr -cd '#' | wc -c)" -gt 1500 ]; }
+lower_lcd_light() { ! lower_lcd_dark; }
+xdotool key alt+h
+eventually lower_lcd_dark && pass "Alt+H shows the help overlay" || fail "Alt+H: no overlay"
+xdotool key alt+h
+eventually lower_lcd_light && pass "Alt+H again hides it" || fail "Alt+H again: the overlay stays"
+
+# Alt+P as Print Screen, Alt+B as Home.
+xdotool key alt+p
+eventually said_out "Snapshot written to snapshot-0001.png and snapshot-0001-4x.png" \
+  && pass "Alt+P writes the PNG snapshots and says so" || fail "Alt+P: stdout: $(cat out.txt)"
+xdotool key alt+b
+eventually exists snapshot.bmp && [ "$(stat -c %s snapshot.bmp)" = 832 ] \
+  && pass "Alt+B writes the BMP snapshot" || fail "Alt+B: $(ls)"
+
+# Alt+G as Scroll Lock: a GIF with the user's usual permissions.
+xdotool key alt+g
+eventually title_matches " - recording recording-0001.gif$" && pass "Alt+G starts a GIF recording" \
+  || fail "Alt+G: title $(xdotool getwindowname "$WID")"
+sleep 0.5
+xdotool key alt+g
+gif_written() { grep -q '^Recording written to recording-0001.gif: ' out.txt; }
+eventually gif_written && title_matches "$NORMAL" \
+  && pass "Alt+G again stops it" || fail "Alt+G again: stdout: $(cat out.txt)"
+[ "$(stat -c %a recording-0001.gif)" = 644 ] && [ "$(stat -c %a snapshot-0001.png)" = 644 ] \
+  && pass "the GIF's mode is 644 under umask 022, as the PNG's" \
+  || fail "modes: GIF $(stat -c %a recording-0001.gif), PNG $(stat -c %a snapshot-0001.png)"
+
+# Alt+R as Caps Lock: a key recording.
+xdotool key alt+r
+eventually title_matches "recording to record-0001.txt \(Caps Lock stops\)$" \
+  && pass "Alt+R starts a key recording" || fail "Alt+R: title $(xdotool getwindowname "$WID")"
+tap 5
+xdotool key alt+r
+eventually said_out "Recorded record-0001.txt; replay it with:" && grep -q '^hold 5$' record-0001.txt \
+  && pass "Alt+R again ends it, with the key pressed" || fail "Alt+R again: $(cat out.txt)"
+tap BackSpace
+
+# Alt+T: unthrottled, and real speed again; Tab held: unthrottled while held.
+xdotool key alt+t
+eventually title_matches "^Zelkora TI-83 - Pause: help - unthrottled [0-9.]+x$" \
+  && pass "Alt+T runs unthrottled; the title says how fast" || fail "Alt+T: title $(xdotool getwindowname "$WID")"
+xdotool key alt+t
+eventually title_matches "$NORMAL" && pass "Alt+T again: real speed" || fail "Alt+T again: $(xdotool getwindowname "$WID")"
+xdotool keydown Tab
+eventually title_matches " - unthrottled" && pass "Tab held runs unthrottled" || fail "Tab held: title $(xdotool getwindowname "$WID")"
+xdotool keyup Tab
+eventually title_matches "$NORMAL" && pass "Tab let go: real speed" || fail "Tab let go: $(xdotool getwindowname "$WID")"
+
+# Alt+D: the debugger's panes beside the calculator, which stops; Alt+D again hides them and the
+# calculator runs on.
+xdotool key alt+d
+eventually title_matches '^Zelkora TI-83 - stopped in the debugger \(Alt\+C continues\)$' \
+  && pass "Alt+D opens the debugger's panes" || fail "Alt+D: title $(xdotool getwindowname "$WID")"
+xdotool key alt+d
+eventually title_matches "$NORMAL" && pass "Alt+D again: the panes go, the calculator runs on" \
+  || fail "Alt+D again: $(xdotool getwindowname "$WID")"
+
+leave
+fi
+
+# ================================ the dialogs ==========================================================
+if part dialogs; then
+# Alt+O: the typed path, as where no file chooser is installed (ZELKORA_FILE_CHOOSER=typed).
+ZELKORA_ENV=(ZELKORA_FILE_CHOOSER=typed)
+start_zelkora
+ZELKORA_ENV=()
+# Alt+O, the path typed in the window's dialog and Enter: the file is sent.
+send_typed() {  # what
+  xdotool key alt+o
+  sleep 0.5
+  xdotool type --delay 20 "$WORK/prog.83p"
+  xdotool key Return
+  eventually said_err "sent $WORK/prog.83p (PROG)" && pass "$1" || fail "$1: stderr: $(cat err.txt)"
+}
+send_typed "Alt+O: a path typed in the window's dialog is sent"
+entry_empty && pass "what was typed in the dialog never reached the calculator" || fail "the entry line holds keys"
+xdotool key alt+o
+sleep 0.5
+xdotool type --delay 20 "$WORK/no-such.83p"
+xdotool key Return
+sleep 0.3
+xdotool key Escape
+sleep 0.5
+! grep -q 'no-such' err.txt && running && pass "a path to nothing is refused in the dialog, Escape cancels" \
+  || fail "a wrong path: stderr: $(cat err.txt)"
+
+# Alt+E arms a receive for the next variable: the program just sent goes back from the
+# firmware's table (Y=, ENTER) into the current directory; MODE goes home again.
+xdotool key alt+e
+eventually said_out "Receive armed: the next variable the calculator sends goes to the current directory" \
+  || fail "Alt+E: stdout: $(cat out.txt)"
+tap F1 Return
+eventually grep -q '^received .*PROG\.83p$' err.txt && [ -s PROG.83p ] \
+  && pass "Alt+E: the variable the calculator sends next is received" \
+  || fail "Alt+E: stderr: $(cat err.txt); $(ls)"
+tap Escape
+eventually entry_empty || fail "MODE after the table: the home screen did not come back"
+
+# File > Save as and Open a RAM image through the typed path; Emulation > Cold start. The field
+# starts with the image's name: Ctrl+A, and the typing replaces it.
+type_path() {  # path
+  sleep 0.5
+  xdotool key ctrl+a
+  sleep 0.3
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+}
+menu_item File 3 0  # Save as...
+type_path "$WORK/first"
+eventually said_out "RAM image saved to: $WORK/first.83" && [ -s first.83 ] \
+  && pass "File > Save as saves the image under the name typed, with the model's suffix" \
+  || fail "Save as: stdout: $(cat out.txt); stderr: $(cat err.txt)"
+tap 7
+menu_item File 3 0
+type_path "$WORK/second.83"
+eventually said_out "RAM image saved to: $WORK/second.83" || fail "Save as second.83: $(cat out.txt)"
+menu_item File 1 0  # Open a RAM image...
+type_path "$WORK/first.83"
+sleep 0.5
+xdotool key Return  # Save and open
+eventually said_out "RAM image $WORK/first.83 loaded" && eventually entry_empty \
+  && pass "File > Open a RAM image asks first, saves, and opens the one typed" \
+  || fail "Open a RAM image: stdout: $(cat out.txt); stderr: $(cat err.txt)"
+tap 5
+menu_item Emulation 2 1  # Cold start...
+sleep 0.5
+xdotool key Return
+eventually said_out "Cold start: the calculator starts afresh" && eventually entry_empty \
+  && pass "Emulation > Cold start asks first and starts the calculator afresh" \
+  || fail "Cold start: stdout: $(cat out.txt)"
+
+# Alt+Q as F11: the way out with the image saved.
+rm -f first.83
+xdotool key alt+q
+wait_exit
+exec 3>&-
+[ "$status" = 0 ] && said_out "RAM image saved to: $WORK/first.83" && [ "$(stat -c %s first.83)" = 33580 ] \
+  && pass "Alt+Q ends with the RAM image saved" || fail "Alt+Q: status $status, stdout: $(cat out.txt)"
+
+# --- the typed path where zenity is not on PATH, and zenity itself ----------------------------------
+ZELKORA_ENV=(PATH="$WORK/nozenity")
+start_zelkora
+ZELKORA_ENV=()
+send_typed "without zenity on PATH the dialog asks for a path"
+leave
+
+if command -v zenity > /dev/null; then
+  start_zelkora
+  xdotool key alt+o
+  ZW=$(timeout 10 xdotool search --sync --name '^Send files to the calculator$' | head -1)
+  if [ -n "$ZW" ]; then
+    xdotool windowfocus --sync "$ZW"
+    sleep 1  # GTK's chooser reads its folder first
+    xdotool key ctrl+l  # the location field
+    sleep 0.5
+    xdotool type --delay 30 "$WORK/prog.83p"
+    sleep 0.5
+    xdotool key Return
+    eventually said_err "sent $WORK/prog.83p (PROG)" && pass "a file chosen in zenity's chooser is sent" \
+      || fail "zenity: stderr: $(cat err.txt)"
+  else
+    fail "Alt+O: zenity's chooser did not appear"
+  fi
+  xdotool windowfocus --sync "$WID"
+  leave
+fi
+
+fi
+
+# ================================ the menus with the mouse ============================================
+if part menus; then
+start_zelkora
+rm -f image.83 snapshot*.png snapshot.bmp
+
+menu_item File 2 0  # Save the RAM image
+eventually exists image.83 && running && pass "File > Save the RAM image saves it, as Alt+S does" \
+  || fail "File > Save: $(ls)"
+menu_item Tools 0 0  # PNG snapshot
+eventually said_out "Snapshot written to snapshot-0001.png and snapshot-0001-4x.png" \
+  && pass "Tools > PNG snapshot writes the PNGs, as Alt+P does" || fail "Tools > PNG: stdout: $(cat out.txt)"
+menu_item View 1 0  # Keypad
+eventually has_size 400x293 && pass "View > Keypad hides the keypad, as Alt+K does" \
+  || fail "View > Keypad: ${WIDTH}x$HEIGHT"
+menu_item View 1 0
+eventually has_size 400x749 || fail "View > Keypad again: ${WIDTH}x$HEIGHT"
+calculator_layout 96 1
+
+# The right click's menu: the same menus, each a submenu (clicked near the left edge, so that
+# the submenus open to its right).
+xdotool mousemove --window "$WID" 20 400 click 3
+sleep 0.4
+xdotool mousemove --window "$WID" 60 $((415 + 3 * 19)) click 1  # Tools
+sleep 0.4
+xdotool mousemove --window "$WID" 190 $((415 + 3 * 19 + 2 * 19))  # BMP snapshot
+sleep 0.3
+xdotool click 1
+eventually exists snapshot.bmp && pass "right click > Tools > BMP snapshot writes it, as Alt+B does" \
+  || fail "right click > Tools > BMP: $(ls)"
+
+# Quit without saving asks first: Escape keeps the calculator, the answer leaves.
+menu_item File 9 2  # Quit without saving...
+sleep 0.3
+xdotool key Escape
+sleep 0.5
+running && pass "File > Quit without saving asks first; Escape keeps the calculator running" \
+  || fail "it quit without asking"
+menu_item File 9 2
+sleep 0.3
+xdotool key Return
+wait_exit
+[ "$status" = 0 ] && said_out "RAM image not saved" && pass "... and Enter quits without saving" \
+  || fail "quit without saving: status $status, stdout: $(cat out.txt)"
+exec 3>&-
+fi
+
+[ "$failures" -eq 0 ] || echo "stderr: $(cat err.txt)"
+finish
