@@ -266,7 +266,7 @@ Z80_INLINE void jump_if(C& c, bool taken) {
   if (taken)
     jp(c);
   else
-    c.pc = uint16_t(c.pc + 2);
+    c.skip(2);
 }
 HANDLER(jp_nz) { jump_if(c, if_nz(c)); }
 HANDLER(jp_z) { jump_if(c, if_z(c)); }
@@ -289,7 +289,7 @@ Z80_INLINE void jr_if(C& c, bool taken) {
   if (taken)
     jr(c);
   else
-    c.pc = uint16_t(c.pc + 1);
+    c.skip(1);
 }
 HANDLER(jr_nz) { jr_if(c, if_nz(c)); }
 HANDLER(jr_z) { jr_if(c, if_z(c)); }
@@ -311,7 +311,7 @@ Z80_INLINE void call_if(C& c, bool taken) {
   if (taken)
     call(c);
   else
-    c.pc = uint16_t(c.pc + 2);
+    c.skip(2);
 }
 HANDLER(call_nz) { call_if(c, if_nz(c)); }
 HANDLER(call_z) { call_if(c, if_z(c)); }
@@ -328,7 +328,10 @@ HANDLER(ret) {
 }
 template <class C>
 Z80_INLINE void ret_if(C& c, bool taken) {
-  if (taken) ret(c);
+  if (taken)
+    ret(c);
+  else
+    c.skip(0);
 }
 HANDLER(ret_nz) { ret_if(c, if_nz(c)); }
 HANDLER(ret_z) { ret_if(c, if_z(c)); }

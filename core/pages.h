@@ -49,6 +49,9 @@ constexpr uint64_t CLOCK_FETCH = uint64_t(1) << 32;
 constexpr uint32_t CLOCK_BIAS = 0x80000000u;
 constexpr uint64_t fetch_cost(int cycles) { return CLOCK_FETCH - uint64_t(int64_t(cycles)); }
 extern FetchTable fetch_main, fetch_cb, fetch_ed, fetch_xx;
+// Moves on whenever Z80_SetWaitStates changes the tables, so that what was taken from them
+// (the decoded run's charges) is taken again.
+extern int cycle_tables_version;
 
 #define HANDLER(name) \
   template <class C>  \
@@ -85,9 +88,26 @@ struct PeriodState {
 };
 extern PeriodState period;
 
+// A run begins a period unless one is open, and ends it when its budget is spent (refilled
+// for the next).
+inline void begin_period() {
+  if (period.open) return;
+  period.open = true;
+  period.ei_window = false;
+  period.zero_cost_left = 2 * Z80_IPeriod;
+  Z80_Running = 1;
+  InitTables();
+}
+
+inline void end_period() {
+  period.open = false;
+  Z80_ICount += Z80_IPeriod;
+}
+
 // The checks of the fast run: none, compiled to nothing.
 struct Unchecked {
   static constexpr bool checked = false;
+  static constexpr bool decoded = false;
   void access(int, unsigned, int) {}
 };
 
@@ -201,7 +221,9 @@ struct Cpu {
     }
   }
   Z80_INLINE void write8(uint16_t address, unsigned v) {
-    if constexpr (Host::plain_memory) {
+    if constexpr (Checks::decoded) {
+      checks.write(address, v & 0xFF);
+    } else if constexpr (Host::plain_memory) {
       Host::write(address, int(v & 0xFF));
       checks.access(Z80_WRITE, address, int(v & 0xFF));
     } else {
@@ -218,10 +240,25 @@ struct Cpu {
     sync_in();
   }
 
+  // The next byte of the instruction: read at PC, or in the decoded run (core/decoded.h) taken
+  // from the decoded instruction, which holds the bytes that follow its opcodes.
   Z80_INLINE uint8_t fetch() {
-    uint8_t v = read8(uint16_t(pc));
-    ++pc;
-    return v;
+    if constexpr (Checks::decoded) {
+      return checks.operand();
+    } else {
+      uint8_t v = read8(uint16_t(pc));
+      ++pc;
+      return v;
+    }
+  }
+  // A jump, call or return not taken: steps over its operand. The decoded run, whose PC is
+  // past the whole instruction already, notes which way the branch went.
+  Z80_INLINE void skip(unsigned n) {
+    if constexpr (Checks::decoded) {
+      checks.taken = false;
+    } else {
+      pc = uint16_t(pc + n);
+    }
   }
   Z80_INLINE uint16_t fetch16() {
     unsigned lo = fetch();
@@ -253,6 +290,18 @@ struct Cpu {
     return v;
   }
 };
+
+// The 256 cells of a page, M(h, l) for opcode 0xhl.
+// clang-format off
+#define Z80_CELLS(M, h) \
+  M(h, 0) M(h, 1) M(h, 2) M(h, 3) M(h, 4) M(h, 5) M(h, 6) M(h, 7) \
+  M(h, 8) M(h, 9) M(h, A) M(h, B) M(h, C) M(h, D) M(h, E) M(h, F)
+#define Z80_GRID(M) \
+  Z80_CELLS(M, 0) Z80_CELLS(M, 1) Z80_CELLS(M, 2) Z80_CELLS(M, 3) \
+  Z80_CELLS(M, 4) Z80_CELLS(M, 5) Z80_CELLS(M, 6) Z80_CELLS(M, 7) \
+  Z80_CELLS(M, 8) Z80_CELLS(M, 9) Z80_CELLS(M, A) Z80_CELLS(M, B) \
+  Z80_CELLS(M, C) Z80_CELLS(M, D) Z80_CELLS(M, E) Z80_CELLS(M, F)
+// clang-format on
 
 // --- dispatch ------------------------------------------------------------------------------
 

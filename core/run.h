@@ -25,6 +25,7 @@
 #include "core/page_ed.h"
 #include "core/page_index.h"
 #include "core/page_main.h"
+#include "core/decoded.h"
 
 namespace z80core {
 
@@ -33,32 +34,6 @@ template <class C>
 Z80_INLINE bool period_spent(const C& c) {
   return c.budget_spent() && !c.ei_window;
 }
-
-inline void begin_period() {
-  if (period.open) return;
-  period.open = true;
-  period.ei_window = false;
-  period.zero_cost_left = 2 * Z80_IPeriod;
-  Z80_Running = 1;
-  InitTables();
-}
-
-inline void end_period() {
-  period.open = false;
-  Z80_ICount += Z80_IPeriod;
-}
-
-// The 256 cells of a page, M(h, l) for opcode 0xhl.
-// clang-format off
-#define Z80_CELLS(M, h) \
-  M(h, 0) M(h, 1) M(h, 2) M(h, 3) M(h, 4) M(h, 5) M(h, 6) M(h, 7) \
-  M(h, 8) M(h, 9) M(h, A) M(h, B) M(h, C) M(h, D) M(h, E) M(h, F)
-#define Z80_GRID(M) \
-  Z80_CELLS(M, 0) Z80_CELLS(M, 1) Z80_CELLS(M, 2) Z80_CELLS(M, 3) \
-  Z80_CELLS(M, 4) Z80_CELLS(M, 5) Z80_CELLS(M, 6) Z80_CELLS(M, 7) \
-  Z80_CELLS(M, 8) Z80_CELLS(M, 9) Z80_CELLS(M, A) Z80_CELLS(M, B) \
-  Z80_CELLS(M, C) Z80_CELLS(M, D) Z80_CELLS(M, E) Z80_CELLS(M, F)
-// clang-format on
 
 // Only an EI that enables interrupts holds the period open for the instruction after it; the
 // fast run asks at that one label, and the window is closed again before the next fetch (so
@@ -77,9 +52,10 @@ Z80_INLINE bool holds_period_open(const C& c) {
 // to predict and the compiler keeps PC in a register through the whole loop. Marked hot: the
 // compiler would otherwise take the opcodes of the prefix pages, each 1/65536 of the loop by
 // its guess, for cold code and call the host's memory functions there instead of inlining
-// them. Never inlined (its table of labels is a static), so Z80_RunPeriod calls it.
+// them. Never inlined (its table of labels is a static), so Z80_RunPeriod calls it. A host
+// that declares its memory (core/decoded.h) runs decoded blocks instead (run_period, below).
 template <class Host>
-[[gnu::hot, gnu::noinline]] void run_period() {
+[[gnu::hot, gnu::noinline]] void run_interpreted() {
   using C = Cpu<Host, Unchecked>;
   begin_period();
   C c;
@@ -113,9 +89,19 @@ done:
 #undef Z80_LABEL
 }
 
+template <class Host>
+void run_period() {
+  if constexpr (DecodedHost<Host>) {
+    run_decoded<Host>();
+  } else {
+    run_interpreted<Host>();
+  }
+}
+
 // The checks of Z80_RunChecked: the first marked access of the instruction under way.
 struct Checked {
   static constexpr bool checked = true;
+  static constexpr bool decoded = false;
   const Z80_Checks* marks;
   int access_kind;
   unsigned address;

@@ -212,7 +212,10 @@ constinit FetchTable fetch_main = fetch_costs(kCyclesMain), fetch_cb = fetch_cos
 
 }  // namespace z80core
 
+int z80core::cycle_tables_version = 0;
+
 void Z80_SetWaitStates(int n) {
+  ++cycle_tables_version;
   for (int i = 0; i < 256; ++i) {
     cycles_main[i] += n;
     cycles_cb[i] += n;

@@ -103,7 +103,10 @@ MemoryArrays memory_arrays = {
 uint8_t (&ROM)[ROM_BYTES] = memory_arrays.rom;
 uint8_t (&RAM)[RAM_BYTES] = memory_arrays.ram;
 
+uint32_t memory_map_version;
+
 void RefreshPaging() {
+  ++memory_map_version;
   for (uint32_t w = 0; w < 4; ++w) {
     const uint32_t offset = Address(w * MEM_PAGE_BYTES);
     const uint32_t at = w * MEM_PAGE_BYTES;

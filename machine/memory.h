@@ -22,6 +22,7 @@ struct MemoryArrays {
   uint8_t rom_sink[MEM_PAGE_BYTES];  // writes into a ROM window land here; nothing reads it
 };
 extern MemoryArrays memory_arrays;
+extern uint32_t memory_map_version;  // moves on with every RefreshPaging
 
 // A byte of CPU address a, 0..FFFF.
 [[gnu::always_inline]] inline int memory_read_cpu(uint32_t a) {
@@ -42,9 +43,23 @@ extern MemoryArrays memory_arrays;
 
 // The core's access to the calculator, for its run functions (core/run.h): what Z80_RDMEM,
 // Z80_WRMEM, Z80_In and Z80_Out do, with the memory accesses inline; the ports are calls. The
-// core's addresses are always within 0..FFFF.
+// core's addresses are always within 0..FFFF. Memory is one array in four windows of 16 KB,
+// which only the paging ports change (and never memory itself), so the fast run decodes it
+// (core/decoded.h).
 struct CalculatorAccess {
   static constexpr bool plain_memory = true;
+  static constexpr bool decoded = true;
+  static constexpr uint32_t memory_bytes = sizeof(MemoryArrays);
+  static constexpr unsigned window_bytes = MEM_PAGE_BYTES;
+  static constexpr bool paged = true;
+  static uint8_t* memory() { return reinterpret_cast<uint8_t*>(&memory_arrays); }
+  static uint32_t read_offset(unsigned address) {
+    return memory_arrays.read_window[address >> 14] + address;
+  }
+  static uint32_t write_offset(unsigned address) {
+    return memory_arrays.write_window[address >> 14] + address;
+  }
+  static uint32_t map_version() { return memory_map_version; }
   static int read(int address) { return memory_read_cpu(static_cast<uint32_t>(address)); }
   static void write(int address, int value) {
     memory_write_cpu(static_cast<uint32_t>(address), value);

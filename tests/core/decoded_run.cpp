@@ -1,0 +1,5 @@
+// decoded_run.cpp: the fast run compiled for the decoded run's test host (decoded_host.h).
+#include "core/run.h"
+#include "tests/core/decoded_host.h"
+
+void Z80_RunPeriod() { z80core::run_period<decoded_test::TestHost>(); }

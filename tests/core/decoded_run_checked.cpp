@@ -1,0 +1,9 @@
+// decoded_run_checked.cpp: the checked run and the interrupt step for the decoded run's test
+// host; the checked run is the interpreter the decoded run is compared with.
+#include "core/run.h"
+#include "tests/core/decoded_host.h"
+
+Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps) {
+  return z80core::run_checked<decoded_test::TestHost>(checks, steps);
+}
+void Z80_AcceptInterrupt(int v) { z80core::accept_interrupt<decoded_test::TestHost>(v); }

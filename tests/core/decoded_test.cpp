@@ -1,0 +1,365 @@
+// decoded_test.cpp: the decoded run (Z80_RunPeriod for a host that declares its memory) gives
+// what the interpreter (Z80_RunChecked with nothing marked) gives, pass for pass: the same
+// registers and budget after every period, the same callbacks with the same record at each,
+// the same memory. On the benchmark's workloads, on random code in paged memory, and on code
+// that changes itself or the map under it.
+#include "core/decoded.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "tests/core/decoded_host.h"
+
+namespace decoded_test {
+
+Memory memory;
+uint32_t read_window[4], write_window[4];
+uint32_t map_version;
+std::vector<Event> events;
+Behaviour behaviour;
+
+void map(unsigned window, unsigned page) {
+  const uint32_t at = window * kPage;
+  page &= kPages - 1;
+  read_window[window] = page * kPage - at;
+  write_window[window] = (page < 2 ? uint32_t(offsetof(Memory, sink)) : page * kPage) - at;
+  ++map_version;
+}
+
+namespace {
+
+uint32_t in_state, interrupt_state;
+
+uint32_t next(uint32_t& state) {
+  state = state * 1103515245u + 12345u;
+  return state >> 8;
+}
+
+void log(char kind, int port, int value) { events.push_back({kind, port, value, R, Z80_ICount}); }
+
+}  // namespace
+}  // namespace decoded_test
+
+using namespace decoded_test;
+
+int Z80_RDMEM(int a) { return TestHost::read(a & 0xFFFF); }
+void Z80_WRMEM(int a, int v) { TestHost::write(a & 0xFFFF, v); }
+
+int Z80_In(int port) {
+  const int v = int(next(in_state) & 0xFF);
+  log('i', port, v);
+  if (port == 0x7F && behaviour.port_7f_changes_registers) {
+    R.PC.W = uint16_t(R.PC.W + 2);
+    R.BC.W ^= 0x1111;
+    R.AF.B.l ^= 0xFF;
+    Z80_ICount -= 20;
+  }
+  return v;
+}
+
+void Z80_Out(int port, int value) {
+  log('o', port, value);
+  if ((port & 0xFC) == 0x10) map(unsigned(port & 3), unsigned(value));
+}
+
+int Z80_Interrupt() {
+  int v = Z80_INT_NONE;
+  if (behaviour.interrupt_seed != 0) {
+    const uint32_t r = next(interrupt_state);
+    switch (r % 8) {
+      case 0:
+        v = Z80_INT_NMI;
+        break;
+      case 1:
+      case 2:
+      case 3:
+        v = 0xFF;
+        break;
+      case 4:
+        v = int(r >> 8 & 0xFF);
+        break;
+      default:
+        break;
+    }
+  }
+  log('n', 0, v);
+  return v;
+}
+
+// ED FE: the host puts A at HL (a write the CPU does not make) and moves on.
+void Z80_Patch(Z80_RegisterSet* regs) {
+  log('p', 0, 0);
+  TestHost::write(regs->HL.W, regs->AF.B.h);
+}
+void Z80_Reti() { log('r', 0, 0); }
+void Z80_Retn() { log('e', 0, 0); }
+
+namespace {
+
+// The state after each period.
+struct Period {
+  Z80_RegisterSet regs;
+  int icount;
+  bool operator==(const Period& o) const { return regs == o.regs && icount == o.icount; }
+};
+
+struct Outcome {
+  std::vector<Period> periods;
+  std::vector<Event> events;
+  std::vector<uint8_t> memory;
+};
+
+using Prepare = std::function<void()>;
+
+// Runs `periods` periods from the state `setup` makes, decoded or interpreted.
+Outcome run(const Prepare& setup, int periods, bool decoded) {
+  Z80_Reset();
+  R.Refresh = 0;
+  for (unsigned w = 0; w < 4; ++w) map(w, 2 + w);
+  behaviour = {};
+  setup();
+  in_state = behaviour.in_seed;
+  interrupt_state = behaviour.interrupt_seed;
+  events.clear();
+  Outcome out;
+  for (int p = 0; p < periods; ++p) {
+    if (decoded) {
+      Z80_RunPeriod();
+    } else {
+      while (!Z80_RunChecked(nullptr, 0).period_ended) {
+      }
+    }
+    Z80_AcceptInterrupt(Z80_Interrupt());
+    out.periods.push_back({R, Z80_ICount});
+  }
+  out.events = std::move(events);
+  out.memory.assign(memory.pages, memory.pages + sizeof memory.pages);
+  return out;
+}
+
+std::string record(const Z80_RegisterSet& r, int icount) {
+  char s[200];
+  std::snprintf(s, sizeof s,
+                "PC %04X AF %04X BC %04X DE %04X HL %04X IX %04X IY %04X SP %04X R %08X "
+                "IFF %u%u IM %u halted %u budget %d",
+                r.PC.W, r.AF.W, r.BC.W, r.DE.W, r.HL.W, r.IX.W, r.IY.W, r.SP.W, r.Refresh, r.IFF1,
+                r.IFF2, r.IM, r.Halted, icount);
+  return s;
+}
+
+// Both runs from the same state agree on everything; the first difference is reported.
+void expect_same_runs(const Prepare& setup, int periods, const std::string& what) {
+  const Outcome expected = run(setup, periods, false);
+  const Outcome actual = run(setup, periods, true);
+  for (int p = 0; p < periods; ++p) {
+    const Period &e = expected.periods[p], &a = actual.periods[p];
+    if (e == a) continue;
+    ADD_FAILURE() << what << ": after period " << p << "\n  interpreted "
+                  << record(e.regs, e.icount) << "\n  decoded     " << record(a.regs, a.icount);
+    return;
+  }
+  for (size_t i = 0; i < std::min(expected.events.size(), actual.events.size()); ++i) {
+    const Event &e = expected.events[i], &a = actual.events[i];
+    if (e == a) continue;
+    ADD_FAILURE() << what << ": callback " << i << "\n  interpreted " << e.kind << " " << e.port
+                  << " " << e.value << " " << record(e.regs, e.icount) << "\n  decoded     "
+                  << a.kind << " " << a.port << " " << a.value << " " << record(a.regs, a.icount);
+    return;
+  }
+  EXPECT_EQ(expected.events.size(), actual.events.size()) << what;
+  for (size_t i = 0; i < expected.memory.size(); ++i) {
+    if (expected.memory[i] == actual.memory[i]) continue;
+    ADD_FAILURE() << what << ": memory at page " << i / kPage << " offset " << std::hex << i % kPage
+                  << ": " << int(expected.memory[i]) << " interpreted, " << int(actual.memory[i])
+                  << " decoded";
+    return;
+  }
+}
+
+class DecodedRun : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_period = Z80_IPeriod; }
+  void TearDown() override {
+    Z80_IPeriod = saved_period;
+    Z80_Reset();
+  }
+  int saved_period;
+};
+
+// Puts bytes at a CPU address through the current map (ROM pages included).
+void put(uint16_t at, const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned a = (at + i) & 0xFFFF;
+    memory.pages[TestHost::read_offset(a)] = bytes[i];
+  }
+}
+
+std::vector<uint8_t> file(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(DecodedRun, RunsTheBenchmarkWorkloadsAsTheInterpreter) {
+  for (const char* name : {WORKLOAD_BIN, EXERCISER_BIN}) {
+    const std::vector<uint8_t> program = file(name);
+    ASSERT_GT(program.size(), 0x100u) << name;
+    for (int period : {50000, 997}) {
+      Z80_IPeriod = period;
+      expect_same_runs(
+          [&] {
+            std::memset(memory.pages, 0, sizeof memory.pages);
+            put(0, program);
+            Z80_ICount = Z80_IPeriod;
+            behaviour.interrupt_seed = 0;
+          },
+          period == 50000 ? 60 : 3000,
+          std::string(name) + " in periods of " + std::to_string(period));
+    }
+  }
+}
+
+// Random bytes in all eight pages, random maps and registers, short periods, interrupts of
+// every kind: every opcode and prefix, code that writes over code, jumps across windows, ports
+// that switch pages under the code.
+TEST_F(DecodedRun, RandomCodeRunsAsTheInterpreter) {
+  const uint64_t flushes = z80core::code_cache<TestHost>.flushes;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    Z80_IPeriod = 300 + int(seed % 7) * 111;
+    expect_same_runs(
+        [seed] {
+          uint32_t s = seed;
+          for (auto& b : memory.pages) b = uint8_t(next(s));
+          for (unsigned w = 0; w < 4; ++w) map(w, next(s));
+          for (Z80_Word* w : {&R.AF, &R.BC, &R.DE, &R.HL, &R.IX, &R.IY, &R.SP, &R.PC, &R.AltAF,
+                              &R.AltBC, &R.AltDE, &R.AltHL})
+            w->W = uint16_t(next(s));
+          R.IM = next(s) % 3;
+          R.IFF1 = R.IFF2 = next(s) & 1;
+          R.I = next(s) & 0xFF;
+          R.Refresh = next(s);
+          Z80_ICount = int(next(s) % unsigned(Z80_IPeriod)) + 1;
+          behaviour.in_seed = seed;
+          behaviour.interrupt_seed = seed;
+          behaviour.port_7f_changes_registers = seed % 2 == 0;
+        },
+        120, "seed " + std::to_string(seed));
+    if (HasFailure()) return;
+  }
+  // So much random code fills the cache: it was emptied and filled again.
+  EXPECT_GT(z80core::code_cache<TestHost>.flushes, flushes);
+}
+
+struct Program {
+  const char* name;
+  std::function<void()> setup;
+};
+
+// Code at 8000h (window 2, RAM page 4) unless a program says otherwise; each ends in a HALT.
+TEST_F(DecodedRun, CodeThatChangesItselfOrItsMapRunsAsItIsNow) {
+  const Program programs[] = {
+      {"an LDIR that copies over its own opcode",
+       [] {
+         put(0x8000, {0x21, 0x00, 0x90,  // LD HL,9000h
+                      0x11, 0x09, 0x80,  // LD DE,8009h: the LDIR
+                      0x01, 0x04, 0x00,  // LD BC,4
+                      0xED, 0xB0,        // LDIR: its ED becomes 3E, LD A,B0h
+                      0x76});
+         put(0x9000, {0x3E, 0x42, 0x00, 0x00});
+       }},
+      {"a store into the operand of the next instruction",
+       [] {
+         put(0x8000, {0x3E, 0x07, 0x32, 0x06, 0x80, 0x06, 0x00, 0x76});
+       }},
+      {"a store into the next instruction through another window on the same page",
+       [] {
+         map(1, 4);  // 4000h-7FFFh shows the page of 8000h-BFFFh too
+         put(0x8000, {0x3E, 0x3C, 0x32, 0x05, 0x40, 0x00, 0x76});  // LD (4005h),A: 8005h too
+       }},
+      {"a store into a ROM window, which the code reads on unchanged",
+       [] {
+         map(1, 1);
+         put(0x4000, {0x3E, 0x3C, 0x32, 0x05, 0x40, 0x00, 0x76});
+         R.PC.W = 0x4000;
+       }},
+      {"an OUT that maps another page under the code",
+       [] {
+         map(1, 5);
+         put(0x4000, {0x3E, 0x06, 0xD3, 0x11, 0x06, 0x44, 0x76});  // OUT (11h),A: page 6
+         map(1, 6);
+         put(0x4004, {0x06, 0x66, 0x76});
+         map(1, 5);
+         R.PC.W = 0x4000;
+       }},
+      {"instructions across the ends of windows",
+       [] {
+         map(1, 6);
+         map(2, 3);
+         put(0x7FFE, {0x21, 0x34});              // LD HL,1234h, its last byte in another page
+         put(0x8000, {0x12, 0xC3, 0xFF, 0xFF});  // then JP FFFFh
+         put(0xFFFF, {0xDD});                    // DD at FFFF, 21 at 0000: LD IX,nn
+         map(0, 2);
+         put(0x0000, {0x21, 0x78, 0x56, 0x76});
+         R.PC.W = 0x7FFE;
+       }},
+      {"ED FE, whose hook writes the code after it, run before",
+       [] {
+         put(0x8000, {0x21, 0x0C, 0x80,  // LD HL,800Ch
+                      0x3E, 0x3C,        // LD A,3Ch: INC A
+                      0x18, 0x03,        // JR 800Ah
+                      0x3E, 0x04,        // 8007: LD A,04h: INC B, the second time round
+                      0x00,              // NOP
+                      0xED, 0xFE,        // 800A: the hook puts A at 800Ch
+                      0x00,              // 800C: INC A, then INC B
+                      0xFE, 0x3D,        // CP 3Dh
+                      0x28, 0xF6,        // JR Z,8007h
+                      0x76});
+       }},
+      {"a port whose callback changes PC, registers and the budget",
+       [] {
+         put(0x8000, {0xDB, 0x7F, 0x00, 0x00, 0x04, 0x76});  // IN A,(7Fh) skips two NOPs
+         behaviour.port_7f_changes_registers = true;
+       }},
+      {"a loop that rewrites its own jump each time round",
+       [] {
+         // 8000: INC A; LD (8005h),A, the displacement of the DJNZ after it
+         put(0x8000, {0x3C, 0x32, 0x05, 0x80, 0x10, 0xFA, 0x3E, 0x00, 0x76});
+         R.BC.W = 0x0800;
+       }},
+  };
+  for (const Program& p : programs) {
+    for (int period : {50000, 7}) {
+      Z80_IPeriod = period;
+      expect_same_runs(
+          [&] {
+            std::memset(memory.pages, 0, sizeof memory.pages);
+            R.PC.W = 0x8000;
+            R.SP.W = 0xF000;
+            p.setup();
+            Z80_ICount = Z80_IPeriod;
+          },
+          period == 7 ? 40 : 2, std::string(p.name) + " in periods of " + std::to_string(period));
+    }
+  }
+}
+
+// Code decoded while every fetch cost one wait state more is run at the new cost once the
+// wait states change back.
+TEST_F(DecodedRun, NewWaitStatesReachDecodedCode) {
+  const Prepare setup = [] {
+    std::memset(memory.pages, 0, sizeof memory.pages);
+    put(0x8000, {0x06, 0x10, 0x3C, 0x10, 0xFD, 0x18, 0xF9});  // LD B,16; INC A; DJNZ; JR
+    R.PC.W = 0x8000;
+    Z80_ICount = Z80_IPeriod;
+  };
+  Z80_SetWaitStates(1);
+  run(setup, 3, true);
+  Z80_SetWaitStates(-1);
+  expect_same_runs(setup, 3, "after the wait states changed");
+}
+
+}  // namespace
