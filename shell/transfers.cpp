@@ -73,27 +73,13 @@ std::optional<std::string> wait_until_ready(transfer::Link& link,
   return why;
 }
 
-// A directory of our own beside `file`, removed with what is left in it: a received variable
-// is written there and renamed over the file, so a failed get leaves the file as it was.
-struct Scratch {
-  std::filesystem::path path;
-  explicit Scratch(const std::string& file) {
-    std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    std::string pattern =
-        (parent.empty() ? std::string(".") : parent.string()) + "/.zelkora-get-XXXXXX";
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-};
+// A received variable is written into a directory of our own beside the file the script named
+// (host/files.h: ScratchDirectory) and renamed over it, so a failed get leaves the file as it
+// was.
 
 // A message about a file in the scratch directory names the file the script asked for.
-std::string as_named(std::string message, const Scratch& scratch, const std::string& file) {
-  const std::string dir = scratch.path.string();
+std::string as_named(std::string message, const ScratchDirectory& scratch, const std::string& file) {
+  const std::string& dir = scratch.path();
   for (size_t at; (at = message.find(dir)) != std::string::npos;) {
     const size_t end = message.find(": ", at);
     message.replace(at, (end == std::string::npos ? message.size() : end) - at, file);
@@ -123,10 +109,10 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
   std::error_code ec;
   if (o.kind == TransferOrder::GetAll && std::filesystem::is_directory(o.file, ec))
     return link.get_all(o.file);  // a file for each variable, as -get all writes them
-  const Scratch scratch(o.file);
-  if (scratch.path.empty())
+  const ScratchDirectory scratch(o.file, "get");
+  if (scratch.path().empty())
     return failed(verb + " failed: cannot write beside " + o.file + ": " + std::strerror(errno));
-  const std::string dir = scratch.path.string();
+  const std::string& dir = scratch.path();
   Outcome got = receive                           ? link.receive(dir, RECEIVE_WAIT)
                 : o.kind == TransferOrder::GetAll ? link.get_all(dir)
                                                   : link.get(o.what, dir);
@@ -137,7 +123,7 @@ Outcome get_into(transfer::Link& link, const TransferOrder& o) {
     return failed(verb + ": the calculator holds no variable; " + o.file + " is not written");
   std::string made = got.files.front();
   if (o.kind == TransferOrder::GetAll || got.files.size() > 1) {
-    made = (scratch.path / "all").string();
+    made = scratch.path() + "/all";
     if (const std::optional<std::string> why = transfer::write_group(got.files, made)) {
       uintmax_t bytes = 0;
       for (const std::string& f : got.files) bytes += std::filesystem::file_size(f, ec);
