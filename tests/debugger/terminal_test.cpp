@@ -155,9 +155,10 @@ TEST(Terminal, TabCompletesSymbols) {
   args.insert(args.end(), {"-symbols", kSymbolFile});
   Terminal t(dir, args);
   ASSERT_TRUE(t.shows(kAtBoot + "\n: ")) << t.text();
+  // The breakpoint lands on main ("mai" alone is no symbol and no number). How libedit redraws
+  // the completed word (in full, or from the cursor on) depends on how fast the keys come.
   t.type("b mai\t\r");
-  EXPECT_TRUE(t.shows("\nBreak 1: exec ")) << t.text();
-  EXPECT_NE(t.text().find(" main\n"), std::string::npos) << t.text();
+  EXPECT_TRUE(t.shows("\nBreak 1: exec 00A3 main\n")) << t.text();
   // The firmware's names that begin with "sc" in any case, in the order of its symbol file.
   std::string names;
   std::istringstream sym(read_text(kSymbolFile));
