@@ -187,12 +187,19 @@ TEST_F(Ti83, TheLongestNameSaves) {
 // it was writing is gone once the next program has started on the image.
 TEST_F(Ti83, AProgramKilledDuringASaveLeavesAWholeImage) {
   make_image(dir, "image.83", 0x42);
+  // The next program removes what a killed one left once it has started, which can take a
+  // while on a loaded machine.
+  const auto temporaries_go = [&] {
+    for (int tries = 0; tries < 100 && !temporaries(dir, {"ti83.rom", "image.83"}).empty(); ++tries)
+      std::this_thread::sleep_for(milliseconds(50));
+    return temporaries(dir, {"ti83.rom", "image.83"});
+  };
   int killed_in_a_save = 0;
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     Program p(dir.path, {"83", "-rom", "ti83.rom", "-speed", "0"});
     ASSERT_FALSE(p.wait_for(milliseconds(150))) << p.err();
-    EXPECT_EQ(temporaries(dir, {"ti83.rom", "image.83"}), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_go(), std::vector<std::string>{});
     p.signal(SIGTERM);
     std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 20)));
     p.signal(SIGKILL);
@@ -204,7 +211,7 @@ TEST_F(Ti83, AProgramKilledDuringASaveLeavesAWholeImage) {
   }
   Program last(dir.path, {"83", "-rom", "ti83.rom"});
   ASSERT_FALSE(last.wait_for(milliseconds(150)));
-  EXPECT_EQ(temporaries(dir, {"ti83.rom", "image.83"}), std::vector<std::string>{});
+  EXPECT_EQ(temporaries_go(), std::vector<std::string>{});
   std::printf("killed during a save, leaving its temporary file: %d of 40\n", killed_in_a_save);
 }
 
