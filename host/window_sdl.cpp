@@ -2,7 +2,6 @@
 // and the drawn keypad from its mouse events; the menus, dialogs and side area drawn by the
 // ImGui layer over it.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "host/imgui_layer.h"
 #include "host/system.h"
 #include "host/window.h"
+#include "host/x11.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "window/scene.h"
@@ -364,8 +364,8 @@ struct Window::Sdl {
 
 // --- a display that goes away ----------------------------------------------------------------------
 // When the X server ends (or its connection breaks), Xlib calls its I/O error handler and then
-// ends the process, which would lose the calculator. Ours runs the front end's handler first;
-// Xlib is asked for by name in the library SDL already loaded, so nothing links it.
+// ends the process, which would lose the calculator. Ours runs the front end's handler first
+// (host/x11.h).
 namespace {
 std::function<void()> display_lost;
 
@@ -380,12 +380,9 @@ int on_x_io_error(void*) {
 }
 
 void catch_display_loss() {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (!x11) return;
   using IoErrorHandler = int (*)(void*);
   using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-  if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(on_x_io_error);
-  dlclose(x11);  // only drops the count this call took: SDL keeps the library loaded
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(x11_function("XSetIOErrorHandler"))) set(on_x_io_error);
 }
 }  // namespace
 
@@ -638,7 +635,10 @@ void Window::release_keys() {
   sdl_->mouse_code = 0;
 }
 
-void Window::set_title(const std::string& title) { SDL_SetWindowTitle(sdl_->window, title.c_str()); }
+void Window::set_title(const std::string& title) {
+  SDL_SetWindowTitle(sdl_->window, title.c_str());
+  x11_plain_title(sdl_->window, title.c_str());
+}
 
 int Window::scale() const { return sdl_->scene->scale(); }
 

@@ -54,6 +54,11 @@ said "sent $WORK/prog.83p (PROG)" && said "sent $WORK/real.83n (A)" \
   && pass "both files are sent, in the order dropped" || fail "stderr: $(cat err.txt)"
 title_is "Zelkora TI-83 - sent $WORK/real.83n (A)" \
   && pass "the title says the last one was sent" || fail "title: $(xdotool getwindowname "$WID")"
+# The transfer loaded the TI libraries, which set the locale from the environment: the window
+# is still found by its name.
+[ "$(xdotool search --name "^Zelkora TI-83 - sent " | head -1)" = "$WID" ] \
+  && pass "after a transfer the window is found by its name" \
+  || fail "xdotool search --name found no window; its title: $(xdotool getwindowname "$WID")"
 
 "$DROP" "$WID" "$WORK/notes.83p"
 said "send $WORK/notes.83p refused: not a calculator file" \
