@@ -21,15 +21,6 @@ make_work_dir
 start_xvfb
 
 MONITOR='^Zelkora TI-83 - monitor active \(type in the terminal\)$'
-title_is() { timeout 5 xdotool search --sync --name "$1" > /dev/null 2>&1; }
-said() {  # grep pattern: up to 5 seconds for the program to print it
-  local i
-  for i in $(seq 50); do
-    grep -q "$1" out.txt && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 cp "$ROM" ti83.rom
 mkfifo terminal pipe.sym

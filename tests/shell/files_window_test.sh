@@ -22,7 +22,6 @@ make_work_dir
 start_xvfb
 
 NORMAL="$(title_of 83)"
-title_is() { timeout 5 xdotool search --sync --name "$1" > /dev/null 2>&1; }
 press() {  # key: held for a moment, as a person presses it
   xdotool keydown "$1"
   sleep 0.2
