@@ -36,8 +36,11 @@ run: setup
 	@mkdir -p run
 	@cd run && ../$(BUILD)/zelkora $(MODEL) -rom ../$(BUILD)/firmware/ti$(MODEL).rom
 
+# Most tests wait (on a window, a browser, a calculator that does not answer) far more than they
+# compute: twice as many as the machine has cores run side by side.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do if [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; done

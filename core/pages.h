@@ -53,9 +53,20 @@ extern FetchTable fetch_main, fetch_cb, fetch_ed, fetch_xx;
 // (the decoded run's charges) is taken again.
 extern int cycle_tables_version;
 
+// A run function inlines every handler into its loop: that is what makes it fast, and what
+// makes its file take some twenty seconds to compile. A file that compiles run functions only
+// to compare with or to take a rare step through (the core's tests' hosts, the browser's
+// checked run, which has no debugger to serve) defines Z80_HANDLERS_OUT_OF_LINE before it
+// includes core/run.h: each handler is then a function of its own, the same code compiled in
+// a third of the time, run about half as fast.
+#ifdef Z80_HANDLERS_OUT_OF_LINE
+#define Z80_HANDLER_LINKAGE [[gnu::noinline]]
+#else
+#define Z80_HANDLER_LINKAGE Z80_INLINE
+#endif
 #define HANDLER(name) \
   template <class C>  \
-  Z80_INLINE void name([[maybe_unused]] C& c)
+  Z80_HANDLER_LINKAGE void name([[maybe_unused]] C& c)
 
 // Prefix handlers (main page slots CB, DD, ED, FD), each defined after its page.
 HANDLER(cb);

@@ -1,5 +1,6 @@
 // run_checked.cpp: the checked run and the interrupt step for a host whose callbacks are plain
-// functions, as run.cpp compiles the fast run.
+// functions, as run.cpp compiles the fast run (with the handlers out of line).
+#define Z80_HANDLERS_OUT_OF_LINE
 #include "core/run.h"
 
 using z80core::Callbacks;

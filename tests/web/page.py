@@ -112,13 +112,14 @@ class Browser:
             o.add_argument(flag)
         if os.geteuid() == 0:
             o.add_argument('--no-sandbox')  # Chromium's sandbox refuses to run as root
+        # Downloads go where the preferences say. (Chromium's DevTools call for the same,
+        # Browser.setDownloadBehavior, waited for every other browser's on the machine: browsers
+        # started side by side took turns.)
         o.add_experimental_option('prefs', {'download.default_directory': self.downloads,
                                             'download.prompt_for_download': False})
         o.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=o)
         self.driver.set_script_timeout(60)
-        self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
-                                    {'behavior': 'allow', 'downloadPath': self.downloads})
         self.console = []
 
     def close(self):

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """page_test.py: the web page (make web) in headless Chromium, beside the desktop program.
 
-Run as `page_test.py CLASS` (CMake runs each class as a test of its own). Where the page and
-the desktop are compared, the firmware's top line is left out: it counts the time since
-power-on, which a browser clicking at its own pace and a scripted run never share.
+Run as `page_test.py CLASS` or `page_test.py CLASS.test_name` (CMake runs each test alone, so
+that they run side by side). Where the page and the desktop are compared, the firmware's top
+line is left out: it counts the time since power-on, which a browser clicking at its own pace
+and a scripted run never share.
 """
 
 import os

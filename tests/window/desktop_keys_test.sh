@@ -6,11 +6,16 @@
 # shows the LCD alone.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR
+#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL]
+# With a part, only its checks run (typing on one model), each part a test of its own so that
+# they run side by side.
 set -uo pipefail
 
 ZELKORA=$(readlink -f "$1")
 FIRMWARE=$(readlink -f "$2")
+PART=${3:-all}
+TYPED_MODELS=${4:-82 83 85 86}
+part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools xwd convert cmp
@@ -39,6 +44,7 @@ leave() {
 
 # ============================ the window on small screens ===========================================
 # Wholly inside the screen, and with the keypad where its smallest scale fits.
+if part screens; then
 for screen in 800x600 640x480; do
   start_xvfb "$screen"
   sw=${screen%x*} sh=${screen#*x}
@@ -62,8 +68,10 @@ for screen in 800x600 640x480; do
   done
   stop_xvfb
 done
+fi
 
 # ============================ typing ================================================================
+if part typing; then
 start_xvfb
 
 # The LCD's home screen (below the status line, whose tick count runs on real time) as 0 for a
@@ -88,7 +96,7 @@ shows_reference() {  # width
   return 1
 }
 
-for model in 82 83 85 86; do
+for model in $TYPED_MODELS; do
   width=$(lcd_width "$model")
   rm -f "image.$model"
   # What a script's keys give, from a fresh calculator.
@@ -114,5 +122,6 @@ for model in 82 83 85 86; do
     || fail "TI-$model: after a burst, the home screen differs from the script's"
   leave
 done
+fi
 
 finish

@@ -8,7 +8,7 @@
 # chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|menus]
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|choosers|menus]
 # With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
@@ -289,7 +289,10 @@ exec 3>&-
 [ "$status" = 0 ] && said_out "RAM image saved to: $WORK/first.83" && [ "$(stat -c %s first.83)" = 33580 ] \
   && pass "Alt+Q ends with the RAM image saved" || fail "Alt+Q: status $status, stdout: $(cat out.txt)"
 
+fi
+
 # --- the typed path where zenity is not on PATH, and zenity itself ----------------------------------
+if part choosers; then
 ZELKORA_ENV=(PATH="$WORK/nozenity")
 start_zelkora
 ZELKORA_ENV=()
