@@ -98,14 +98,7 @@ void run_period() {
   }
 }
 
-// What a checked run without marks looks at: nothing marked.
-inline Z80_Checks no_checks;
-
-// The checks of Z80_RunChecked: the first marked access of the instruction under way. Every
-// memory and port access of the checked run comes through access, so it takes no branch: in
-// the loop's body each branch costs WebAssembly's back end (which looks through the whole loop
-// for irreducible control flow) far more than a select does, and the three it had made the
-// browser's build of the checked run take twice as long to compile. marks is never null.
+// The checks of Z80_RunChecked: the first marked access of the instruction under way.
 struct Checked {
   static constexpr bool checked = true;
   static constexpr bool decoded = false;
@@ -115,14 +108,15 @@ struct Checked {
   int value;
 
   Z80_INLINE void access(int kind, unsigned where, int v) {
+    if (access_kind != 0 || marks == nullptr) return;
     const uint64_t* map = kind == Z80_READ      ? marks->read
                           : kind == Z80_WRITE   ? marks->write
                           : kind == Z80_PORT_IN ? marks->in
                                                 : marks->out;
-    const bool first = Z80_Marked(map, where) & (access_kind == 0);
-    access_kind = first ? kind : access_kind;
-    address = first ? where : address;
-    value = first ? v : value;
+    if (!Z80_Marked(map, where)) return;
+    access_kind = kind;
+    address = where;
+    value = v;
   }
 };
 
@@ -135,7 +129,7 @@ template <class Host>
   Z80_Stop stop{};
   for (;;) {
     const uint16_t pc = uint16_t(c.pc);
-    if (stop.instructions > 0 && Z80_Marked(checks->exec, pc)) {
+    if (checks && stop.instructions > 0 && Z80_Marked(checks->exec, pc)) {
       bool confirmed = true;
       if (checks->confirm) {
         c.sync_out();
@@ -183,7 +177,7 @@ Z80_INLINE Z80_Stop run_checked(const Z80_Checks* checks, long steps) {
   begin_period();
   Cpu<Host, Checked> c;
   c.load();
-  c.checks = {checks ? checks : &no_checks, 0, 0, 0};
+  c.checks = {checks, 0, 0, 0};
   Z80_Stop stop = checked_loop(c, steps, -1);
   c.store();
   if (stop.period_ended) end_period();
@@ -199,7 +193,7 @@ template <class Host>
 void execute_from_bus(uint8_t op) {
   Cpu<Host, Checked> c;
   c.load();
-  c.checks = {&no_checks, 0, 0, 0};
+  c.checks = {nullptr, 0, 0, 0};
   checked_loop(c, 1, op);
   if (c.ei_window) checked_loop(c, 1, -1);
   c.ei_window = false;
