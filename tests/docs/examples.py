@@ -148,6 +148,16 @@ class Display:
             return
         if not shutil.which("Xvfb") or not shutil.which("xdotool"):
             raise Failure("Xvfb and xdotool are needed (scripts/setup.sh installs them)")
+        # Xvfb looks for a free display among those it finds unlocked; with many servers
+        # starting at once on a busy machine it can lose every race and give up: it is started
+        # again.
+        for attempt in range(1, 6):
+            if self.start_once():
+                return
+            time.sleep(0.1 * attempt)
+        raise Failure("Xvfb did not start")
+
+    def start_once(self):
         read, write = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -164,8 +174,12 @@ class Display:
                 number += chunk
         os.close(read)
         if not number.strip():
-            raise Failure("Xvfb did not start")
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+            return False
         self.name = ":" + number.decode().strip()
+        return True
 
     def stop(self):
         if self.proc:

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,7 @@ struct Outcome {
 
 // Runs zelkora with the arguments in dir, headless. A program that is still running after
 // `wait` has passed start-up; it is then stopped (SIGTERM, then SIGKILL).
-Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
-  Program p(dir.path, args);
+Outcome finish(Program& p, std::chrono::milliseconds wait) {
   Outcome r{"", "", STATUS_RUNNING, false};
   if (!p.wait_for(wait)) {
     r.stopped = true;
@@ -40,6 +41,11 @@ Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chron
   r.out = p.out();
   r.err = p.err();
   return r;
+}
+
+Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
+  Program p(dir.path, args);
+  return finish(p, wait);
 }
 
 // The options' lines of the usage text.
@@ -215,15 +221,28 @@ const Case kCases[] = {
      {"83", "-debugger", "-script", "s.txt"}, kInvalid, 255},
 };
 
+// Every case starts at once, each in a folder of its own, and is then waited for in turn: a
+// case that runs must still run 400 ms after the start, one that ends must end within 20 s.
 TEST(CommandLine, Cases) {
   setenv("ZELKORA_COM9", "/nonexistent/ttyS8", 1);  // a serial port that is not there
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::unique_ptr<Program>> programs;
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
+    const TempDir& dir = *dirs.emplace_back(std::make_unique<TempDir>());
     for (const auto& [name, size] : c.files) write_file(dir / name, std::vector<uint8_t>(size));
     for (const std::string& d : c.dirs) std::filesystem::create_directory(dir / d);
+    programs.push_back(std::make_unique<Program>(dir.path, c.args));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.name);
     const bool running = c.status == STATUS_RUNNING;
-    const Outcome r = run(dir, c.args, std::chrono::milliseconds(running ? 400 : 20000));
+    const auto end = start + std::chrono::milliseconds(running ? 400 : 20000);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(end - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
+    const Outcome r = finish(*programs[i], left);
+    const TempDir& dir = *dirs[i];
     EXPECT_EQ(r.out, c.out);
     if (running) {
       EXPECT_TRUE(r.stopped) << "ended by itself with status " << r.status;

@@ -8,7 +8,7 @@
 # chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|choosers|menus]
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus]
 # With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
@@ -247,9 +247,15 @@ eventually grep -q '^received .*PROG\.83p$' err.txt && [ -s PROG.83p ] \
   || fail "Alt+E: stderr: $(cat err.txt); $(ls)"
 tap Escape
 eventually entry_empty || fail "MODE after the table: the home screen did not come back"
+leave
+fi
 
+if part images; then
 # File > Save as and Open a RAM image through the typed path; Emulation > Cold start. The field
 # starts with the image's name: Ctrl+A, and the typing replaces it.
+ZELKORA_ENV=(ZELKORA_FILE_CHOOSER=typed)
+start_zelkora
+ZELKORA_ENV=()
 type_path() {  # path
   sleep 0.5
   xdotool key ctrl+a

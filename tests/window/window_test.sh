@@ -8,11 +8,11 @@
 # pressed on the PC keyboard, the snapshot hotkey, and leaving with F11 or SIGTERM with the RAM
 # image written, and when the X server goes away. Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   window_test.sh ZELKORA PATTERN.ASM [view|frame]
+#   window_test.sh ZELKORA PATTERN.ASM [view|resize|options|frame]
 # With a part, only its checks run, each part a test of its own so that they run side by side:
-# view is the calculator view at its start, with the mouse, the keyboard, Print Screen,
-# resizing and the help; frame is the rest (no display, ZELKORA_VIDEO=headless, the options, the
-# frame view). Without, all.
+# view is the calculator view at its start, with the mouse, the keyboard and Print Screen;
+# resize the view resized, the help and Num Lock; options no display, ZELKORA_VIDEO=headless
+# and the options; frame the frame view. Without, all.
 set -uo pipefail
 
 ZELKORA=$1
@@ -35,7 +35,7 @@ make_work_dir
 pasmo --bin "$PATTERN" pattern.bin > /dev/null || { echo "FAIL: pasmo"; exit 1; }
 cp pattern.bin ti83.rom && truncate -s 262144 ti83.rom
 
-if part frame; then
+if part options; then
 # --- without a display: one clear line, and the calculator runs on headless -----------------------
 env -u DISPLAY -u WAYLAND_DISPLAY "$ZELKORA" 83 > out.txt 2> err.txt &
 ZELKORA_PID=$!
@@ -54,7 +54,7 @@ fi
 # --- a virtual X server ------------------------------------------------------------------------------
 start_xvfb
 
-if part frame; then
+if part options; then
 
 # --- ZELKORA_VIDEO=headless: no window even with a display ---------------------------------------------
 ZELKORA_VIDEO=headless "$ZELKORA" 83 > out.txt 2> err.txt &
@@ -198,8 +198,12 @@ if [ -f pictures/snapshot-0001.png ] && [ -f pictures/snapshot-0001-4x.png ] && 
 else
   fail "Print Screen: no PNGs; $(ls pictures); stderr: $(cat err.txt)"
 fi
+leave_f12 "calculator view"
+fi
 
+if part resize; then
 # --- resizing keeps the shape: whole scales, centred, black bars ----------------------------------------
+start_zelkora
 xdotool windowmove "$WID" 0 0
 for size in "700 760 4" "1000 560 3" "330 700 3"; do
   set -- $size
@@ -246,11 +250,11 @@ sleep 0.6
 window_size
 [ "${WIDTH}x$HEIGHT" = 400x749 ] && pass "Num Lock again shows the keypad" \
   || fail "Num Lock again: the window is ${WIDTH}x$HEIGHT, want 400x749"
-leave_f12 "calculator view"
+leave_f12 "the calculator view resized"
 
 fi
 
-if part frame; then
+if part options; then
 # --- the options: -scale, -nokeypad --------------------------------------------------------------------
 for case in "-scale 5 -nokeypad|500x361|0" "-scale 3|300x567|1" "-nokeypad|1000x701|0"; do
   IFS='|' read -r options want keypad <<< "$case"
