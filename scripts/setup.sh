@@ -30,7 +30,7 @@ PACKAGES=(
   libimgui-dev                       # menus, dialogs and the debugger's panes (Dear ImGui)
   libedit-dev                        # line editing and history in the terminal monitor
   zenity                             # the desktop's file chooser for the menus' dialogs
-  emscripten                         # the browser build (make web)
+  emscripten binaryen                # the browser build (make web), and its module's optimiser
   chromium chromium-driver           # tests of the web page in a real browser
   python3-selenium                   # drives that browser
   python3                            # tests: the checker of the docs' examples
