@@ -20,7 +20,6 @@ ZELKORA=$(readlink -f "$1")
 ROM=$(readlink -f "$2")
 EXPECTED=$(readlink -f "$3")
 PART=${4:-all}
-part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools xwd convert identify cmp od

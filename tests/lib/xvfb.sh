@@ -2,6 +2,7 @@
 # X server. Source it from bash; it defines functions and runs nothing by itself.
 #
 #   . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+#   part view                       # PART is view or all: the checks of that part run
 #   skip_without Xvfb xdotool       # exit 77 (skipped) when one is missing
 #   require_tools pasmo xwd convert # exit 1 when one is missing
 #   make_work_dir                   # WORK, removed at exit; the script now runs in it
@@ -18,6 +19,13 @@
 #   finish                          # the summary; exit 1 if a check failed
 
 XVFB_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# --- parts -------------------------------------------------------------------------------------
+# A script in parts runs only the checks of the part named in PART (all: every part), each part
+# a test of its own so that they run side by side:  if part frame; then ... fi
+part() {  # name
+  [ "${PART:-all}" = all ] || [ "$PART" = "$1" ]
+}
 
 # --- tools ---------------------------------------------------------------------------------------
 

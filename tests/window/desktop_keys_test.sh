@@ -15,7 +15,6 @@ ZELKORA=$(readlink -f "$1")
 FIRMWARE=$(readlink -f "$2")
 PART=${3:-all}
 TYPED_MODELS=${4:-82 83 85 86}
-part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools xwd convert cmp

@@ -16,7 +16,6 @@ ZELKORA=$(readlink -f "$1")
 FIRMWARE=$(readlink -f "$2")
 PROG=$(readlink -f "$3")
 PART=${4:-all}
-part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools xwd convert

@@ -18,7 +18,6 @@ set -uo pipefail
 ZELKORA=$1
 PATTERN=$2
 PART=${3:-all}
-part() { [ "$PART" = all ] || [ "$PART" = "$1" ]; }
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
 require_tools pasmo xwd convert cmp
