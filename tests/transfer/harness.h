@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -235,7 +236,7 @@ inline bool var_file(int model, const std::vector<Var>& vars, const std::string&
     std::copy(v.data.begin(), v.data.end(), ve->data);
     tifiles_content_add_entry(c, ve);
   }
-  c->comment[0] = '\0';
+  std::memset(c->comment, 0, sizeof c->comment);  // the library's default comment is longer
   std::snprintf(c->comment, sizeof c->comment, "%s", "made by the Zelkora tests");
   const int err = tifiles_file_write_regular(path.c_str(), c, nullptr);
   tifiles_content_delete_regular(c);
