@@ -63,10 +63,7 @@ bool HostLink::begin(Op op) {
     message_ = "a transfer is under way: wait for it to end";
     return false;
   }
-  if (draining_) {  // the last one's adapter: its byte is lost with the old transfer
-    draining_ = false;
-    link_reset_adapter();
-  }
+  draining_ = false;  // what the last one left to send (its last ACK) goes first
   op_ = op;
   state_ = State::Running;
   message_.clear();
@@ -75,7 +72,6 @@ bool HostLink::begin(Op op) {
   next_ = 0;
   missed_.clear();
   received_.clear();
-  out_.clear();
   in_.clear();
   sending_data_ = false;
   waits_forever_ = false;
@@ -86,8 +82,10 @@ bool HostLink::begin(Op op) {
 void HostLink::attach_link() {
   link_attach(this);
   attached_ = true;
-  LINK = 'G';
-  link_reset_adapter();
+  if (LINK != 'G') {  // else the last transfer's adapter may be in the middle of a byte
+    LINK = 'G';
+    link_reset_adapter();
+  }
 }
 
 bool HostLink::send(std::vector<TiVar> vars, const std::string& what) {

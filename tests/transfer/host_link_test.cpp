@@ -230,6 +230,45 @@ TEST_P(HostLinkTest, ReceivesWhatTheTableSends) {
   EXPECT_EQ("received PROG." + vars::suffix(model, 'p').substr(1), host.message());
 }
 
+// A transfer started the moment the last one has ended (from within the calculator's write
+// that ended it), while the last one's final ACK still waits to be taken: it goes first, and
+// both transfers go through.
+class StartOnEnd final : public LinkCable {
+ public:
+  StartOnEnd(HostLink& host, std::function<bool(HostLink&)> next) : host_(host), next_(std::move(next)) {}
+  bool byte_waiting() override { return host_.byte_waiting(); }
+  int take_byte() override { return host_.take_byte(); }
+  void send_byte(uint8_t b) override {
+    host_.send_byte(b);
+    if (next_ && !host_.busy()) {
+      EXPECT_EQ(HostLink::State::Done, host_.state()) << host_.message();
+      EXPECT_TRUE(host_.byte_waiting()) << "nothing left to send: the case is not tested";
+      EXPECT_TRUE(next_(host_)) << host_.message();
+      next_ = nullptr;
+      link_attach(this);
+    }
+  }
+
+ private:
+  HostLink& host_;
+  std::function<bool(HostLink&)> next_;
+};
+
+TEST_P(HostLinkTest, ATransferStartedAtTheLastOnesEndWaitsForItsBytes) {
+  if (!transfer::has_silent_link(model)) GTEST_SKIP() << "no silent link: no request to begin";
+  const std::vector<vars::Kind> kinds = vars::kinds(model);
+  HostLink host(model);
+  run_ours(host, [&](HostLink& h) { return h.send(as_ours({kinds[0].var, kinds[1].var}), "g"); });
+  ASSERT_TRUE(host.get(kinds[0].plain));
+  StartOnEnd cable(host, [](HostLink& h) { return h.get_all(); });
+  link_attach(&cable);
+  finish(host);
+  ASSERT_EQ(HostLink::State::Done, host.state()) << host.message();
+  ASSERT_EQ(2u, host.received().size());
+  EXPECT_EQ(kinds[0].var.data, host.received()[0].data);
+  EXPECT_EQ(kinds[1].var.data, host.received()[1].data);
+}
+
 // What the user can get wrong, or a calculator that does not answer: one line each, and the
 // link port back in mode K.
 TEST_P(HostLinkTest, FailuresSayWhy) {

@@ -25,6 +25,7 @@
 import createCalculator from './calculator.js';
 import {buildKeypad} from './keypad.js';
 import * as store from './store.js';
+import * as transfers from './transfer.js';  // calculator files through the link port
 
 const MODELS = [82, 83, 85, 86];
 const DEFAULT_MODEL = 83;
@@ -378,6 +379,7 @@ function draw(force = false) {
 // Periods run, and the presses they finish.
 function run(periods) {
   if (periods > 0) m._zk_run(periods);
+  transfers.step();
   if (pendingTaps.length) {
     const done = m._zk_taps_done();
     pendingTaps = pendingTaps.filter((t) => {
@@ -550,7 +552,8 @@ document.addEventListener('drop', guarded(async (e) => {
                             e.preventDefault();
                             document.body.classList.remove('dropping');
                             const file = e.dataTransfer && e.dataTransfer.files[0];
-                            if (file && session) await openFile(file, 'any');
+                            if (file && session && !(await transfers.dropped(file)))
+                              await openFile(file, 'any');
                           }));
 
 window.addEventListener('resize', () => layout());
@@ -569,6 +572,7 @@ setInterval(() => keep(), SAVE_EVERY_MS);
 // --- the automation object --------------------------------------------------------------------
 window.zelkora = {
   ready,
+  ...transfers.automation,  // send(bytes, name), receive(name)
   get model() { return session ? session.model : null; },
   async press(name) {
     await ready;
@@ -607,6 +611,7 @@ async function main() {
   const params = new URLSearchParams(location.search);
   const model = chosenModel(params);
   m = await createCalculator();
+  transfers.setup({module: m, say, download, model: () => session && session.model});
   try {
     db = await store.open();
   } catch (e) {
