@@ -22,6 +22,9 @@ constexpr uint8_t SKIP_EXIT = 1, SKIP_SKIP = 2, SKIP_MEMORY = 3;
 
 // The calculator's own time-outs are longer; a transfer that hears nothing this long has ended.
 constexpr uint64_t TIMEOUT_PERIODS = 3 * 120;
+// Until the calculator takes the first byte it may be busy, or (a TI-82/85 system) wait for its
+// user to choose RECEIVE in its link menu.
+constexpr uint64_t FIRST_BYTE_PERIODS_SILENT = 5 * 120, FIRST_BYTE_PERIODS_MENU = 30 * 120;
 // Once a transfer has ended, the adapter gets this long to finish its byte.
 constexpr uint64_t DRAIN_PERIODS = 120;
 
@@ -46,7 +49,7 @@ std::string fold(std::string s) {
 
 HostLink::~HostLink() {
   if (attached_) {
-    link_attach(nullptr);
+    link_attach(idle_);
     LINK = 'K';
   }
 }
@@ -76,6 +79,7 @@ bool HostLink::begin(Op op) {
   sending_data_ = false;
   waits_forever_ = false;
   heard_at_ = now_;
+  taken_at_start_ = taken_ + out_.size();  // past what the last transfer left to send
   return true;
 }
 
@@ -449,7 +453,10 @@ void HostLink::fail(const std::string& why) {
 
 void HostLink::step(uint64_t periods) {
   now_ = periods;
-  if (state_ == State::Running && !waits_forever_ && now_ - heard_at_ > TIMEOUT_PERIODS) {
+  const uint64_t limit = taken_ > taken_at_start_ ? TIMEOUT_PERIODS
+                         : silent()              ? FIRST_BYTE_PERIODS_SILENT
+                                                 : FIRST_BYTE_PERIODS_MENU;
+  if (state_ == State::Running && !waits_forever_ && now_ - heard_at_ > limit) {
     // What came is whole; only its EOT is missing.
     if (op_ == Op::Receive && wait_ == Wait::Incoming && !received_.empty()) finish(true, "");
     else fail(NO_ANSWER);
@@ -462,6 +469,8 @@ void HostLink::step(uint64_t periods) {
       in_.clear();
       LINK = 'K';
       link_reset_adapter();
+      link_attach(idle_);
+      attached_ = false;
     }
   }
 }

@@ -5,7 +5,9 @@
 // end of the link port's mode G, so the calculator takes each packet byte by byte as it reads
 // its port, and every byte it sends is taken into a packet at once. Each packet the calculator
 // sends is answered within the same read or write of its port: nothing waits on a thread, and
-// the time-outs count in the calculator's own time (periods of 1/120 s).
+// the time-outs count in the calculator's own time (periods of 1/120 s): 3 s without a byte,
+// and for the first byte 5 s (TI-83/86) or 30 s (TI-82/85, whose system takes a variable only
+// once its user has chosen RECEIVE in its link menu).
 // Offers the transfers the desktop's link makes through libticalcs2, on the same bytes:
 //   send      variables (a file's one, or a group's every one)
 //   list      the calculator's directory (TI-83/86)
@@ -38,6 +40,9 @@ class HostLink final : public LinkCable {
   HostLink& operator=(const HostLink&) = delete;
 
   int model() const { return model_; }
+  // The cable the link port has in mode K (the speaker), attached again when a transfer ends
+  // and given the speaker's level while a receive waits; none by default.
+  void set_idle_cable(LinkCable* cable) { idle_ = cable; }
 
   // Each start is refused (false, the reason in message()) while a transfer runs or when the
   // model cannot do it. `what` names the transfer in its messages (the file's name).
@@ -75,6 +80,9 @@ class HostLink final : public LinkCable {
   int take_byte() override;
   void send_byte(uint8_t byte) override;
   bool take_over() override;
+  void speaker(bool on) override {
+    if (idle_) idle_->speaker(on);
+  }
 
  private:
   enum class Op { None, Send, List, Get, GetAll, Receive };
@@ -127,6 +135,7 @@ class HostLink final : public LinkCable {
   std::vector<uint8_t> last_sent_;  // sent again when the calculator answers ERR
   std::vector<uint8_t> in_;         // the packet the calculator is sending
   uint64_t taken_ = 0, data_from_ = 0;  // bytes the calculator took; where our DATA's data began
+  uint64_t taken_at_start_ = 0;         // taken_ before this transfer's first byte
   bool sending_data_ = false;
 
   uint64_t now_ = 0, heard_at_ = 0;  // periods: the last step, the last byte moved
@@ -134,6 +143,7 @@ class HostLink final : public LinkCable {
   bool draining_ = false;            // ended: waiting for the adapter to be idle
   uint64_t ended_at_ = 0;
   bool attached_ = false;
+  LinkCable* idle_ = nullptr;
 };
 
 }  // namespace transfer

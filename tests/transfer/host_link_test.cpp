@@ -269,6 +269,22 @@ TEST_P(HostLinkTest, ATransferStartedAtTheLastOnesEndWaitsForItsBytes) {
   EXPECT_EQ(kinds[1].var.data, host.received()[1].data);
 }
 
+// The cable of mode K (the speaker) is the port's again once a transfer has ended.
+TEST_P(HostLinkTest, TheIdleCableComesBackAfterATransfer) {
+  struct Speaker final : LinkCable {
+    int clicks = 0;
+    void speaker(bool) override { ++clicks; }
+  } speaker;
+  HostLink host(model);
+  host.set_idle_cable(&speaker);
+  run_ours(host, [&](HostLink& h) { return h.send(as_ours({vars::kinds(model)[0].var}), "p"); });
+  ASSERT_EQ(HostLink::State::Done, host.state()) << host.message();
+  ASSERT_EQ('K', LINK);
+  LinkSend(model == 83 ? 1 : 1 << 2);  // the calculator pulls a line
+  LinkSend(0);
+  EXPECT_EQ(2, speaker.clicks);
+}
+
 // What the user can get wrong, or a calculator that does not answer: one line each, and the
 // link port back in mode K.
 TEST_P(HostLinkTest, FailuresSayWhy) {
@@ -293,7 +309,10 @@ TEST_P(HostLinkTest, FailuresSayWhy) {
   ASSERT_TRUE(host.send(one, "p"));
   EXPECT_FALSE(host.send(one, "p"));
   EXPECT_EQ("a transfer is under way: wait for it to end", host.message());
-  for (int i = 0; i < 120 * 4 && host.busy(); ++i) host.step(++periods);  // no period runs
+  // No period runs; the first byte is waited for longer where the user must choose RECEIVE.
+  int waited = 0;
+  for (; waited < 120 * 40 && host.busy(); ++waited) host.step(++periods);
+  EXPECT_EQ(transfer::has_silent_link(model) ? 5 * 120 + 1 : 30 * 120 + 1, waited);
   EXPECT_EQ(HostLink::State::Failed, host.state());
   EXPECT_EQ("send p failed: the calculator does not answer (is it on, idle, and running a system "
             "with link support?)",

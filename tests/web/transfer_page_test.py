@@ -94,15 +94,25 @@ class Transfers(PageTest):
     def test_the_variables_list_downloads_a_variable_and_all(self):
         self.start('?model=86')
         hello = (b'HELLO', 0x12, program(40, 1))
-        self.browser.wait_js('await zelkora.send(arguments[0], "HELLO.86p");', list(tifile(86, [hello])))
+        world = (b'WORLD', 0x12, program(900, 2))
+        # Two files dropped at once go one after the other.
+        self.browser.js('''
+            const files = new DataTransfer();
+            for (const [name, data] of arguments[0])
+              files.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+            for (const kind of ['dragover', 'drop'])
+              document.body.dispatchEvent(
+                  new DragEvent(kind, {dataTransfer: files, bubbles: true, cancelable: true}));''',
+                        [[f'{v[0].decode()}.86p', base64.b64encode(tifile(86, [v])).decode()] for v in (hello, world)])
+        self.until_message('sent WORLD.86p (WORLD)')
         self.browser.element('#vars-button').click()
         self.browser.until(lambda: self.browser.js(
-            'return [...document.querySelectorAll("#variables li button")].map(b => b.textContent);') == ['HELLO'],
-            'HELLO in the list')
+            'return [...document.querySelectorAll("#variables li button")].map(b => b.textContent);')
+            == ['HELLO', 'WORLD'], 'HELLO and WORLD in the list')
         self.browser.element('#variables li button').click()
         self.assertEqual(self.browser.downloaded('HELLO.86p'), tifile(86, [hello]))
         self.browser.element('#vars-all').click()
-        self.assertEqual(self.browser.downloaded('variables.86g'), tifile(86, [hello]))
+        self.assertEqual(self.browser.downloaded('variables.86g'), tifile(86, [hello, world]))
         self.assertNoConsoleProblems('the list')
 
     def test_files_that_cannot_be_sent_say_why(self):

@@ -100,6 +100,11 @@ async function sendFile(file) {
   return sendBytes(bytes, file.name);
 }
 
+// Several files, in their order (each is read before it joins the queue).
+async function sendFiles(files) {
+  for (const f of files) await sendFile(f).catch(() => {});
+}
+
 function received() {
   const size = m._zk_received_size();
   const at = m._zk_received_bytes();
@@ -167,8 +172,14 @@ function showList() {
   els.all.hidden = vars.length === 0;
 }
 
+// The page fits the calculator to the room left: the panel takes some.
+function showPanel(on) {
+  els.panel.hidden = !on;
+  window.dispatchEvent(new Event('resize'));
+}
+
 function openPanel() {
-  els.panel.hidden = !els.panel.hidden;
+  showPanel(els.panel.hidden);
   if (els.panel.hidden) return;
   if (!silent()) {
     els.note.textContent = `The TI-${currentModel()} sends only from its own link menu: ` +
@@ -226,12 +237,12 @@ function buildControls() {
   els.file.addEventListener('change', () => {
     const files = [...els.file.files];
     els.file.value = '';
-    for (const f of files) sendFile(f).catch(() => {});
+    sendFiles(files);
   });
   els.vars.addEventListener('click', openPanel);
   els.all.addEventListener('click', () => receive('all').then(saveReceived, () => {}));
   els.receive.addEventListener('click', () => receive('').then(saveReceived, () => {}));
-  close.addEventListener('click', () => { els.panel.hidden = true; });
+  close.addEventListener('click', () => showPanel(false));
 }
 
 // --- the page's hooks -------------------------------------------------------------------------
@@ -244,10 +255,14 @@ export function setup(options) {
   buildControls();
 }
 
-// A file dropped on the page: true when it is a calculator file, which goes to the link.
-export async function dropped(file) {
+// Files dropped on the page: true when the first is a calculator file; then every one of them
+// that is goes to the link, in order.
+export async function dropped(file, files = [file]) {
   if (!m || !(await isCalculatorFile(file))) return false;
-  sendFile(file).catch(() => {});
+  const calculators = [];
+  for (const f of files)
+    if (await isCalculatorFile(f)) calculators.push(f);
+  sendFiles(calculators);
   return true;
 }
 

@@ -552,7 +552,8 @@ document.addEventListener('drop', guarded(async (e) => {
                             e.preventDefault();
                             document.body.classList.remove('dropping');
                             const file = e.dataTransfer && e.dataTransfer.files[0];
-                            if (file && session && !(await transfers.dropped(file)))
+                            const all = [...e.dataTransfer.files];
+                            if (file && session && !(await transfers.dropped(file, all)))
                               await openFile(file, 'any');
                           }));
 
