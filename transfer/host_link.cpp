@@ -78,7 +78,7 @@ bool HostLink::begin(Op op) {
   in_.clear();
   sending_data_ = false;
   waits_forever_ = false;
-  heard_at_ = now_;
+  quiet_ = 0;
   taken_at_start_ = taken_ + out_.size();  // past what the last transfer left to send
   return true;
 }
@@ -145,7 +145,7 @@ void HostLink::cancel() {
 
 bool HostLink::take_over() {
   if (op_ != Op::Receive || state_ != State::Running) return false;
-  heard_at_ = now_;
+  quiet_ = 0;
   waits_forever_ = false;
   return true;
 }
@@ -156,14 +156,14 @@ int HostLink::take_byte() {
   const uint8_t b = out_.front();
   out_.pop_front();
   ++taken_;
-  heard_at_ = now_;
+  quiet_ = 0;
   if (sending_data_ && taken_ > data_from_)
     done_ = static_cast<unsigned>(std::min<uint64_t>(taken_ - data_from_, total_));
   return b;
 }
 
 void HostLink::send_byte(uint8_t byte) {
-  heard_at_ = now_;
+  quiet_ = 0;
   if (state_ != State::Running) return;
   waits_forever_ = false;
   in_.push_back(byte);
@@ -210,7 +210,7 @@ void HostLink::packet(uint8_t command, const std::vector<uint8_t>& data, bool wi
 
 // A variable header: size, type, then the name: 8 bytes NUL-padded on the TI-82/83; on the
 // TI-85/86 its length and itself, padded with spaces to 8 in a TI-86 RTS (an empty one is a
-// NUL).
+// NUL in a request).
 std::vector<uint8_t> HostLink::header(const std::string& name, uint8_t type, size_t size,
                                       bool request) const {
   std::vector<uint8_t> h = {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8), type};
@@ -220,7 +220,7 @@ std::vector<uint8_t> HostLink::header(const std::string& name, uint8_t type, siz
   } else {
     h.push_back(static_cast<uint8_t>(n.size()));
     if (model_ == 86 && !request) n.resize(8, ' ');
-    if (n.empty()) n.push_back('\0');  // a request by type alone still carries a name byte
+    if (request && n.empty()) n.push_back('\0');  // asked for by type alone: a name byte
   }
   h.insert(h.end(), n.begin(), n.end());
   return h;
@@ -442,7 +442,7 @@ void HostLink::finish(bool ok, const std::string& message) {
   message_ = text;
   wait_ = Wait::Nothing;
   draining_ = true;
-  ended_at_ = now_;
+  drained_for_ = 0;
 }
 
 void HostLink::fail(const std::string& why) {
@@ -452,18 +452,24 @@ void HostLink::fail(const std::string& why) {
 }
 
 void HostLink::step(uint64_t periods) {
+  // Only the periods between two steps count: a link made while the calculator has run for a
+  // while, or a count that starts again, times nothing out.
+  const uint64_t elapsed = stepped_ && periods > now_ ? periods - now_ : 0;
   now_ = periods;
+  stepped_ = true;
+  quiet_ += elapsed;
+  drained_for_ += elapsed;
   const uint64_t limit = taken_ > taken_at_start_ ? TIMEOUT_PERIODS
                          : silent()              ? FIRST_BYTE_PERIODS_SILENT
                                                  : FIRST_BYTE_PERIODS_MENU;
-  if (state_ == State::Running && !waits_forever_ && now_ - heard_at_ > limit) {
+  if (state_ == State::Running && !waits_forever_ && quiet_ > limit) {
     // What came is whole; only its EOT is missing.
     if (op_ == Op::Receive && wait_ == Wait::Incoming && !received_.empty()) finish(true, "");
     else fail(NO_ANSWER);
   }
   if (draining_) {
     const bool idle = out_.empty() && !LinkSendBit && !LinkRecvBit && !LinkRecvAgain;
-    if (idle || now_ - ended_at_ > DRAIN_PERIODS) {
+    if (idle || drained_for_ > DRAIN_PERIODS) {
       draining_ = false;
       out_.clear();
       in_.clear();

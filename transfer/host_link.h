@@ -138,10 +138,12 @@ class HostLink final : public LinkCable {
   uint64_t taken_at_start_ = 0;         // taken_ before this transfer's first byte
   bool sending_data_ = false;
 
-  uint64_t now_ = 0, heard_at_ = 0;  // periods: the last step, the last byte moved
-  bool waits_forever_ = false;       // a receive waiting for the calculator to begin
-  bool draining_ = false;            // ended: waiting for the adapter to be idle
-  uint64_t ended_at_ = 0;
+  uint64_t now_ = 0;          // the period count of the last step
+  bool stepped_ = false;
+  uint64_t quiet_ = 0;        // periods since a byte moved
+  bool waits_forever_ = false;  // a receive waiting for the calculator to begin
+  bool draining_ = false;       // ended: waiting for the adapter to be idle
+  uint64_t drained_for_ = 0;    // periods since it ended
   bool attached_ = false;
   LinkCable* idle_ = nullptr;
 };

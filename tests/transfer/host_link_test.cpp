@@ -135,13 +135,15 @@ std::vector<TiVar> as_ours(const std::vector<harness::Var>& vars) {
   return out;
 }
 
-// A program alone, then the other kinds as a group, onto fresh calculators: the same bytes
-// from both sides as from the library.
+// A program alone, then the other kinds as a group, then one variable of every type as a group,
+// onto fresh calculators: the same bytes from both sides as from the library.
 TEST_P(HostLinkTest, SendsTheBytesTheLibrarySends) {
   const std::vector<vars::Kind> kinds = vars::kinds(model);
   std::vector<harness::Var> rest;
   for (size_t i = 1; i < kinds.size(); ++i) rest.push_back(kinds[i].var);
-  for (const std::vector<harness::Var>& vars : {std::vector<harness::Var>{kinds[0].var}, rest}) {
+  std::vector<harness::Var> every;  // each type of the model, the settings with no name
+  for (const vars::Typed& t : vars::every_type(model)) every.push_back(vars::var_of(t));
+  for (const std::vector<harness::Var>& vars : {std::vector<harness::Var>{kinds[0].var}, rest, every}) {
     const std::string file = dir / ("f" + vars::suffix(model, vars.size() == 1 ? 'p' : 'g'));
     ASSERT_TRUE(harness::var_file(model, vars, file));
     const transfer::Outcome o = library([&](transfer::Link& l) { return l.send(file); });
@@ -160,17 +162,19 @@ TEST_P(HostLinkTest, SendsTheBytesTheLibrarySends) {
   }
 }
 
-// The directory, one variable and every variable asked for as the desktop's -get asks: the same
-// bytes as the library's, and the variables that were sent.
+// One variable and every variable asked for as the desktop's -get asks: the same bytes as the
+// library's, and the variables that were sent; the directory.
 TEST_P(HostLinkTest, GetsAsTheLibraryGets) {
   if (!transfer::has_silent_link(model)) GTEST_SKIP() << "no silent link: see ReceivesWhatTheTableSends";
+  // One variable of each type, the settings among them; on the TI-83 a real A and a program
+  // A, of which the name means the real one.
   std::vector<harness::Var> sent;
-  for (const vars::Kind& k : vars::kinds(model)) sent.push_back(k.var);
+  for (const vars::Typed& t : vars::every_type(model)) sent.push_back(vars::var_of(t));
   HostLink host(model);
   run_ours(host, [&](HostLink& h) { return h.send(as_ours(sent), "group"); });
   ASSERT_EQ(HostLink::State::Done, host.state()) << host.message();
   const std::vector<uint8_t> image = machine::save();
-  const std::string name = vars::kinds(model)[1].plain;
+  const std::string name = model == 83 ? "A" : "PROG";
 
   const std::string out = dir.path.string();
   const struct {
@@ -201,11 +205,14 @@ TEST_P(HostLinkTest, GetsAsTheLibraryGets) {
       EXPECT_EQ(theirs[0].type, again.received()[i].type);
       EXPECT_EQ(theirs[0].data, again.received()[i].data);
     }
-    EXPECT_EQ(sent.size(), again.listed().size());
   }
+  // The calculator lists all but the settings.
+  const size_t settings = model == 83 ? 3 : 5;
   HostLink listing(model);
   run_ours(listing, [](HostLink& h) { return h.list(); });
-  EXPECT_EQ("the calculator holds " + std::to_string(sent.size()) + " variables", listing.message());
+  EXPECT_EQ(sent.size() - settings, listing.listed().size()) << ours_recording->text();
+  EXPECT_EQ("the calculator holds " + std::to_string(sent.size() - settings) + " variables",
+            listing.message());
 }
 
 // The TI-82 and TI-85 send from their own link menu (the firmware's table screen: F1, ENTER);
@@ -306,6 +313,7 @@ TEST_P(HostLinkTest, FailuresSayWhy) {
 
   // A calculator that never reads its link port (one busy in a program of its own).
   const std::vector<TiVar> one = as_ours({vars::kinds(model)[0].var});
+  host.step(periods);  // its clock starts: only periods between two steps count
   ASSERT_TRUE(host.send(one, "p"));
   EXPECT_FALSE(host.send(one, "p"));
   EXPECT_EQ("a transfer is under way: wait for it to end", host.message());
