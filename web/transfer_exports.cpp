@@ -30,7 +30,12 @@ bool all;             // they are all the calculator's: a group
 // count starts again) has a link port with nothing attached.
 HostLink& link() {
   const auto periods = static_cast<uint64_t>(zk_periods());
-  if (!host || host->model() != CALC || periods < last_periods) host = std::make_unique<HostLink>(CALC);
+  if (!host || host->model() != CALC || periods < last_periods) {
+    host = std::make_unique<HostLink>(CALC);
+    doing.clear();
+    warning.clear();
+    refused.clear();
+  }
   last_periods = periods;
   return *host;
 }
@@ -52,15 +57,20 @@ std::string json_string(const std::string& s) {
   return out + '"';
 }
 
+int refuse(const std::string& why) {
+  refused = why;
+  doing.clear();
+  return 0;
+}
+
 int started(bool ok, const std::string& what) {
-  refused = ok ? "" : link().message();
-  if (ok) {
-    doing = what;
-    file_out.clear();
-    out_name.clear();
-    collect = true;
-  }
-  return ok ? 1 : 0;
+  if (!ok) return refuse(link().message());
+  refused.clear();
+  doing = what;
+  file_out.clear();
+  out_name.clear();
+  collect = true;
+  return 1;
 }
 
 }  // namespace
@@ -74,16 +84,12 @@ int zk_send(int size, const char* name) {
   HostLink& h = link();
   const std::string file = name;
   if (size < 0 || static_cast<size_t>(size) > file_in.size()) {
-    refused = file + " is " + std::to_string(size) + " bytes: larger than any calculator file (" +
-              std::to_string(file_in.size()) + " bytes at most)";
-    return 0;
+    return refuse(file + " is " + std::to_string(size) + " bytes: larger than any calculator file (" +
+                  std::to_string(file_in.size()) + " bytes at most)");
   }
   const transfer::TiFileRead r =
       transfer::read_tifile({file_in.data(), static_cast<size_t>(size)}, h.model());
-  if (!r.file) {
-    refused = file + ": " + r.error;
-    return 0;
-  }
+  if (!r.file) return refuse(file + ": " + r.error);
   warning = r.warning.empty() ? "" : file + ": " + r.warning;
   return started(h.send(r.file->vars, file), "sending " + file);
 }
@@ -131,9 +137,11 @@ const char* zk_transfer_status() {
   const char* state = refused.empty() ? STATES[static_cast<int>(h.state())] : "refused";
   // The desktop's progress line: "sending PROG.83p: PROG 40%".
   std::string progress = doing;
-  if (!h.label().empty()) progress += ": " + h.label();
-  if (h.total() > 0) progress += " " + std::to_string(h.done() * 100ull / h.total()) + "%";
-  if (h.label().empty() && h.total() == 0) progress += ": waiting for the calculator";
+  if (!doing.empty()) {
+    if (!h.label().empty()) progress += ": " + h.label();
+    if (h.total() > 0) progress += " " + std::to_string(h.done() * 100ull / h.total()) + "%";
+    if (h.label().empty() && h.total() == 0) progress += ": waiting for the calculator";
+  }
   text = "{\"state\":" + json_string(state) + ",\"message\":" + json_string(message) +
          ",\"warning\":" + json_string(warning) + ",\"progress\":" + json_string(progress) + "}";
   return text.c_str();

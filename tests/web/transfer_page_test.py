@@ -115,6 +115,20 @@ class Transfers(PageTest):
         self.assertEqual(self.browser.downloaded('variables.86g'), tifile(86, [hello, world]))
         self.assertNoConsoleProblems('the list')
 
+    def test_a_model_changed_under_a_waiting_receive_ends_it(self):
+        self.start('?model=82')
+        self.browser.js('window.got = zelkora.receive("HELLO").then(() => "came", (e) => e.message);')
+        self.browser.until(lambda: 'receiving from the calculator' in self.browser.message(), 'the wait shown')
+        self.browser.js('const s = document.getElementById("model"); s.value = "85";'
+                        's.dispatchEvent(new Event("change"));')
+        self.assertEqual(self.browser.wait_js('return await window.got;'),
+                         'receive: ended, the calculator was started again')
+        self.browser.until(lambda: self.browser.js('return zelkora.model;') == 85, 'the TI-85')
+        hello = tifile(85, [(b'HELLO', 0x12, program(40, 1))])
+        self.browser.drop('HELLO.85p', hello)
+        self.until_message('sent HELLO.85p (HELLO)')
+        self.assertNoConsoleProblems('the model changed')
+
     def test_files_that_cannot_be_sent_say_why(self):
         self.start('?model=83')
         good = tifile(83, [(b'HELLO', 5, program(40, 1))])

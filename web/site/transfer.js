@@ -77,7 +77,7 @@ function sendBytes(bytes, name) {
     // A file too long for the buffer is refused by its length alone.
     if (bytes.length <= m._zk_file_capacity()) m.HEAPU8.set(bytes, m._zk_file_buffer());
     return m.ccall('zk_send', 'number', ['number', 'string'], [bytes.length, name]) === 1;
-  }, 'send');
+  }, `send ${name}`);
 }
 
 // A file the user chose or dropped: refused by its size before a byte of it is read.
@@ -121,7 +121,7 @@ function receive(name) {
       return r;
     });
   }
-  return enqueue(() => m.ccall('zk_get', 'number', ['string'], [name]) === 1, 'get').then(received);
+  return enqueue(() => m.ccall('zk_get', 'number', ['string'], [name]) === 1, `get ${name}`).then(received);
 }
 
 // After every run of periods: the transfer's end, and its progress now and then.
@@ -144,8 +144,10 @@ export function step() {
     say(s.warning ? `${s.warning}. ${s.message}` : s.message);
     p.resolve();
   } else {
-    say(s.message, true);
-    p.reject(new Error(s.message));
+    // Idle: the calculator was started afresh (another model, an image) under the transfer.
+    const text = s.state === 'idle' ? `${p.what}: ended, the calculator was started again` : s.message;
+    say(text, true);
+    p.reject(new Error(text));
   }
 }
 
