@@ -66,7 +66,6 @@ bool HostLink::begin(Op op) {
     message_ = "a transfer is under way: wait for it to end";
     return false;
   }
-  draining_ = false;  // what the last one left to send (its last ACK) goes first
   op_ = op;
   state_ = State::Running;
   message_.clear();
@@ -83,7 +82,9 @@ bool HostLink::begin(Op op) {
   return true;
 }
 
+// Mode G with this cable; what the last transfer left to send (its last ACK) goes first.
 void HostLink::attach_link() {
+  draining_ = false;
   link_attach(this);
   attached_ = true;
   if (LINK != 'G') {  // else the last transfer's adapter may be in the middle of a byte
@@ -105,15 +106,12 @@ bool HostLink::send(std::vector<TiVar> vars, const std::string& what) {
   return true;
 }
 
-bool HostLink::list() { return start_listing(Op::List, "list"); }
-bool HostLink::get(const std::string& name) {
-  name_ = name;
-  return start_listing(Op::Get, "get " + name);
-}
-bool HostLink::get_all() { return start_listing(Op::GetAll, "get all"); }
+bool HostLink::list() { return start_listing(Op::List, "list", ""); }
+bool HostLink::get(const std::string& name) { return start_listing(Op::Get, "get " + name, name); }
+bool HostLink::get_all() { return start_listing(Op::GetAll, "get all", ""); }
 
 // Every request begins with the directory, as the desktop's does.
-bool HostLink::start_listing(Op op, const std::string& what) {
+bool HostLink::start_listing(Op op, const std::string& what, const std::string& name) {
   if (!silent()) {
     message_ = what + ": the " + model_name(model_) +
                " has no silent link; send the variable from the calculator's link menu instead";
@@ -121,6 +119,7 @@ bool HostLink::start_listing(Op op, const std::string& what) {
   }
   if (!begin(op)) return false;
   what_ = what;
+  name_ = name;
   listed_.clear();
   asked_.clear();
   attach_link();
@@ -134,7 +133,9 @@ bool HostLink::receive() {
   what_ = "receive";
   waits_forever_ = true;
   wait_ = Wait::Incoming;
-  link_attach(this);  // in mode K: take_over() hands the port over when the calculator sends
+  // In mode K (once the last transfer's adapter is idle): take_over() hands the port over
+  // when the calculator begins to send.
+  if (!draining_) link_attach(this);
   attached_ = true;
   return true;
 }
@@ -475,8 +476,9 @@ void HostLink::step(uint64_t periods) {
       in_.clear();
       LINK = 'K';
       link_reset_adapter();
-      link_attach(idle_);
-      attached_ = false;
+      const bool receiving = state_ == State::Running && op_ == Op::Receive;  // started since
+      link_attach(receiving ? this : idle_);
+      attached_ = receiving;
     }
   }
 }

@@ -102,7 +102,7 @@ class HostLink final : public LinkCable {
   };
 
   bool begin(Op op);
-  bool start_listing(Op op, const std::string& what);
+  bool start_listing(Op op, const std::string& what, const std::string& name);
   void attach_link();
   void packet(uint8_t command, const std::vector<uint8_t>& data = {}, bool with_data = false);
   std::vector<uint8_t> header(const std::string& name, uint8_t type, size_t size, bool request) const;

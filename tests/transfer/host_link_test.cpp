@@ -220,13 +220,18 @@ TEST_P(HostLinkTest, GetsAsTheLibraryGets) {
 TEST_P(HostLinkTest, ReceivesWhatTheTableSends) {
   const vars::Kind k = vars::kinds(model)[0];
   HostLink host(model);
-  run_ours(host, [&](HostLink& h) { return h.send(as_ours({k.var}), "p"); });
-  ASSERT_EQ(HostLink::State::Done, host.state()) << host.message();
-  press(KEY_F1);
-  ASSERT_TRUE(host.receive()) << host.message();
+  ASSERT_TRUE(host.send(as_ours({k.var}), "p"));
   attach_ours(host);
-  EXPECT_EQ('K', LINK);  // until the calculator begins
+  for (int i = 0; i < 120 * 10 && host.busy(); ++i) {
+    calc::run(1);
+    if (host.busy()) host.step(++periods);
+  }
+  ASSERT_EQ(HostLink::State::Done, host.state()) << host.message();
+  // At once, before the send's end has put the port back in mode K: the receive keeps it.
+  ASSERT_TRUE(host.receive()) << host.message();
+  press(KEY_F1);
   for (int i = 0; i < 240; ++i) host.step(++periods), calc::run(1);
+  EXPECT_EQ('K', LINK);  // until the calculator begins
   EXPECT_TRUE(host.busy()) << "a receive waits for the calculator";
   press(KEY_ENTER);
   finish(host);
