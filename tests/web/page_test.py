@@ -205,6 +205,107 @@ class State(PageTest):
             self.browser = page.Browser(*self.window)
 
 
+IMAGE_KEYS = '''return await new Promise((ok, fail) => { const r = indexedDB.open("zelkora");
+    r.onerror = fail; r.onsuccess = () => { r.result.transaction("images").objectStore("images")
+      .getAllKeys().onsuccess = (e) => { r.result.close(); ok(e.target.result); }; }; });'''
+
+
+class StorageFaults(PageTest):
+    """Each fault of the browser's storage ends with a message, a calculator that runs, and the
+    good state kept."""
+
+    def kept(self):
+        """Types on the TI-83 and waits until IndexedDB has it (the journal dropped again); the
+        LCD's rows and the image's key."""
+        self.start('?model=83')
+        rows = self.typed('7', 'MUL', '6', 'ENTER')
+        self.browser.js('window.dispatchEvent(new Event("pagehide"));')
+        journal = 'return Object.keys(localStorage).filter(k => k.startsWith("zelkora.unsaved."));'
+        self.browser.until(lambda: self.browser.js(journal) == [], 'the image in IndexedDB')
+        return rows, self.browser.wait_js(IMAGE_KEYS)[0]
+
+    def test_a_database_held_by_other_versions_of_the_page(self):
+        # One tab holds the database open and never lets go, and asks for a newer version
+        # (blocked): a page opened then would wait for ever, but gives up in time.
+        self.site.add('hold.html', b"""<script>
+            const first = indexedDB.open('zelkora', 1);
+            first.onupgradeneeded = () => { for (const s of ['images', 'roms']) first.result.createObjectStore(s); };
+            first.onsuccess = () => { window.held = first.result; indexedDB.open('zelkora', 2); };
+            </script>""")
+        self.browser.open(self.site.url('hold.html'))
+        self.browser.until(lambda: self.browser.js('return Boolean(window.held);'), 'the database held')
+        self.browser.driver.switch_to.new_window('tab')
+        self.start('?model=83')
+        self.browser.until(lambda: 'did not open in time' in self.browser.message(), 'the message')
+        self.assertIn("The calculator's state is not kept", self.browser.message())
+        expected = desktop_rows(self.work, 83, 'wait 1s\ntype 4+5\npress ENTER\nwait 250ms\nlcd\n')
+        self.assertEqual(self.typed('4', 'ADD', '5', 'ENTER'), expected)
+
+    def test_a_page_gives_the_database_up_to_a_newer_version(self):
+        rows, _ = self.kept()
+        self.browser.driver.switch_to.new_window('tab')
+        self.browser.open(self.site.url('zelkora.css'))
+        self.browser.wait_js('''await new Promise((ok, fail) => { const r = indexedDB.open('zelkora', 2);
+                                  r.onsuccess = () => { r.result.close(); ok(); }; r.onerror = fail; });''')
+        self.browser.driver.switch_to.window(self.browser.driver.window_handles[0])
+        self.browser.until(lambda: 'no longer kept' in self.browser.message(), 'the first tab says so')
+        self.assertEqual(below_status(self.browser.lcd()), rows)
+
+    def test_a_damaged_journal_is_ignored_and_the_kept_state_used(self):
+        rows, key = self.kept()
+        for damage in ('AAAAAAAAAAAA', 'Z1:00000000:AAAA', 'Z1:3d5f2d2c:'):
+            # Damaged while no page runs (a page that goes away writes its journal).
+            self.browser.open(self.site.url('zelkora.css'))
+            self.browser.js('localStorage.setItem("zelkora.unsaved." + arguments[0], arguments[1]);', key, damage)
+            self.start('?model=83')
+            self.browser.until(lambda: 'is damaged' in self.browser.message(), f'{damage}: the message')
+            self.assertIn('it is ignored, and the state kept before it is used', self.browser.message())
+            self.browser.until_rows(rows, f'{damage}: the state from IndexedDB')
+
+    def test_a_damaged_image_in_the_database_is_kept_aside(self):
+        _, key = self.kept()
+        self.browser.open(self.site.url('zelkora.css'))
+        self.browser.js('localStorage.removeItem("zelkora.unsaved." + arguments[0]);', key)
+        self.browser.wait_js('''await new Promise(ok => { const r = indexedDB.open("zelkora");
+            r.onsuccess = () => { const tx = r.result.transaction("images", "readwrite");
+              tx.objectStore("images").put(new Uint8Array(12).buffer, arguments[0]);
+              tx.oncomplete = () => { r.result.close(); ok(); }; }; });''', key)
+        self.start('?model=83')
+        self.browser.until(lambda: 'damaged (it is 12 bytes, not 33580)' in self.browser.message(), 'the message')
+        self.assertIn(key + '.damaged', self.browser.wait_js(IMAGE_KEYS))
+        expected = desktop_rows(self.work, 83, 'wait 1s\ntype 2\npress ENTER\nwait 250ms\nlcd\n')
+        self.assertEqual(self.typed('2', 'ENTER'), expected)
+
+    def test_a_second_tab_on_the_same_model_keeps_nothing_until_it_takes_over(self):
+        self.start('?model=83')
+        first = self.browser.driver.current_window_handle
+        self.browser.driver.switch_to.new_window('tab')
+        self.start('?model=83')
+        self.browser.until(lambda: 'open in another tab' in self.browser.message(), 'the second tab says so')
+        second = self.browser.driver.current_window_handle
+        self.browser.driver.switch_to.window(first)
+        rows = self.typed('7', 'MUL', '6', 'ENTER')
+        self.browser.driver.switch_to.window(second)
+        self.browser.element('#take-over').click()
+        self.browser.until(lambda: 'This tab keeps the TI-83' in self.browser.message(), 'taken over')
+        self.browser.until_rows(rows, "the first tab's state in the second")
+        self.assertFalse(self.browser.element('#take-over').is_displayed())
+        self.browser.driver.switch_to.window(first)
+        self.browser.until(lambda: 'took this calculator' in self.browser.message(), 'the first tab told')
+        self.assertNoConsoleProblems('two tabs')
+
+    def test_a_huge_file_is_refused_by_its_size(self):
+        self.start('?model=83')
+        huge = os.path.join(self.work, 'huge.bin')
+        with open(huge, 'wb') as f:
+            f.truncate(3 << 30)  # sparse: 3 GB that take no room
+        heap = self.browser.js('return performance.memory.usedJSHeapSize;')
+        self.browser.element('#image-file').send_keys(huge)
+        self.browser.until(lambda: f'huge.bin is {3 << 30} bytes: not a RAM image' in self.browser.message(),
+                           'refused')
+        self.assertLess(self.browser.js('return performance.memory.usedJSHeapSize;') - heap, 10 << 20)
+
+
 class Images(PageTest):
     def test_an_image_from_the_page_opens_on_the_desktop(self):
         for model in (83, 86):
@@ -229,6 +330,7 @@ class Images(PageTest):
         self.browser.until(lambda: self.browser.js('return zelkora.model;') == 85, 'the TI-85 from its image')
         self.browser.until_rows(below_status(out), 'the desktop\'s LCD in the page')
         self.assertIn('Opened the RAM image work.85 on the TI-85', self.browser.message())
+        self.assertIn('model=85', self.browser.driver.current_url)
 
     def test_a_file_that_is_no_image_changes_nothing(self):
         self.start('?model=83')

@@ -24,6 +24,7 @@
 //   turbo        true while the calculator runs as fast as the page can
 import createCalculator from './calculator.js';
 import {buildKeypad} from './keypad.js';
+import * as state from './state.js';
 import * as store from './store.js';
 
 const MODELS = [82, 83, 85, 86];
@@ -69,6 +70,7 @@ const els = {
   imageOpen: $('image-open'),
   imageFile: $('image-file'),
   screenshot: $('screenshot'),
+  takeOver: $('take-over'),
 };
 
 // --- messages ---------------------------------------------------------------------------------
@@ -93,15 +95,11 @@ const api = {
 };
 
 // A 32-bit FNV-1a of the ROM, which names the RAM images kept for it.
-function romId(bytes) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < bytes.length; ++i) h = Math.imul(h ^ bytes[i], 0x01000193);
-  return (h >>> 0).toString(16).padStart(8, '0');
-}
+const romId = state.hash;
 
 // --- the session: one model on one ROM ----------------------------------------------------------
 let db = null;       // the browser's store, when it can be had
-let session = null;  // { model, pad, imageKey, saved, journalled }
+let session = null;  // { model, pad, imageKey, saved, journalled, owner (null: another tab's) }
 let turbo = false;
 let pendingTaps = [];  // { number, resolve } of presses under way
 let showHeld = () => {};
@@ -142,7 +140,7 @@ async function romFor(model, romBytes, romUrl) {
   if (db) {
     try {
       const own = await store.get(db, store.ROMS, String(model));
-      if (own && own.length === romBytes) return {bytes: own, name: 'your own ROM', own: true};
+      if (own && own.length === romBytes) return {bytes: own, name: ownRomName(model), own: true};
     } catch (e) {
       say(`Your ROM could not be read back (${e.message}): the free firmware runs`, true);
     }
@@ -165,37 +163,65 @@ function start(model, options = {}) {
   return next;
 }
 
-async function startNow(model, {romUrl = null, image = null}) {
+async function startNow(model, {romUrl = null, image = null, owner = undefined}) {
   const rom = await romFor(model, ROM_BYTES[model], romUrl);
   await keep();
+  if (session && session.owner) session.owner.release();
   session = null;
-  m._zk_power_on(model);
+  const size = m._zk_power_on(model) && m._zk_image_size();
   m.HEAPU8.set(rom.bytes, m._zk_rom());
   const id = romId(rom.bytes);
   const key = imageKey(model, id);
-  let kept = image || journalled(key);
-  const fromJournal = !image && kept !== null;
+  if (owner === undefined) owner = await claimState(key);
+  const notes = [];
+  let kept = image;
+  let fromJournal = false;
+  if (!kept) {
+    kept = journalled(key, model, size, notes, owner !== null);
+    fromJournal = kept !== null;
+  }
   if (!kept && db) {
     try {
       kept = await store.get(db, store.IMAGES, key);
+      const problem = kept ? state.imageProblem(kept, model, size) : '';
+      if (problem) {
+        notes.push(`The TI-${model}'s kept state is damaged (${problem}): it starts afresh, ` +
+                   `and the damaged copy is kept aside as ${key}.damaged`);
+        if (owner) await store.put(db, store.IMAGES, `${key}.damaged`, kept);
+        kept = null;
+      }
     } catch (e) {
-      say(`The calculator's state could not be read back (${e.message}): it starts afresh`, true);
+      notes.push(`The calculator's state could not be read back (${e.message}): it starts afresh`);
+      kept = null;
     }
   }
-  const restored = kept && kept.length === m._zk_image_size();
+  const restored = Boolean(kept);
   if (restored) {
     m.HEAPU8.set(kept, m._zk_image());
     m._zk_load_image();
   } else {
     m._zk_cold_start();
   }
-  session =
-      {model, pad: api.keypad(), imageKey: key, saved: null, journalled: fromJournal ? kept : null};
-  if (image || fromJournal) {
+  session = {
+    model,
+    pad: api.keypad(),
+    imageKey: key,
+    saved: null,
+    journalled: fromJournal ? kept : null,
+    owner
+  };
+  if (owner && (image || fromJournal)) {
     await keep();
   } else if (restored) {
     session.saved = kept;
   }
+  els.takeOver.hidden = owner !== null;
+  if (!owner) {
+    notes.push(`The TI-${model} is open in another tab of this browser: this tab runs it ` +
+               'without keeping its state');
+  }
+  if (notes.length) say(notes.join('. '), true);
+  followUrl(model, romUrl);
 
   document.title = `Zelkora TI-${model}`;
   els.model.value = String(model);
@@ -219,7 +245,7 @@ function same(a, b) {
 
 // Writes the RAM image to the browser when it changed since the last time.
 async function keep() {
-  if (!session || !db) return;
+  if (!session || !db || !session.owner) return;
   const s = session;
   const bytes = api.image();
   if (same(bytes, s.saved)) return;
@@ -239,13 +265,10 @@ async function keep() {
 const JOURNAL = 'zelkora.unsaved.';
 
 function journal() {
-  if (!session) return;
+  if (!session || !session.owner) return;
   const bytes = api.image();
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000)
-    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   try {
-    localStorage.setItem(JOURNAL + session.imageKey, btoa(text));
+    localStorage.setItem(JOURNAL + session.imageKey, state.journalText(bytes));
     session.journalled = bytes;
   } catch (_) {
     // no local storage, or full: IndexedDB has what it has
@@ -261,12 +284,61 @@ function unjournal(s) {
   }
 }
 
-function journalled(key) {
+// The image journalled for the key when it passes its checks; a damaged one is noted, dropped
+// (by the tab that owns the state) and never loaded, so the copy in IndexedDB stays.
+function journalled(key, model, size, notes, mine) {
+  let text = null;
   try {
-    const text = localStorage.getItem(JOURNAL + key);
-    return text === null ? null : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    text = localStorage.getItem(JOURNAL + key);
   } catch (_) {
     return null;
+  }
+  if (text === null) return null;
+  let problem;
+  try {
+    const bytes = state.journalBytes(text);
+    problem = state.imageProblem(bytes, model, size);
+    if (!problem) return bytes;
+  } catch (e) {
+    problem = e.message;
+  }
+  notes.push(`The TI-${model}'s state saved as the page closed is damaged (${problem}): ` +
+             'it is ignored, and the state kept before it is used');
+  if (mine) {
+    try {
+      localStorage.removeItem(JOURNAL + key);
+    } catch (_) {
+      // nothing to drop
+    }
+  }
+  return null;
+}
+
+// The tab that runs a model on a ROM keeps its state; another tab on the same runs without.
+function claimState(key) {
+  return state.claim(key, () => keep(), lostState);
+}
+
+function lostState(reason) {
+  if (!session) return;
+  session.owner = null;
+  els.takeOver.hidden = false;
+  say(`The TI-${session.model}'s state is no longer kept in this tab: ${reason}`, true);
+}
+
+// The URL names the model shown (and the ROM of rom= while it runs).
+function followUrl(model, romUrl) {
+  const url = new URL(location.href);
+  url.searchParams.set('model', String(model));
+  if (!romUrl) url.searchParams.delete('rom');
+  if (url.href !== location.href) history.replaceState(null, '', url);
+}
+
+function ownRomName(model) {
+  try {
+    return localStorage.getItem(`zelkora.romname.${model}`) || 'your own ROM';
+  } catch (_) {
+    return 'your own ROM';
   }
 }
 
@@ -288,11 +360,26 @@ function stamp() {
       two(d.getMinutes())}${two(d.getSeconds())}`;
 }
 
+// A file larger than any the page opens is refused by its size, before a byte of it is read
+// (a file of gigabytes would fill the memory, or fail to read with a message of the browser's).
+const LARGEST_FILE = Math.max(...Object.values(ROM_BYTES), ...Object.values(IMAGE_SIZES));
+
+function fileSizeFits(file, as, current) {
+  if (file.size <= LARGEST_FILE) return true;
+  const what = as === 'image' ? 'not a RAM image' :
+      as === 'rom'            ? `but a TI-${current} ROM image is ${ROM_BYTES[current]} bytes` :
+                                `neither a RAM image nor a TI-${current} ROM image (${
+                                    ROM_BYTES[current]} bytes)`;
+  say(`${file.name} is ${file.size} bytes: ${what}`, true);
+  return false;
+}
+
 // A file the user opened or dropped: a RAM image (whose size gives its model) or a ROM.
 async function openFile(file, as) {
+  const current = session.model;
+  if (!fileSizeFits(file, as, current)) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const model = MODELS.find((k) => IMAGE_SIZES[k] === bytes.length);
-  const current = session.model;
   if (as === 'any' && !model && bytes.length !== ROM_BYTES[current]) {
     say(`${file.name} is ${bytes.length} bytes: neither a RAM image nor a TI-${
             current} ROM image ` +
@@ -324,6 +411,11 @@ async function openFile(file, as) {
   }
   await keep();
   await store.put(db, store.ROMS, String(current), bytes);
+  try {
+    localStorage.setItem(`zelkora.romname.${current}`, file.name);
+  } catch (_) {
+    // the ROM's name is not remembered
+  }
   await start(current);
   say(`The TI-${current} runs ${file.name}, which is kept in this browser only`);
 }
@@ -494,11 +586,6 @@ function guarded(work) {
 
 els.model.addEventListener('change', guarded(async () => {
                              const model = Number(els.model.value);
-                             els.model.blur();
-                             const url = new URL(location.href);
-                             url.searchParams.set('model', String(model));
-                             url.searchParams.delete('rom');
-                             history.replaceState(null, '', url);
                              say('');
                              await start(model);
                            }));
@@ -522,6 +609,17 @@ els.firmware.addEventListener('click', guarded(async () => {
                                 if (db) await store.remove(db, store.ROMS, String(session.model));
                                 await start(session.model);
                                 say(`The TI-${session.model} runs the free firmware again`);
+                              }));
+
+// Another tab keeps this model's state: it saves and lets go, and this tab starts again from
+// what it saved.
+els.takeOver.addEventListener('click', guarded(async () => {
+                                if (!session || session.owner) return;
+                                const {model, imageKey: key} = session;
+                                say(`Taking the TI-${model} over from the other tab…`);
+                                const owner = await state.takeOver(key, () => keep(), lostState);
+                                await start(model, {owner});
+                                say(`This tab keeps the TI-${model}'s state now`);
                               }));
 
 els.imageSave.addEventListener('click', () => {
@@ -608,7 +706,11 @@ async function main() {
   const model = chosenModel(params);
   m = await createCalculator();
   try {
-    db = await store.open();
+    db = await store.open((reason) => {
+      db = null;
+      say(`The calculator's state is no longer kept: ${reason}; reload the page to keep it again`,
+          true);
+    });
   } catch (e) {
     say(`The calculator's state is not kept: ${e.message}`, true);
   }
