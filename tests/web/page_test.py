@@ -53,7 +53,7 @@ class Models(PageTest):
     def test_the_lcd_takes_the_largest_whole_scale_that_fits(self):
         # The glass (the LCD and 2 pixels around it) and the keypad are 132 x 182 LCD pixels on
         # the TI-86, and keep 8 CSS pixels clear of the window's edges. The scale counts the
-        # screen's own pixels: a phone's 2.5 to a CSS pixel.
+        # screen's own pixels: a phone's 2.5 to a CSS pixel. (Phones: class Phones.)
         for width, height, ratio in ((1000, 900, 1), (420, 800, 1), (1600, 1200, 1), (400, 800, 2.5)):
             if ratio != 1:
                 self.browser.close()
@@ -66,15 +66,20 @@ class Models(PageTest):
                         dpr: devicePixelRatio,
                         top: document.getElementById('glass').getBoundingClientRect().top,
                         w: document.documentElement.clientWidth, h: innerHeight,
-                        scrolls: document.documentElement.scrollHeight > innerHeight ||
-                                 document.documentElement.scrollWidth >
-                                     document.documentElement.clientWidth};''')
+                        keypad: document.getElementById('keypad').getBoundingClientRect().height,
+                        down: document.documentElement.scrollHeight > innerHeight,
+                        across: document.documentElement.scrollWidth >
+                                document.documentElement.clientWidth};''')
             scale = fit['canvas'] / 128
             self.assertEqual(scale, int(scale), fit)
             self.assertEqual(fit['dpr'], ratio)
             self.assertAlmostEqual(fit['css'] * fit['dpr'], fit['canvas'], delta=0.5)
-            self.assertFalse(fit['scrolls'], fit)
+            self.assertFalse(fit['across'], fit)
             grown = (scale + 1) / fit['dpr']
+            # A narrow window draws the keypad taller, for keys of 24 CSS pixels a finger can
+            # hit, and may scroll down; else the calculator fits whole.
+            stretched = fit['keypad'] > 114 * fit['css'] / 128 + 1
+            self.assertTrue(stretched or not fit['down'], fit)
             self.assertTrue(132 * grown + 16 > fit['w'] or fit['top'] + 182 * grown + 8 > fit['h'], fit)
 
     def test_a_model_it_does_not_know(self):
@@ -134,6 +139,9 @@ class Keypad(PageTest):
         self.browser.until(lambda: self.browser.js(lit) == 0, 'both keys let go')
         self.assertEqual(self.browser.js('return window.litTogether;'), ['2ND', '7'])
 
+        # By place (the desktop's table), Shift is 2nd.
+        from selenium.webdriver.support.ui import Select
+        Select(self.browser.element('#keys-mode')).select_by_value('position')
         held = 'return document.querySelector(\'[data-key="2ND"]\').classList.contains("held");'
         ActionChains(self.browser.driver).key_down(Keys.SHIFT).perform()
         self.browser.until(lambda: self.browser.js(held), '2nd lit while Shift is held')
@@ -208,6 +216,182 @@ class State(PageTest):
 IMAGE_KEYS = '''return await new Promise((ok, fail) => { const r = indexedDB.open("zelkora");
     r.onerror = fail; r.onsuccess = () => { r.result.transaction("images").objectStore("images")
       .getAllKeys().onsuccess = (e) => { r.result.close(); ok(e.target.result); }; }; });'''
+
+
+class Keyboard(PageTest):
+    def keys(self, *keys):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.browser.driver).send_keys(*keys).perform()
+
+    def focused(self):
+        return self.browser.js('const a = document.activeElement;'
+                               'return a.id || (a.dataset && a.dataset.key && "key " + a.dataset.key) || a.tagName;')
+
+    def test_characters_typed_reach_the_keys_they_name(self):
+        # Typed 2+3*4 Enter is 14 on every model: '+' and '*' are Shift and a key of the main
+        # block here, which by place would be 2nd and two other keys.
+        from selenium.webdriver.common.keys import Keys
+        for model in MODELS:
+            expected = desktop_rows(self.work, model, 'wait 1s\ntype 2+3*4\npress ENTER\nwait 250ms\nlcd\n')
+            self.start(f'?model={model}')
+            self.keys('2+3*4', Keys.ENTER)
+            self.browser.until_rows(expected, f'TI-{model}: typed 2+3*4 Enter')
+            self.assertNoConsoleProblems(f'TI-{model}')
+
+    def test_keys_by_place_are_remembered(self):
+        from selenium.webdriver.support.ui import Select
+        from selenium.webdriver.common.keys import Keys
+        self.start('?model=83')
+        self.assertEqual(self.browser.element('#keys-mode').get_attribute('value'), 'typed')
+        Select(self.browser.element('#keys-mode')).select_by_value('position')
+        self.browser.driver.refresh()
+        self.browser.ready()
+        self.assertEqual(self.browser.element('#keys-mode').get_attribute('value'), 'position')
+        # By place, the key left of Backspace is ADD's other key on the TI-83 (STO, with X)... and
+        # the digits are digits: 7, the key of * on a US keyboard (8) is 8.
+        expected = desktop_rows(self.work, 83, 'wait 1s\ntype 7*8\npress ENTER\nwait 250ms\nlcd\n')
+        self.keys('7', Keys.MULTIPLY, '8', Keys.ENTER)
+        self.browser.until_rows(expected, 'by place: 7 KP* 8 Enter')
+
+    def test_the_keyboard_alone_reaches_every_control_and_leaves_the_calculator(self):
+        from selenium.webdriver.common.keys import Keys
+        for model in MODELS:
+            self.start(f'?model={model}')
+            self.assertEqual(self.focused(), 'calculator')
+            self.assertIn('Keys go to the calculator', self.browser.element('#keys-hint').text)
+            # Tab leaves the calculator (on the TI-85/86 Tab is MORE on the desktop) for the keypad,
+            # and the keypad for the next stop: the page again from the top.
+            seen = []
+            for _ in range(30):
+                self.keys(Keys.TAB)
+                seen.append(self.focused())
+                if seen[-1] == 'calculator':
+                    break
+            self.assertEqual(seen[0][:4], 'key ', f'TI-{model}: {seen}')
+            buttons = self.browser.js('return [...document.querySelectorAll("#bar button, #bar select")]'
+                                      '.filter(b => b.offsetParent !== null).map(b => b.id);')
+            for control in buttons:
+                self.assertIn(control, seen, f'TI-{model}: Tab never reaches #{control}: {seen}')
+            self.assertEqual(self.browser.js('return zelkora.turbo;'), False)
+            self.browser.element('#turbo').send_keys(Keys.ENTER)
+            self.assertEqual(self.browser.js('return zelkora.turbo;'), True, 'Enter presses Turbo')
+            self.browser.element('#turbo').send_keys(' ')
+            self.assertEqual(self.browser.js('return zelkora.turbo;'), False, 'Space presses Turbo')
+            self.assertNoConsoleProblems(f'TI-{model}')
+
+    def test_the_keypad_is_one_stop_whose_keys_the_arrows_choose(self):
+        from selenium.webdriver.common.keys import Keys
+        expected = desktop_rows(self.work, 82, 'wait 1s\npress 8\npress ENTER\nwait 250ms\nlcd\n')
+        self.start('?model=82')
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused(), 'key YEQU')
+        self.assertEqual(self.browser.js('return [...document.querySelectorAll("#keypad [tabindex=\'0\']")].length;'), 1)
+        name = lambda k: self.browser.key(k).get_attribute('aria-label')  # noqa: E731
+        self.assertEqual(name('RECIP'), 'x inverse, alpha D')
+        self.assertEqual(name('MUL'), 'times, 2nd [, alpha R')
+        self.assertEqual(name('UP'), 'up')
+        # Down from Y= along the first column to LOG, then right to 7 and 8.
+        for key in [Keys.DOWN] * 6 + [Keys.RIGHT] * 2:
+            self.keys(key)
+        self.assertEqual(self.focused(), 'key 8')
+        self.keys(Keys.ENTER)
+        self.keys(Keys.END)
+        self.assertEqual(self.focused(), 'key ENTER')
+        self.keys(' ')
+        self.browser.until_rows(expected, '8 ENTER pressed from the keypad')
+
+    def test_the_help_shows_every_key_with_its_pc_keys(self):
+        from selenium.webdriver.common.keys import Keys
+        self.start('?model=86')
+        self.keys('?')
+        self.browser.until(lambda: self.browser.element('#help').is_displayed(), 'the help open')
+        rows = self.browser.js('return [...document.querySelectorAll("#help tbody tr")]'
+                               '.map(r => [...r.cells].map(c => c.textContent));')
+        self.assertEqual(len(rows), 50)
+        by_face = {r[0]: r for r in rows}
+        self.assertEqual(by_face['+'][2], '+  X (ALPHA)')
+        self.assertIn('A (ALPHA)', by_face['LOG'][2])
+        self.assertIn('a (2ND ALPHA)', by_face['LOG'][2])
+        self.assertIn('Page Down', by_face['MORE'][3])
+        self.assertEqual(by_face['ENTER'][3], 'Enter, KP Enter')
+        self.keys(Keys.ESCAPE)
+        self.browser.until(lambda: not self.browser.element('#help').is_displayed(), 'the help closed')
+        self.assertEqual(self.focused(), 'calculator')
+        self.browser.element('#help-button').click()
+        self.browser.until(lambda: self.browser.element('#help').is_displayed(), 'the help open again')
+        self.browser.element('#help-close').click()
+
+    def test_the_status_line_speaks(self):
+        self.start('?model=83')
+        self.assertEqual(self.browser.element('#message').get_attribute('role'), 'status')
+        self.browser.until(lambda: self.browser.element('#speed').text.endswith('%'), 'the speed')
+        self.browser.element('#speed').click()
+        self.assertIn("of a real one's speed", self.browser.message())
+        self.assertEqual(self.browser.element('#lcd').get_attribute('aria-label'), "The TI-83's display")
+
+
+class Phones(PageTest):
+    """A phone, emulated by Chromium (its size, a device pixel ratio of 3, touch): every key big
+    enough for a finger, every label whole, the LCD in view, taps that count."""
+
+    MEASURE = '''
+        const box = (e) => e.getBoundingClientRect();
+        const keys = [...document.querySelectorAll("#keypad .key")].map((k) => {
+          const r = box(k); return [k.dataset.key, r.width, r.height]; });
+        const cut = [...document.querySelectorAll("#keypad .label, #keypad .strip")]
+            .filter((e) => e.offsetParent !== null && (e.scrollWidth > e.clientWidth + 1 ||
+                                                       e.scrollHeight > e.clientHeight + 1))
+            .map((e) => e.textContent);
+        const lcd = box(document.getElementById("lcd")), pad = box(document.getElementById("keypad"));
+        return {keys, cut, lcd: [lcd.left, lcd.top, lcd.right, lcd.bottom],
+                pad: [pad.left, pad.top, pad.right, pad.bottom], w: innerWidth, h: innerHeight,
+                across: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+                dpr: devicePixelRatio};'''
+
+    def phone(self, width, height):
+        d = self.browser.driver
+        d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                          {'width': width, 'height': height, 'deviceScaleFactor': 3, 'mobile': True})
+        d.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+
+    def tap(self, *names):
+        from selenium.webdriver.common.actions import interaction
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        from selenium.webdriver.common.actions.pointer_input import PointerInput
+        for name in names:
+            self.browser.js('arguments[0].scrollIntoView({block: "nearest"});', self.browser.key(name))
+            actions = ActionBuilder(self.browser.driver, mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'))
+            actions.pointer_action.move_to(self.browser.key(name)).pointer_down().pointer_up()
+            actions.perform()
+
+    def test_portrait_and_landscape(self):
+        for width, height in ((390, 844), (844, 390)):
+            if width > height:  # a fresh browser: the TI-86 as it starts
+                self.browser.close()
+                self.browser = page.Browser(*self.window)
+            self.phone(width, height)
+            for model in MODELS:
+                self.start(f'?model={model}')
+                fit = self.browser.js(self.MEASURE)
+                where = f'TI-{model} at {width} x {height}'
+                self.assertEqual(fit['dpr'], 3, where)
+                small = [k for k in fit['keys'] if k[1] < 24 or k[2] < 24]
+                self.assertEqual(small, [], f'{where}: keys under 24 x 24 CSS pixels')
+                self.assertEqual(fit['cut'], [], f'{where}: labels cut')
+                self.assertFalse(fit['across'], f'{where}: the page scrolls sideways')
+                lcd, pad = fit['lcd'], fit['pad']
+                self.assertTrue(lcd[0] >= 0 and lcd[2] <= fit['w'] and lcd[3] <= fit['h'], f'{where}: {fit}')
+                if width > height:
+                    self.assertGreater(pad[0], lcd[2], f'{where}: the keypad beside the LCD')
+            expected = desktop_rows(self.work, 86, SEVEN_TIMES_SIX)
+            self.tap('7', 'MUL', '6', 'ENTER')
+            self.browser.until_rows(expected, f'{width} x {height}: 7 × 6 ENTER tapped')
+            # The LCD stays in view while the keypad scrolls under the finger.
+            self.browser.js('window.scrollTo(0, document.documentElement.scrollHeight);')
+            lcd = self.browser.js('const r = document.getElementById("lcd").getBoundingClientRect();'
+                                  'return [r.top, r.bottom, innerHeight];')
+            self.assertTrue(lcd[0] >= 0 and lcd[1] <= lcd[2], f'{width} x {height}: the LCD scrolled away: {lcd}')
+            self.assertNoConsoleProblems(f'{width} x {height}')
 
 
 class StorageFaults(PageTest):

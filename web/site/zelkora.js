@@ -23,6 +23,8 @@
 //   run(n)       n periods (1/120 s each) at once, as fast as the browser can
 //   turbo        true while the calculator runs as fast as the page can
 import createCalculator from './calculator.js';
+import * as help from './help.js';
+import {attach} from './keyboard.js';
 import {buildKeypad} from './keypad.js';
 import * as state from './state.js';
 import * as store from './store.js';
@@ -33,7 +35,10 @@ const PERIODS_PER_SECOND = 120;
 const LCD_ROWS = 64;
 const GLASS = 2;             // LCD pixels of clear glass around the picture
 const FACE_ROWS = 68 + 114;  // LCD pixels: the glass and the keypad below it
-const MIN_KEYPAD_SCALE = 3;  // screen pixels to an LCD pixel below which the labels do not read
+const KEYPAD_ROWS = 114;     // LCD pixels: the keypad
+const MIN_CSS_SCALE = 2.5;   // CSS pixels to an LCD pixel below which the labels do not read
+const MIN_TARGET_PX = 24;    // CSS pixels: the least height of a key a finger can hit
+const SIDE_GAP = 16;         // CSS pixels between the LCD and the keypad beside it
 const BEHIND_PERIODS = 12;   // a page that falls further behind (a busy tab) starts afresh
 const TURBO_FRAME_MS = 12;   // of each animation frame, turbo runs the calculator this long
 const TURBO_BATCH = 10;      // periods between two looks at the clock in turbo
@@ -71,6 +76,9 @@ const els = {
   imageFile: $('image-file'),
   screenshot: $('screenshot'),
   takeOver: $('take-over'),
+  keysMode: $('keys-mode'),
+  hint: $('keys-hint'),
+  helpButton: $('help-button'),
 };
 
 // --- messages ---------------------------------------------------------------------------------
@@ -103,7 +111,7 @@ let session = null;  // { model, pad, imageKey, saved, journalled, owner (null: 
 let turbo = false;
 let pendingTaps = [];  // { number, resolve } of presses under way
 let showHeld = () => {};
-let scale = {device: 0, css: 0};
+let scale = {device: 0, css: 0, keypadY: 0, beside: false};
 
 function imageKey(model, id) { return `${model}-${id}`; }
 
@@ -224,6 +232,7 @@ async function startNow(model, {romUrl = null, image = null, owner = undefined})
   followUrl(model, romUrl);
 
   document.title = `Zelkora TI-${model}`;
+  els.lcd.setAttribute('aria-label', `The TI-${model}'s display`);
   els.model.value = String(model);
   els.romName.textContent = rom.name;
   els.firmware.hidden = !rom.own;
@@ -426,22 +435,34 @@ const lcdSource = document.createElement('canvas');
 const lcdSourceContext = lcdSource.getContext('2d');
 
 // The largest whole scale (the screen's own pixels to an LCD pixel) at which the calculator
-// fits the window, but never so small that the labels do not read (a smaller window scrolls).
-function fittingScale(width) {
+// fits the window, the keypad below the LCD or, in a wide and low window (a phone on its
+// side), beside it; never below MIN_CSS_SCALE CSS pixels, where the labels stop reading (a
+// smaller window scrolls). The keypad is drawn taller where its keys would be lower than a
+// finger needs (MIN_TARGET_PX), and scrolls beside the LCD, which stays in view.
+function fittingScale(width, pad) {
   const dpr = window.devicePixelRatio || 1;
-  const bar = $('bar').offsetHeight + els.message.offsetHeight;
-  const room = {w: document.documentElement.clientWidth - 16, h: window.innerHeight - bar - 16};
-  const fits = Math.floor(Math.min(room.w / (width + 2 * GLASS), room.h / FACE_ROWS) * dpr);
-  const device = Math.max(MIN_KEYPAD_SCALE, fits);
-  return {device, css: device / dpr};
+  const top = els.calculator.getBoundingClientRect().top + window.scrollY + els.hint.offsetHeight + 8;
+  const room = {w: document.documentElement.clientWidth - 16, h: window.innerHeight - top - 16};
+  const across = width + 2 * GLASS;
+  const stacked = Math.min(room.w / across, room.h / FACE_ROWS);
+  const side = Math.min((room.w - SIDE_GAP) / (2 * across), room.h / KEYPAD_ROWS);
+  const beside = room.w > room.h && side > stacked * 1.1;
+  const device =
+      Math.max(Math.ceil(MIN_CSS_SCALE * dpr), Math.floor((beside ? side : stacked) * dpr));
+  const css = device / dpr;
+  const lowest = Math.min(...pad.keys.map((k) => k.h)) / pad.unitsPerPixel;
+  return {device, css, keypadY: Math.max(css, MIN_TARGET_PX / lowest), beside};
 }
 
 function layout(force = false) {
   if (!session) return;
   const width = m._zk_lcd_width();
-  const s = fittingScale(width);
-  if (!force && s.device === scale.device) return;
+  const s = fittingScale(width, session.pad);
+  if (!force && s.device === scale.device && s.beside === scale.beside &&
+      s.keypadY === scale.keypadY)
+    return;
   scale = s;
+  els.calculator.classList.toggle('beside', s.beside);
   els.lcd.width = width * s.device;
   els.lcd.height = LCD_ROWS * s.device;
   els.lcd.style.width = `${width * s.css}px`;
@@ -451,8 +472,8 @@ function layout(force = false) {
   const clear = m._zk_clear_colour();
   els.glass.style.padding = `${GLASS * s.css}px`;
   els.glass.style.background = `#${clear.toString(16).padStart(6, '0')}`;
-  showHeld =
-      buildKeypad(els.keypad, session.pad, s.css, (code, down) => m._zk_key(code, down ? 1 : 0));
+  showHeld = buildKeypad(els.keypad, session.pad, s.css,
+                         (code, down) => m._zk_key(code, down ? 1 : 0), s.keypadY);
   draw(true);
 }
 
@@ -544,34 +565,42 @@ function frame(now) {
   if (m._zk_periods() >= READY_PERIODS) resolveReady();
 }
 
-// --- the PC keyboard --------------------------------------------------------------------------
-// Keys pressed with Alt, a command key or Ctrl held are the browser's (Ctrl alone is ALPHA);
-// so are the keys that press no calculator key.
-function keyOf(e) {
-  if (e.target.closest && e.target.closest('input, select, textarea')) return 0;
-  const code = api.keyCode(e.code);
-  if (!code || !m._zk_presses_key(code)) return 0;
-  return code;
-}
+// --- the PC keyboard (keyboard.js) -------------------------------------------------------------
+const keyboard = attach({
+  area: els.calculator,
+  running: () => session !== null,
+  model: () => session.model,
+  keyCode: (domCode) => api.keyCode(domCode),
+  pressesKey: (code) => m._zk_presses_key(code) !== 0,
+  key: (code, down) => m._zk_key(code, down ? 1 : 0),
+  type: (codePoint) => m._zk_type(codePoint),
+  tap: (name) => api.tap(name),
+  releaseAll: () => m._zk_release_keys(),
+}, {onHelp: () => help.open()});
 
-window.addEventListener('keydown', (e) => {
-  if (!session) return;
-  const control = e.code === 'ControlLeft' || e.code === 'ControlRight';
-  if (e.altKey || e.metaKey || (e.ctrlKey && !control)) return;
-  const code = keyOf(e);
-  if (!code) return;
-  e.preventDefault();
-  if (!e.repeat) m._zk_key(code, 1);
+help.init({
+  pad: () => session.pad,
+  typedKeys: (codePoint) => m.UTF8ToString(m._zk_typed_keys(codePoint)),
+  mode: () => keyboard.mode,
+  onClose: () => els.calculator.focus({preventScroll: true}),
 });
-window.addEventListener('keyup', (e) => {
-  if (!session) return;
-  const code = keyOf(e);
-  if (!code) return;
-  e.preventDefault();
-  m._zk_key(code, 0);
+els.helpButton.addEventListener('click', () => session && help.open());
+els.keysMode.value = keyboard.mode;
+els.keysMode.addEventListener('change', () => {
+  keyboard.mode = els.keysMode.value;
+  els.calculator.focus({preventScroll: true});
+  say(keyboard.mode === 'typed' ? 'Keys go to the calculator as the characters they type' :
+                                  'Keys go to the calculator by their place on the keyboard');
 });
-// Releases that happen while another window has the focus never arrive here.
-window.addEventListener('blur', () => session && m._zk_release_keys());
+// The speed, spoken when asked (the status line is a live region).
+els.speed.addEventListener('click', () => {
+  const percent = els.speed.textContent;
+  say(percent.endsWith('%') ? `The calculator runs at ${percent} of a real one's speed` :
+                              'The speed is not measured yet');
+});
+
+// A click or a touch on the calculator gives it the keys again.
+els.calculator.addEventListener('pointerdown', () => els.calculator.focus({preventScroll: true}));
 
 // --- the controls -----------------------------------------------------------------------------
 function guarded(work) {
@@ -588,6 +617,7 @@ els.model.addEventListener('change', guarded(async () => {
                              const model = Number(els.model.value);
                              say('');
                              await start(model);
+                             els.calculator.focus({preventScroll: true});
                            }));
 
 function setTurbo(on) {
