@@ -394,6 +394,61 @@ class Phones(PageTest):
             self.assertNoConsoleProblems(f'{width} x {height}')
 
 
+class Offline(PageTest):
+    def worker(self):
+        """Waits until the service worker runs the page; the caches."""
+        self.browser.wait_js('await navigator.serviceWorker.ready;'
+                             'while (!navigator.serviceWorker.controller) await new Promise(r => setTimeout(r, 50));')
+        return sorted(self.browser.wait_js('return await caches.keys();'))
+
+    def test_a_second_visit_starts_with_no_network(self):
+        self.start('?model=85')
+        rows = self.typed('7', 'MUL', '6', 'ENTER')
+        caches = self.worker()
+        with open(os.path.join(page.WEB_DIR, 'sw.js')) as f:
+            version = f.read().split("const CACHE = '", 1)[1].split("'", 1)[0]
+        self.assertEqual(caches, [version, 'zelkora-roms'])
+        d = self.browser.driver
+        d.execute_cdp_cmd('Network.enable', {})
+        d.execute_cdp_cmd('Network.emulateNetworkConditions', {
+            'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+        requests = len(self.site.requests)
+        d.refresh()
+        self.assertEqual(self.browser.ready(), 85)
+        self.browser.until_rows(rows, 'the TI-85 where it was, offline')
+        self.assertEqual(self.site.requests[requests:], [])
+        # The page can be installed: a manifest with its icons, shown standalone.
+        manifest = self.browser.wait_js('return await (await fetch("manifest.webmanifest")).json();')
+        self.assertEqual(manifest['display'], 'standalone')
+        for icon in manifest['icons']:
+            self.assertTrue(self.browser.wait_js('return (await fetch(arguments[0])).ok;', icon['src']), icon)
+        self.assertNoConsoleProblems('offline')
+
+    def test_a_new_build_replaces_the_cache(self):
+        self.start('?model=83')
+        old = self.worker()
+        worker = os.path.join(self.site.dir, 'sw.js')
+        with open(worker) as f:
+            text = f.read()
+        os.unlink(worker)  # a link to the build's: the test's own copy in its place
+        self.site.add('sw.js', text.replace("const CACHE = 'zelkora-", "const CACHE = 'zelkora-new").encode())
+        self.browser.wait_js('await (await navigator.serviceWorker.getRegistration()).update();')
+        self.browser.until(lambda: any('zelkora-new' in c for c in self.browser.wait_js('return await caches.keys();'))
+                           and len(self.browser.wait_js('return await caches.keys();')) == 2, 'the new cache alone')
+        new = sorted(self.browser.wait_js('return await caches.keys();'))
+        self.assertNotIn(old[0], new)
+        self.assertIn('zelkora-roms', new)
+
+    def test_the_page_links_to_its_readme_and_source(self):
+        self.start('?model=83')
+        links = self.browser.js('return [...document.querySelectorAll("#help-links a")].map(a => a.href);')
+        self.assertEqual(len(links), 2)
+        for link in links:
+            self.assertTrue(self.browser.wait_js('return (await fetch(arguments[0])).ok;', link), link)
+        self.assertIn("Zelkora's own free firmware", self.browser.message())
+        self.assertIn('ROM', self.browser.message())
+
+
 class StorageFaults(PageTest):
     """Each fault of the browser's storage ends with a message, a calculator that runs, and the
     good state kept."""

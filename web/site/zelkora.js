@@ -23,9 +23,12 @@
 //   run(n)       n periods (1/120 s each) at once, as fast as the browser can
 //   turbo        true while the calculator runs as fast as the page can
 import createCalculator from './calculator.js';
+import {FIRMWARE_NAME, firmwareAbout} from './firmware.js';
 import * as help from './help.js';
 import {attach} from './keyboard.js';
 import {buildKeypad} from './keypad.js';
+import * as links from './links.js';
+import {keepRom, registerWorker} from './offline.js';
 import * as state from './state.js';
 import * as store from './store.js';
 
@@ -124,6 +127,7 @@ async function fetchRom(url, model, romBytes) {
   }
   if (!response.ok)
     throw new Error(`${url}: the server answered ${response.status} ${response.statusText}`);
+  keepRom(url, response.clone());
   const bytes = new Uint8Array(await response.arrayBuffer());
   if (bytes.length !== romBytes) {
     throw new Error(
@@ -155,8 +159,9 @@ async function romFor(model, romBytes, romUrl) {
   }
   return {
     bytes: await fetchRom(`roms/ti${model}.rom`, model, romBytes),
-    name: 'the free firmware',
-    own: false
+    name: FIRMWARE_NAME,
+    own: false,
+    free: true
   };
 }
 
@@ -228,7 +233,12 @@ async function startNow(model, {romUrl = null, image = null, owner = undefined})
     notes.push(`The TI-${model} is open in another tab of this browser: this tab runs it ` +
                'without keeping its state');
   }
-  if (notes.length) say(notes.join('. '), true);
+  if (notes.length) {
+    say(notes.join('. '), true);
+  } else if (rom.free && !els.message.textContent) {
+    say(firmwareAbout(model));
+  }
+  els.romName.title = rom.free ? firmwareAbout(model) : 'The ROM the calculator runs';
   followUrl(model, romUrl);
 
   document.title = `Zelkora TI-${model}`;
@@ -599,6 +609,9 @@ els.speed.addEventListener('click', () => {
                               'The speed is not measured yet');
 });
 
+$('help-links').replaceChildren(...[['About Zelkora (README)', links.README], ['Source', links.SOURCE]]
+    .map(([text, href]) => Object.assign(document.createElement('a'), {textContent: text, href})));
+
 // A click or a touch on the calculator gives it the keys again.
 els.calculator.addEventListener('pointerdown', () => els.calculator.focus({preventScroll: true}));
 
@@ -747,6 +760,7 @@ async function main() {
   await start(model, {romUrl: params.get('rom')});
   els.calculator.focus();
   requestAnimationFrame(frame);
+  registerWorker((e) => console.info(`The page will not start offline: ${e.message}`));
 }
 
 main().catch((e) => {
