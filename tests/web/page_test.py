@@ -449,6 +449,46 @@ class Offline(PageTest):
         self.assertIn('ROM', self.browser.message())
 
 
+class Hidden(PageTest):
+    def test_a_hidden_tab_runs_on_at_real_speed(self):
+        # The firmware counts periods on its top line; hidden, the page counts them too.
+        self.start('?model=83')
+        d = self.browser.driver
+        periods = 'return zelkora.periods;'
+        first = self.browser.js(periods)
+        self.browser.js('window.wasHidden = false; document.addEventListener("visibilitychange", '
+                        '() => { window.wasHidden ||= document.hidden; });')
+        # Another tab in front: this one is hidden.
+        d.switch_to.new_window('tab')
+        d.get(self.site.url('zelkora.css'))
+        import time
+        time.sleep(3)
+        d.switch_to.window(d.window_handles[0])
+        ran = self.browser.js(periods) - first
+        self.assertTrue(self.browser.js('return window.wasHidden;'))
+        self.assertGreater(ran, 120 * 2.5, f'{ran} periods in about 3 s hidden')
+        self.assertLess(ran, 120 * 5)
+
+    def test_a_frozen_tab_stands_still_and_says_so(self):
+        self.start('?model=83')
+        d = self.browser.driver
+        d.switch_to.new_window('tab')
+        d.get(self.site.url('zelkora.css'))
+        first = d.window_handles[0]
+        d.switch_to.window(first)
+        before = self.browser.js('return zelkora.periods;')
+        d.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'frozen'})
+        import time
+        time.sleep(3)
+        d.execute_cdp_cmd('Page.setWebLifecycleState', {'state': 'active'})
+        after = self.browser.js('return zelkora.periods;')
+        self.assertLess(after - before, 120 * 1.5, 'the time frozen is not run at once')
+        d.switch_to.window(d.window_handles[1])  # frozen, it was hidden: in front again
+        d.switch_to.window(first)
+        self.browser.until(lambda: 'The browser paused this tab for 3 s' in self.browser.message(), 'said')
+        self.browser.until(lambda: self.browser.js('return zelkora.periods;') > after + 60, 'running again')
+
+
 class StorageFaults(PageTest):
     """Each fault of the browser's storage ends with a message, a calculator that runs, and the
     good state kept."""

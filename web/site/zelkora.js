@@ -20,10 +20,12 @@
 //   press(name)  a script's press (held 50 ms, released 50 ms of emulated time); a Promise
 //   lcd()        the LCD as the script's lcd prints it: 64 lines of '#' and '.'
 //   model        82, 83, 85 or 86
+//   periods      periods (1/120 s each) run since the calculator was powered on
 //   run(n)       n periods (1/120 s each) at once, as fast as the browser can
 //   turbo        true while the calculator runs as fast as the page can
 import createCalculator from './calculator.js';
 import {FIRMWARE_NAME, firmwareAbout} from './firmware.js';
+import {runHidden} from './background.js';
 import * as help from './help.js';
 import {attach} from './keyboard.js';
 import {buildKeypad} from './keypad.js';
@@ -711,6 +713,7 @@ setInterval(() => keep(), SAVE_EVERY_MS);
 window.zelkora = {
   ready,
   get model() { return session ? session.model : null; },
+  get periods() { return session ? m._zk_periods() : 0; },
   async press(name) {
     await ready;
     const number = api.tap(String(name));
@@ -761,6 +764,9 @@ async function main() {
   els.calculator.focus();
   requestAnimationFrame(frame);
   registerWorker((e) => console.info(`The page will not start offline: ${e.message}`));
+  runHidden((now) => {
+    if (session && document.hidden) pace.frame(now);
+  }, (text) => say(text));
 }
 
 main().catch((e) => {
