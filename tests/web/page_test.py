@@ -671,7 +671,7 @@ class Roms(PageTest):
             with self.assertRaises(Exception):
                 self.browser.ready()
             self.assertIn(said, self.browser.message())
-        self.assertNotIn(('GET', '/roms/ti83.rom'), self.site.requests)
+        self.assertFalse([r for r in self.site.requests if r[1].startswith('/roms/ti83.rom')], self.site.requests)
 
     def test_a_rom_the_user_chooses_stays_in_the_browser(self):
         self.start('?model=83')

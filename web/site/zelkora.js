@@ -130,13 +130,28 @@ async function fetchRom(url, model, romBytes) {
   if (!response.ok)
     throw new Error(`${url}: the server answered ${response.status} ${response.statusText}`);
   keepRom(url, response.clone());
-  const bytes = new Uint8Array(await response.arrayBuffer());
+  const bytes = await unpacked(new Uint8Array(await response.arrayBuffer()));
   if (bytes.length !== romBytes) {
     throw new Error(
         `${url} is ${bytes.length} bytes, but a TI-${model} ROM image is ${romBytes} bytes`);
   }
   return bytes;
 }
+
+// A gzip file's contents (the free firmware is served so: 0.26 MB of mostly erased flash in a
+// few kB); any other bytes as they are (a server may have unpacked it already).
+async function unpacked(bytes) {
+  if (bytes[0] !== 0x1f || bytes[1] !== 0x8b || !('DecompressionStream' in self)) return bytes;
+  try {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch (_) {
+    return bytes;  // not gzip after all: the size check says what it is
+  }
+}
+
+// The free firmware of a model, as the page (index.html) asks for it early.
+const firmwareUrl = (model) => `roms/ti${model}.rom.gz`;
 
 // The ROM of a model: the URL of rom=, else the user's own, else the free firmware.
 async function romFor(model, romBytes, romUrl) {
@@ -160,7 +175,7 @@ async function romFor(model, romBytes, romUrl) {
     }
   }
   return {
-    bytes: await fetchRom(`roms/ti${model}.rom`, model, romBytes),
+    bytes: await fetchRom(firmwareUrl(model), model, romBytes),
     name: FIRMWARE_NAME,
     own: false,
     free: true
