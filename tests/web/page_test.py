@@ -199,7 +199,8 @@ class State(PageTest):
         expected = desktop_rows(self.work, 82, 'wait 1s\ntype 7*6\npress ENTER\nwait 250ms\n'
                                 'press CLEAR\ntype 2\npress ENTER\nwait 250ms\nlcd\n')
         for broken, said in (('Object.defineProperty(window, "indexedDB", {value: undefined});',
-                              "The calculator's state is not kept: this browser keeps no IndexedDB here"),
+                              "IndexedDB cannot be used (this browser keeps no IndexedDB here): the calculator's "
+                              "state is kept only as the page closes, in local storage"),
                              ('IDBObjectStore.prototype.put = function () {'
                               ' throw new DOMException("the disk is full", "QuotaExceededError"); };',
                               "The calculator's state could not be kept in this browser")):
@@ -516,9 +517,13 @@ class StorageFaults(PageTest):
         self.browser.driver.switch_to.new_window('tab')
         self.start('?model=83')
         self.browser.until(lambda: 'did not open in time' in self.browser.message(), 'the message')
-        self.assertIn("The calculator's state is not kept", self.browser.message())
+        self.assertIn("the calculator's state is kept only as the page closes", self.browser.message())
         expected = desktop_rows(self.work, 83, 'wait 1s\ntype 4+5\npress ENTER\nwait 250ms\nlcd\n')
         self.assertEqual(self.typed('4', 'ADD', '5', 'ENTER'), expected)
+        # As it says: the state comes back from local storage.
+        self.browser.driver.refresh()
+        self.browser.ready()
+        self.browser.until_rows(expected, 'the state back from local storage')
 
     def test_a_page_gives_the_database_up_to_a_newer_version(self):
         rows, _ = self.kept()

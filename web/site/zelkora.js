@@ -534,6 +534,7 @@ const pace = {
   owed: 0,
   last: null,
   second: 0,
+  measured: false,
   periods: 0,
   reset() {
     this.owed = 0;
@@ -563,14 +564,14 @@ const pace = {
     this.last = now;
     this.meter(now, periods);
   },
-  // The speed, once a second, in percent of a real calculator's.
+  // The speed, once a second (the first after half of one), in percent of a real calculator's.
   meter(now, periods) {
     this.periods += periods;
-    if (now - this.second < 1000) return;
-    if (this.second) {
-      const percent = this.periods * 100 * 1000 / PERIODS_PER_SECOND / (now - this.second);
-      els.speed.textContent = `${Math.round(percent)}%`;
-    }
+    if (!this.second) this.second = now;
+    if (now - this.second < (this.measured ? 1000 : 500)) return;
+    const percent = this.periods * 100 * 1000 / PERIODS_PER_SECOND / (now - this.second);
+    els.speed.textContent = `${Math.round(percent)}%`;
+    this.measured = true;
     this.second = now;
     this.periods = 0;
   },
@@ -745,6 +746,16 @@ window.zelkora = {
   set turbo(on) { setTurbo(Boolean(on)); },
 };
 
+function localStorageWorks() {
+  try {
+    localStorage.setItem('zelkora.probe', '1');
+    localStorage.removeItem('zelkora.probe');
+    return true;
+  } catch (_) {
+    return false;
+  }
+}
+
 // --- start ------------------------------------------------------------------------------------
 function chosenModel(params) {
   const asked = params.get('model');
@@ -773,7 +784,11 @@ async function main() {
           true);
     });
   } catch (e) {
-    say(`The calculator's state is not kept: ${e.message}`, true);
+    say(localStorageWorks() ?
+            `IndexedDB cannot be used (${e.message}): the calculator's state is kept only as ` +
+                'the page closes, in local storage' :
+            `The calculator's state is not kept: ${e.message}`,
+        true);
   }
   await start(model, {romUrl: params.get('rom')});
   els.calculator.focus();
