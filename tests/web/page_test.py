@@ -237,6 +237,10 @@ class Keyboard(PageTest):
             self.start(f'?model={model}')
             self.keys('2+3*4', Keys.ENTER)
             self.browser.until_rows(expected, f'TI-{model}: typed 2+3*4 Enter')
+            # The LCD's text, for a screen reader, read off its pixels.
+            text = 'return document.getElementById("lcd-text").textContent.split("\\n");'
+            self.browser.until(lambda: self.browser.js(text)[1:3] == ['2+3×4', '14'.rjust(LCD_WIDTH[model] // 6)],
+                               f'TI-{model}: the LCD read as text')
             self.assertNoConsoleProblems(f'TI-{model}')
 
     def test_keys_by_place_are_remembered(self):

@@ -29,6 +29,7 @@ import {runHidden} from './background.js';
 import * as help from './help.js';
 import {attach} from './keyboard.js';
 import {buildKeypad} from './keypad.js';
+import {readLcd} from './lcd_read.js';
 import * as links from './links.js';
 import {keepRom, registerWorker} from './offline.js';
 import * as state from './state.js';
@@ -724,6 +725,14 @@ window.addEventListener('pagehide', () => {
   keep();
 });
 setInterval(() => keep(), SAVE_EVERY_MS);
+
+// The LCD's text, for a screen reader (read when asked, not spoken as it changes).
+const LCD_TEXT_EVERY_MS = 500;
+setInterval(() => {
+  if (!session || document.hidden) return;
+  const text = readLcd(api.lcdText());
+  if ($('lcd-text').textContent !== text) $('lcd-text').textContent = text;
+}, LCD_TEXT_EVERY_MS);
 
 // --- the automation object --------------------------------------------------------------------
 window.zelkora = {
