@@ -142,6 +142,7 @@ class Keypad(PageTest):
         # By place (the desktop's table), Shift is 2nd.
         from selenium.webdriver.support.ui import Select
         Select(self.browser.element('#keys-mode')).select_by_value('position')
+        self.browser.element('#lcd').click()  # the keys to the calculator again
         held = 'return document.querySelector(\'[data-key="2ND"]\').classList.contains("held");'
         ActionChains(self.browser.driver).key_down(Keys.SHIFT).perform()
         self.browser.until(lambda: self.browser.js(held), '2nd lit while Shift is held')

@@ -617,7 +617,7 @@ els.helpButton.addEventListener('click', () => session && help.open());
 els.keysMode.value = keyboard.mode;
 els.keysMode.addEventListener('change', () => {
   keyboard.mode = els.keysMode.value;
-  els.calculator.focus({preventScroll: true});
+  backToCalculator(els.keysMode);
   say(keyboard.mode === 'typed' ? 'Keys go to the calculator as the characters they type' :
                                   'Keys go to the calculator by their place on the keyboard');
 });
@@ -630,6 +630,14 @@ els.speed.addEventListener('click', () => {
 
 $('help-links').replaceChildren(...[['About Zelkora (README)', links.README], ['Source', links.SOURCE]]
     .map(([text, href]) => Object.assign(document.createElement('a'), {textContent: text, href})));
+
+// A box chosen from with the mouse or a finger gives the keys back to the calculator; one the
+// keyboard goes through (Down changes it at once) keeps the focus.
+const pointed = new WeakSet();
+for (const box of [els.model, els.keysMode]) box.addEventListener('pointerdown', () => pointed.add(box));
+function backToCalculator(box) {
+  if (pointed.delete(box)) els.calculator.focus({preventScroll: true});
+}
 
 // A click or a touch on the calculator gives it the keys again.
 els.calculator.addEventListener('pointerdown', () => els.calculator.focus({preventScroll: true}));
@@ -649,7 +657,7 @@ els.model.addEventListener('change', guarded(async () => {
                              const model = Number(els.model.value);
                              say('');
                              await start(model);
-                             els.calculator.focus({preventScroll: true});
+                             backToCalculator(els.model);
                            }));
 
 function setTurbo(on) {
