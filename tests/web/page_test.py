@@ -284,6 +284,11 @@ class Keyboard(PageTest):
             self.browser.element('#turbo').send_keys(' ')
             self.assertEqual(self.browser.js('return zelkora.turbo;'), False, 'Space presses Turbo')
             self.assertNoConsoleProblems(f'TI-{model}')
+        # The model box goes through the models with Down, and keeps the focus meanwhile.
+        self.browser.js('document.getElementById("model").focus();')
+        self.keys(Keys.UP)
+        self.browser.until(lambda: self.browser.js('return zelkora.model;') == 85, 'the TI-85 chosen')
+        self.assertEqual(self.focused(), 'model')
 
     def test_the_keypad_is_one_stop_whose_keys_the_arrows_choose(self):
         from selenium.webdriver.common.keys import Keys
