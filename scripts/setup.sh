@@ -31,6 +31,7 @@ PACKAGES=(
   libedit-dev                        # line editing and history in the terminal monitor
   zenity                             # the desktop's file chooser for the menus' dialogs
   emscripten binaryen                # the browser build (make web), and its module's optimiser
+  librsvg2-bin                       # the browser build: the web app's icons from their SVG
   chromium chromium-driver           # tests of the web page in a real browser
   python3-selenium                   # drives that browser
   python3                            # tests: the checker of the docs' examples

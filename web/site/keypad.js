@@ -7,10 +7,22 @@
 // down through the page's key queue; several fingers hold several keys. A key lights up while
 // any of its PC keys is held, whether from the keypad or from the PC keyboard.
 
+import {roving} from './keyboard.js';
+
 const LIT = [0xff, 0xe8, 0x90];  // a held key glows in this
 const STRIP_OVERHANG = 3;        // layout units the label strip reaches past a key with two labels
 const STRIP_OVERHANG_ONE = 4;    // ... with one
 const MIN_TEXT_PX = 6;
+const SPOKEN = {'▲': 'up', '▼': 'down', '◀': 'left', '▶': 'right', '␣': 'space', '(−)': 'negative',
+                '−': 'minus', '×': 'times', '÷': 'divide', 'x⁻¹': 'x inverse', 'x²': 'x squared',
+                'STO▸': 'store'};
+const spoken = (label) => SPOKEN[label] || label;
+
+// A key's name for a screen reader: its face, then its 2nd and alpha functions.
+export function keyName(k) {
+  return spoken(k.label) + (k.second ? `, 2nd ${spoken(k.second)}` : '') +
+      (k.alpha ? `, alpha ${spoken(k.alpha)}` : '');
+}
 
 function rgb(hex) {
   const v = parseInt(hex.slice(1), 16);
@@ -32,16 +44,16 @@ function fit(el, px) {
   }
 }
 
-function labelStrip(pad, k, unit) {
+function labelStrip(pad, k, unit, unitY) {
   const both = k.second !== '' && k.alpha !== '';
   const over = both ? STRIP_OVERHANG : STRIP_OVERHANG_ONE;
   const strip = document.createElement('div');
   strip.className = 'strip' + (both ? ' both' : '');
   Object.assign(strip.style, {
     left: `${(k.x - over) * unit}px`,
-    top: `${(k.y - pad.labelStrip) * unit}px`,
+    top: `${(k.y - pad.labelStrip) * unitY}px`,
     width: `${(k.w + 2 * over) * unit}px`,
-    height: `${pad.labelStrip * unit}px`,
+    height: `${pad.labelStrip * unitY}px`,
   });
   for (const [text, colour, cls] of [
            [k.second, pad.second, 'second'], [k.alpha, pad.alpha, 'alpha']]) {
@@ -55,14 +67,16 @@ function labelStrip(pad, k, unit) {
   return strip;
 }
 
-// Builds the keypad into `box` at `scale` CSS pixels to an LCD pixel. `onKey(code, down)` gets
+// Builds the keypad into `box` at `scale` CSS pixels to an LCD pixel across and `scaleY` down
+// (taller keys on a narrow screen: a finger needs 24 CSS pixels). `onKey(code, down)` gets
 // the PC key of each press and release. Returns show(held), which lights the keys whose PC keys
 // are held (`held`: a flag per PC key code).
-export function buildKeypad(box, pad, scale, onKey) {
+export function buildKeypad(box, pad, scale, onKey, scaleY = scale) {
   const unit = scale / pad.unitsPerPixel;
+  const unitY = scaleY / pad.unitsPerPixel;
   box.replaceChildren();
   box.style.width = `${pad.width * unit}px`;
-  box.style.height = `${pad.height * unit}px`;
+  box.style.height = `${pad.height * unitY}px`;
   box.style.background = pad.body;
   box.style.setProperty('--depth', `${Math.max(1, Math.floor(scale / 2))}px`);
   box.style.setProperty('--radius', `${Math.max(2, scale * 0.75)}px`);
@@ -76,13 +90,13 @@ export function buildKeypad(box, pad, scale, onKey) {
     el.className = `key ${k.style}`;
     el.dataset.key = k.name;
     el.setAttribute('role', 'button');
-    el.setAttribute('aria-label', k.label);
+    el.setAttribute('aria-label', keyName(k));
     if (k.pcKeys) el.title = `PC keys: ${k.pcKeys}`;
     Object.assign(el.style, {
       left: `${k.x * unit}px`,
-      top: `${k.y * unit}px`,
+      top: `${k.y * unitY}px`,
       width: `${k.w * unit}px`,
-      height: `${k.h * unit}px`,
+      height: `${k.h * unitY}px`,
     });
     el.style.setProperty('--face', style.face);
     el.style.setProperty('--text', style.text);
@@ -96,14 +110,17 @@ export function buildKeypad(box, pad, scale, onKey) {
     box.append(el);
     if (k.style !== 'arrow') fits.push([label, (k.style === 'top' ? 11 : 13) * scale / 4]);
     if (k.second !== '' || k.alpha !== '') {
-      const strip = labelStrip(pad, k, unit);
+      const strip = labelStrip(pad, k, unit, unitY);
       box.append(strip);
       fits.push([strip, 11 * scale / 4]);
     }
-    keys.push({el, codes: k.codes, held: false});
+    keys.push({el, codes: k.codes, name: k.name, held: false});
     if (k.codes.length) press(el, k.codes[0], onKey);
   }
   for (const [el, px] of fits) fit(el, Math.max(MIN_TEXT_PX, px));
+  box.setAttribute('role', 'group');
+  box.setAttribute('aria-label', 'Keypad: arrow keys move between the keys, Enter or Space presses one');
+  roving(box, keys, onKey);
 
   return function show(held) {
     for (const key of keys) {

@@ -15,18 +15,31 @@ function failed(what, error) {
   return new Error(`${what}: ${error && error.message ? error.message : 'IndexedDB failed'}`);
 }
 
-// The database, made on first use.
-export function open() {
+const OPEN_TIMEOUT_MS = 4000;
+
+// The database, made on first use. A database that does not open within a few seconds (held by
+// a tab of another version of the page) counts as none. `onLost(message)` is called when the
+// connection is closed later: another version of the page asks for the database, and gets it.
+export function open(onLost = () => {}, timeoutMs = OPEN_TIMEOUT_MS) {
   return new Promise((resolve, reject) => {
+    let settled = false;
+    const timer = setTimeout(() => fail(new Error(
+        'IndexedDB did not open in time (another tab of the page may hold it)')), timeoutMs);
+    function fail(error) {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      reject(error);
+    }
     if (!('indexedDB' in self) || !self.indexedDB) {
-      reject(new Error('this browser keeps no IndexedDB here'));
+      fail(new Error('this browser keeps no IndexedDB here'));
       return;
     }
     let request;
     try {
       request = indexedDB.open(DB_NAME, DB_VERSION);
     } catch (e) {
-      reject(failed('IndexedDB cannot be opened', e));
+      fail(failed('IndexedDB cannot be opened', e));
       return;
     }
     request.onupgradeneeded = () => {
@@ -35,10 +48,25 @@ export function open() {
         if (!db.objectStoreNames.contains(name)) db.createObjectStore(name);
       }
     };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(failed('IndexedDB cannot be opened', request.error));
-    request.onblocked = () =>
-        reject(new Error('IndexedDB is held by another tab of an older page'));
+    request.onsuccess = () => {
+      const db = request.result;
+      if (settled) {  // too late: the page runs without it
+        db.close();
+        return;
+      }
+      settled = true;
+      clearTimeout(timer);
+      db.onversionchange = () => {
+        db.close();
+        onLost('another version of the page asked for the database in another tab');
+      };
+      db.onclose = () => onLost('the browser closed the database');
+      resolve(db);
+    };
+    request.onerror = () => fail(failed('IndexedDB cannot be opened', request.error));
+    // Blocked: a page in another tab holds the database at an older version; it closes it on
+    // `versionchange`, or the timeout says why nothing happens.
+    request.onblocked = () => {};
   });
 }
 

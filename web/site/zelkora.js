@@ -20,10 +20,19 @@
 //   press(name)  a script's press (held 50 ms, released 50 ms of emulated time); a Promise
 //   lcd()        the LCD as the script's lcd prints it: 64 lines of '#' and '.'
 //   model        82, 83, 85 or 86
+//   periods      periods (1/120 s each) run since the calculator was powered on
 //   run(n)       n periods (1/120 s each) at once, as fast as the browser can
 //   turbo        true while the calculator runs as fast as the page can
 import createCalculator from './calculator.js';
+import {FIRMWARE_NAME, firmwareAbout} from './firmware.js';
+import {runHidden} from './background.js';
+import * as help from './help.js';
+import {attach} from './keyboard.js';
 import {buildKeypad} from './keypad.js';
+import {readLcd} from './lcd_read.js';
+import * as links from './links.js';
+import {keepRom, registerWorker} from './offline.js';
+import * as state from './state.js';
 import * as store from './store.js';
 import * as transfers from './transfer.js';  // calculator files through the link port
 
@@ -33,7 +42,10 @@ const PERIODS_PER_SECOND = 120;
 const LCD_ROWS = 64;
 const GLASS = 2;             // LCD pixels of clear glass around the picture
 const FACE_ROWS = 68 + 114;  // LCD pixels: the glass and the keypad below it
-const MIN_KEYPAD_SCALE = 3;  // screen pixels to an LCD pixel below which the labels do not read
+const KEYPAD_ROWS = 114;     // LCD pixels: the keypad
+const MIN_CSS_SCALE = 2.5;   // CSS pixels to an LCD pixel below which the labels do not read
+const MIN_TARGET_PX = 24;    // CSS pixels: the least height of a key a finger can hit
+const SIDE_GAP = 16;         // CSS pixels between the LCD and the keypad beside it
 const BEHIND_PERIODS = 12;   // a page that falls further behind (a busy tab) starts afresh
 const TURBO_FRAME_MS = 12;   // of each animation frame, turbo runs the calculator this long
 const TURBO_BATCH = 10;      // periods between two looks at the clock in turbo
@@ -70,6 +82,10 @@ const els = {
   imageOpen: $('image-open'),
   imageFile: $('image-file'),
   screenshot: $('screenshot'),
+  takeOver: $('take-over'),
+  keysMode: $('keys-mode'),
+  hint: $('keys-hint'),
+  helpButton: $('help-button'),
 };
 
 // --- messages ---------------------------------------------------------------------------------
@@ -94,19 +110,15 @@ const api = {
 };
 
 // A 32-bit FNV-1a of the ROM, which names the RAM images kept for it.
-function romId(bytes) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < bytes.length; ++i) h = Math.imul(h ^ bytes[i], 0x01000193);
-  return (h >>> 0).toString(16).padStart(8, '0');
-}
+const romId = state.hash;
 
 // --- the session: one model on one ROM ----------------------------------------------------------
 let db = null;       // the browser's store, when it can be had
-let session = null;  // { model, pad, imageKey, saved, journalled }
+let session = null;  // { model, pad, imageKey, saved, journalled, owner (null: another tab's) }
 let turbo = false;
 let pendingTaps = [];  // { number, resolve } of presses under way
 let showHeld = () => {};
-let scale = {device: 0, css: 0};
+let scale = {device: 0, css: 0, keypadY: 0, beside: false};
 
 function imageKey(model, id) { return `${model}-${id}`; }
 
@@ -119,13 +131,29 @@ async function fetchRom(url, model, romBytes) {
   }
   if (!response.ok)
     throw new Error(`${url}: the server answered ${response.status} ${response.statusText}`);
-  const bytes = new Uint8Array(await response.arrayBuffer());
+  keepRom(url, response.clone());
+  const bytes = await unpacked(new Uint8Array(await response.arrayBuffer()));
   if (bytes.length !== romBytes) {
     throw new Error(
         `${url} is ${bytes.length} bytes, but a TI-${model} ROM image is ${romBytes} bytes`);
   }
   return bytes;
 }
+
+// A gzip file's contents (the free firmware is served so: 0.26 MB of mostly erased flash in a
+// few kB); any other bytes as they are (a server may have unpacked it already).
+async function unpacked(bytes) {
+  if (bytes[0] !== 0x1f || bytes[1] !== 0x8b || !('DecompressionStream' in self)) return bytes;
+  try {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  } catch (_) {
+    return bytes;  // not gzip after all: the size check says what it is
+  }
+}
+
+// The free firmware of a model, as the page (index.html) asks for it early.
+const firmwareUrl = (model) => `roms/ti${model}.rom.gz`;
 
 // The ROM of a model: the URL of rom=, else the user's own, else the free firmware.
 async function romFor(model, romBytes, romUrl) {
@@ -143,15 +171,16 @@ async function romFor(model, romBytes, romUrl) {
   if (db) {
     try {
       const own = await store.get(db, store.ROMS, String(model));
-      if (own && own.length === romBytes) return {bytes: own, name: 'your own ROM', own: true};
+      if (own && own.length === romBytes) return {bytes: own, name: ownRomName(model), own: true};
     } catch (e) {
       say(`Your ROM could not be read back (${e.message}): the free firmware runs`, true);
     }
   }
   return {
-    bytes: await fetchRom(`roms/ti${model}.rom`, model, romBytes),
-    name: 'the free firmware',
-    own: false
+    bytes: await fetchRom(firmwareUrl(model), model, romBytes),
+    name: FIRMWARE_NAME,
+    own: false,
+    free: true
   };
 }
 
@@ -166,39 +195,73 @@ function start(model, options = {}) {
   return next;
 }
 
-async function startNow(model, {romUrl = null, image = null}) {
+async function startNow(model, {romUrl = null, image = null, owner = undefined}) {
   const rom = await romFor(model, ROM_BYTES[model], romUrl);
   await keep();
+  if (session && session.owner) session.owner.release();
   session = null;
-  m._zk_power_on(model);
+  const size = m._zk_power_on(model) && m._zk_image_size();
   m.HEAPU8.set(rom.bytes, m._zk_rom());
   const id = romId(rom.bytes);
   const key = imageKey(model, id);
-  let kept = image || journalled(key);
-  const fromJournal = !image && kept !== null;
+  if (owner === undefined) owner = await claimState(key);
+  const notes = [];
+  let kept = image;
+  let fromJournal = false;
+  if (!kept) {
+    kept = journalled(key, model, size, notes, owner !== null);
+    fromJournal = kept !== null;
+  }
   if (!kept && db) {
     try {
       kept = await store.get(db, store.IMAGES, key);
+      const problem = kept ? state.imageProblem(kept, model, size) : '';
+      if (problem) {
+        notes.push(`The TI-${model}'s kept state is damaged (${problem}): it starts afresh, ` +
+                   `and the damaged copy is kept aside as ${key}.damaged`);
+        if (owner) await store.put(db, store.IMAGES, `${key}.damaged`, kept);
+        kept = null;
+      }
     } catch (e) {
-      say(`The calculator's state could not be read back (${e.message}): it starts afresh`, true);
+      notes.push(`The calculator's state could not be read back (${e.message}): it starts afresh`);
+      kept = null;
     }
   }
-  const restored = kept && kept.length === m._zk_image_size();
+  const restored = Boolean(kept);
   if (restored) {
     m.HEAPU8.set(kept, m._zk_image());
     m._zk_load_image();
   } else {
     m._zk_cold_start();
   }
-  session =
-      {model, pad: api.keypad(), imageKey: key, saved: null, journalled: fromJournal ? kept : null};
-  if (image || fromJournal) {
+  session = {
+    model,
+    pad: api.keypad(),
+    imageKey: key,
+    saved: null,
+    journalled: fromJournal ? kept : null,
+    owner
+  };
+  if (owner && (image || fromJournal)) {
     await keep();
   } else if (restored) {
     session.saved = kept;
   }
+  els.takeOver.hidden = owner !== null;
+  if (!owner) {
+    notes.push(`The TI-${model} is open in another tab of this browser: this tab runs it ` +
+               'without keeping its state');
+  }
+  if (notes.length) {
+    say(notes.join('. '), true);
+  } else if (rom.free && !els.message.textContent) {
+    say(firmwareAbout(model));
+  }
+  els.romName.title = rom.free ? firmwareAbout(model) : 'The ROM the calculator runs';
+  followUrl(model, romUrl);
 
   document.title = `Zelkora TI-${model}`;
+  els.lcd.setAttribute('aria-label', `The TI-${model}'s display`);
   els.model.value = String(model);
   els.romName.textContent = rom.name;
   els.firmware.hidden = !rom.own;
@@ -220,7 +283,7 @@ function same(a, b) {
 
 // Writes the RAM image to the browser when it changed since the last time.
 async function keep() {
-  if (!session || !db) return;
+  if (!session || !db || !session.owner) return;
   const s = session;
   const bytes = api.image();
   if (same(bytes, s.saved)) return;
@@ -240,13 +303,10 @@ async function keep() {
 const JOURNAL = 'zelkora.unsaved.';
 
 function journal() {
-  if (!session) return;
+  if (!session || !session.owner) return;
   const bytes = api.image();
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000)
-    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   try {
-    localStorage.setItem(JOURNAL + session.imageKey, btoa(text));
+    localStorage.setItem(JOURNAL + session.imageKey, state.journalText(bytes));
     session.journalled = bytes;
   } catch (_) {
     // no local storage, or full: IndexedDB has what it has
@@ -262,12 +322,61 @@ function unjournal(s) {
   }
 }
 
-function journalled(key) {
+// The image journalled for the key when it passes its checks; a damaged one is noted, dropped
+// (by the tab that owns the state) and never loaded, so the copy in IndexedDB stays.
+function journalled(key, model, size, notes, mine) {
+  let text = null;
   try {
-    const text = localStorage.getItem(JOURNAL + key);
-    return text === null ? null : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    text = localStorage.getItem(JOURNAL + key);
   } catch (_) {
     return null;
+  }
+  if (text === null) return null;
+  let problem;
+  try {
+    const bytes = state.journalBytes(text);
+    problem = state.imageProblem(bytes, model, size);
+    if (!problem) return bytes;
+  } catch (e) {
+    problem = e.message;
+  }
+  notes.push(`The TI-${model}'s state saved as the page closed is damaged (${problem}): ` +
+             'it is ignored, and the state kept before it is used');
+  if (mine) {
+    try {
+      localStorage.removeItem(JOURNAL + key);
+    } catch (_) {
+      // nothing to drop
+    }
+  }
+  return null;
+}
+
+// The tab that runs a model on a ROM keeps its state; another tab on the same runs without.
+function claimState(key) {
+  return state.claim(key, () => keep(), lostState);
+}
+
+function lostState(reason) {
+  if (!session) return;
+  session.owner = null;
+  els.takeOver.hidden = false;
+  say(`The TI-${session.model}'s state is no longer kept in this tab: ${reason}`, true);
+}
+
+// The URL names the model shown (and the ROM of rom= while it runs).
+function followUrl(model, romUrl) {
+  const url = new URL(location.href);
+  url.searchParams.set('model', String(model));
+  if (!romUrl) url.searchParams.delete('rom');
+  if (url.href !== location.href) history.replaceState(null, '', url);
+}
+
+function ownRomName(model) {
+  try {
+    return localStorage.getItem(`zelkora.romname.${model}`) || 'your own ROM';
+  } catch (_) {
+    return 'your own ROM';
   }
 }
 
@@ -289,11 +398,26 @@ function stamp() {
       two(d.getMinutes())}${two(d.getSeconds())}`;
 }
 
+// A file larger than any the page opens is refused by its size, before a byte of it is read
+// (a file of gigabytes would fill the memory, or fail to read with a message of the browser's).
+const LARGEST_FILE = Math.max(...Object.values(ROM_BYTES), ...Object.values(IMAGE_SIZES));
+
+function fileSizeFits(file, as, current) {
+  if (file.size <= LARGEST_FILE) return true;
+  const what = as === 'image' ? 'not a RAM image' :
+      as === 'rom'            ? `but a TI-${current} ROM image is ${ROM_BYTES[current]} bytes` :
+                                `neither a RAM image nor a TI-${current} ROM image (${
+                                    ROM_BYTES[current]} bytes)`;
+  say(`${file.name} is ${file.size} bytes: ${what}`, true);
+  return false;
+}
+
 // A file the user opened or dropped: a RAM image (whose size gives its model) or a ROM.
 async function openFile(file, as) {
+  const current = session.model;
+  if (!fileSizeFits(file, as, current)) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const model = MODELS.find((k) => IMAGE_SIZES[k] === bytes.length);
-  const current = session.model;
   if (as === 'any' && !model && bytes.length !== ROM_BYTES[current]) {
     say(`${file.name} is ${bytes.length} bytes: neither a RAM image nor a TI-${
             current} ROM image ` +
@@ -325,6 +449,11 @@ async function openFile(file, as) {
   }
   await keep();
   await store.put(db, store.ROMS, String(current), bytes);
+  try {
+    localStorage.setItem(`zelkora.romname.${current}`, file.name);
+  } catch (_) {
+    // the ROM's name is not remembered
+  }
   await start(current);
   say(`The TI-${current} runs ${file.name}, which is kept in this browser only`);
 }
@@ -335,22 +464,34 @@ const lcdSource = document.createElement('canvas');
 const lcdSourceContext = lcdSource.getContext('2d');
 
 // The largest whole scale (the screen's own pixels to an LCD pixel) at which the calculator
-// fits the window, but never so small that the labels do not read (a smaller window scrolls).
-function fittingScale(width) {
+// fits the window, the keypad below the LCD or, in a wide and low window (a phone on its
+// side), beside it; never below MIN_CSS_SCALE CSS pixels, where the labels stop reading (a
+// smaller window scrolls). The keypad is drawn taller where its keys would be lower than a
+// finger needs (MIN_TARGET_PX), and scrolls beside the LCD, which stays in view.
+function fittingScale(width, pad) {
   const dpr = window.devicePixelRatio || 1;
-  const bar = $('bar').offsetHeight + els.message.offsetHeight;
-  const room = {w: document.documentElement.clientWidth - 16, h: window.innerHeight - bar - 16};
-  const fits = Math.floor(Math.min(room.w / (width + 2 * GLASS), room.h / FACE_ROWS) * dpr);
-  const device = Math.max(MIN_KEYPAD_SCALE, fits);
-  return {device, css: device / dpr};
+  const top = els.calculator.getBoundingClientRect().top + window.scrollY + els.hint.offsetHeight + 8;
+  const room = {w: document.documentElement.clientWidth - 16, h: window.innerHeight - top - 16};
+  const across = width + 2 * GLASS;
+  const stacked = Math.min(room.w / across, room.h / FACE_ROWS);
+  const side = Math.min((room.w - SIDE_GAP) / (2 * across), room.h / KEYPAD_ROWS);
+  const beside = room.w > room.h && side > stacked * 1.1;
+  const device =
+      Math.max(Math.ceil(MIN_CSS_SCALE * dpr), Math.floor((beside ? side : stacked) * dpr));
+  const css = device / dpr;
+  const lowest = Math.min(...pad.keys.map((k) => k.h)) / pad.unitsPerPixel;
+  return {device, css, keypadY: Math.max(css, MIN_TARGET_PX / lowest), beside};
 }
 
 function layout(force = false) {
   if (!session) return;
   const width = m._zk_lcd_width();
-  const s = fittingScale(width);
-  if (!force && s.device === scale.device) return;
+  const s = fittingScale(width, session.pad);
+  if (!force && s.device === scale.device && s.beside === scale.beside &&
+      s.keypadY === scale.keypadY)
+    return;
   scale = s;
+  els.calculator.classList.toggle('beside', s.beside);
   els.lcd.width = width * s.device;
   els.lcd.height = LCD_ROWS * s.device;
   els.lcd.style.width = `${width * s.css}px`;
@@ -360,8 +501,8 @@ function layout(force = false) {
   const clear = m._zk_clear_colour();
   els.glass.style.padding = `${GLASS * s.css}px`;
   els.glass.style.background = `#${clear.toString(16).padStart(6, '0')}`;
-  showHeld =
-      buildKeypad(els.keypad, session.pad, s.css, (code, down) => m._zk_key(code, down ? 1 : 0));
+  showHeld = buildKeypad(els.keypad, session.pad, s.css,
+                         (code, down) => m._zk_key(code, down ? 1 : 0), s.keypadY);
   draw(true);
 }
 
@@ -396,6 +537,7 @@ const pace = {
   owed: 0,
   last: null,
   second: 0,
+  measured: false,
   periods: 0,
   reset() {
     this.owed = 0;
@@ -425,14 +567,14 @@ const pace = {
     this.last = now;
     this.meter(now, periods);
   },
-  // The speed, once a second, in percent of a real calculator's.
+  // The speed, once a second (the first after half of one), in percent of a real calculator's.
   meter(now, periods) {
     this.periods += periods;
-    if (now - this.second < 1000) return;
-    if (this.second) {
-      const percent = this.periods * 100 * 1000 / PERIODS_PER_SECOND / (now - this.second);
-      els.speed.textContent = `${Math.round(percent)}%`;
-    }
+    if (!this.second) this.second = now;
+    if (now - this.second < (this.measured ? 1000 : 500)) return;
+    const percent = this.periods * 100 * 1000 / PERIODS_PER_SECOND / (now - this.second);
+    els.speed.textContent = `${Math.round(percent)}%`;
+    this.measured = true;
     this.second = now;
     this.periods = 0;
   },
@@ -454,34 +596,53 @@ function frame(now) {
   if (m._zk_periods() >= READY_PERIODS) resolveReady();
 }
 
-// --- the PC keyboard --------------------------------------------------------------------------
-// Keys pressed with Alt, a command key or Ctrl held are the browser's (Ctrl alone is ALPHA);
-// so are the keys that press no calculator key.
-function keyOf(e) {
-  if (e.target.closest && e.target.closest('input, select, textarea')) return 0;
-  const code = api.keyCode(e.code);
-  if (!code || !m._zk_presses_key(code)) return 0;
-  return code;
+// --- the PC keyboard (keyboard.js) -------------------------------------------------------------
+const keyboard = attach({
+  area: els.calculator,
+  running: () => session !== null,
+  model: () => session.model,
+  keyCode: (domCode) => api.keyCode(domCode),
+  pressesKey: (code) => m._zk_presses_key(code) !== 0,
+  key: (code, down) => m._zk_key(code, down ? 1 : 0),
+  type: (codePoint) => m._zk_type(codePoint),
+  tap: (name) => api.tap(name),
+  releaseAll: () => m._zk_release_keys(),
+}, {onHelp: () => help.open()});
+
+help.init({
+  pad: () => session.pad,
+  typedKeys: (codePoint) => m.UTF8ToString(m._zk_typed_keys(codePoint)),
+  mode: () => keyboard.mode,
+  onClose: () => els.calculator.focus({preventScroll: true}),
+});
+els.helpButton.addEventListener('click', () => session && help.open());
+els.keysMode.value = keyboard.mode;
+els.keysMode.addEventListener('change', () => {
+  keyboard.mode = els.keysMode.value;
+  backToCalculator(els.keysMode);
+  say(keyboard.mode === 'typed' ? 'Keys go to the calculator as the characters they type' :
+                                  'Keys go to the calculator by their place on the keyboard');
+});
+// The speed, spoken when asked (the status line is a live region).
+els.speed.addEventListener('click', () => {
+  const percent = els.speed.textContent;
+  say(percent.endsWith('%') ? `The calculator runs at ${percent} of a real one's speed` :
+                              'The speed is not measured yet');
+});
+
+$('help-links').replaceChildren(...[['About Zelkora (README)', links.README], ['Source', links.SOURCE]]
+    .map(([text, href]) => Object.assign(document.createElement('a'), {textContent: text, href})));
+
+// A box chosen from with the mouse or a finger gives the keys back to the calculator; one the
+// keyboard goes through (Down changes it at once) keeps the focus.
+const pointed = new WeakSet();
+for (const box of [els.model, els.keysMode]) box.addEventListener('pointerdown', () => pointed.add(box));
+function backToCalculator(box) {
+  if (pointed.delete(box)) els.calculator.focus({preventScroll: true});
 }
 
-window.addEventListener('keydown', (e) => {
-  if (!session) return;
-  const control = e.code === 'ControlLeft' || e.code === 'ControlRight';
-  if (e.altKey || e.metaKey || (e.ctrlKey && !control)) return;
-  const code = keyOf(e);
-  if (!code) return;
-  e.preventDefault();
-  if (!e.repeat) m._zk_key(code, 1);
-});
-window.addEventListener('keyup', (e) => {
-  if (!session) return;
-  const code = keyOf(e);
-  if (!code) return;
-  e.preventDefault();
-  m._zk_key(code, 0);
-});
-// Releases that happen while another window has the focus never arrive here.
-window.addEventListener('blur', () => session && m._zk_release_keys());
+// A click or a touch on the calculator gives it the keys again.
+els.calculator.addEventListener('pointerdown', () => els.calculator.focus({preventScroll: true}));
 
 // --- the controls -----------------------------------------------------------------------------
 function guarded(work) {
@@ -496,13 +657,9 @@ function guarded(work) {
 
 els.model.addEventListener('change', guarded(async () => {
                              const model = Number(els.model.value);
-                             els.model.blur();
-                             const url = new URL(location.href);
-                             url.searchParams.set('model', String(model));
-                             url.searchParams.delete('rom');
-                             history.replaceState(null, '', url);
                              say('');
                              await start(model);
+                             backToCalculator(els.model);
                            }));
 
 function setTurbo(on) {
@@ -524,6 +681,17 @@ els.firmware.addEventListener('click', guarded(async () => {
                                 if (db) await store.remove(db, store.ROMS, String(session.model));
                                 await start(session.model);
                                 say(`The TI-${session.model} runs the free firmware again`);
+                              }));
+
+// Another tab keeps this model's state: it saves and lets go, and this tab starts again from
+// what it saved.
+els.takeOver.addEventListener('click', guarded(async () => {
+                                if (!session || session.owner) return;
+                                const {model, imageKey: key} = session;
+                                say(`Taking the TI-${model} over from the other tab…`);
+                                const owner = await state.takeOver(key, () => keep(), lostState);
+                                await start(model, {owner});
+                                say(`This tab keeps the TI-${model}'s state now`);
                               }));
 
 els.imageSave.addEventListener('click', () => {
@@ -570,11 +738,20 @@ window.addEventListener('pagehide', () => {
 });
 setInterval(() => keep(), SAVE_EVERY_MS);
 
+// The LCD's text, for a screen reader (read when asked, not spoken as it changes).
+const LCD_TEXT_EVERY_MS = 500;
+setInterval(() => {
+  if (!session || document.hidden) return;
+  const text = readLcd(api.lcdText());
+  if ($('lcd-text').textContent !== text) $('lcd-text').textContent = text;
+}, LCD_TEXT_EVERY_MS);
+
 // --- the automation object --------------------------------------------------------------------
 window.zelkora = {
   ready,
   ...transfers.automation,  // send(bytes, name), receive(name)
   get model() { return session ? session.model : null; },
+  get periods() { return session ? m._zk_periods() : 0; },
   async press(name) {
     await ready;
     const number = api.tap(String(name));
@@ -590,6 +767,16 @@ window.zelkora = {
   get turbo() { return turbo; },
   set turbo(on) { setTurbo(Boolean(on)); },
 };
+
+function localStorageWorks() {
+  try {
+    localStorage.setItem('zelkora.probe', '1');
+    localStorage.removeItem('zelkora.probe');
+    return true;
+  } catch (_) {
+    return false;
+  }
+}
 
 // --- start ------------------------------------------------------------------------------------
 function chosenModel(params) {
@@ -614,13 +801,25 @@ async function main() {
   m = await createCalculator();
   transfers.setup({module: m, say, download, model: () => session && session.model});
   try {
-    db = await store.open();
+    db = await store.open((reason) => {
+      db = null;
+      say(`The calculator's state is no longer kept: ${reason}; reload the page to keep it again`,
+          true);
+    });
   } catch (e) {
-    say(`The calculator's state is not kept: ${e.message}`, true);
+    say(localStorageWorks() ?
+            `IndexedDB cannot be used (${e.message}): the calculator's state is kept only as ` +
+                'the page closes, in local storage' :
+            `The calculator's state is not kept: ${e.message}`,
+        true);
   }
   await start(model, {romUrl: params.get('rom')});
   els.calculator.focus();
   requestAnimationFrame(frame);
+  registerWorker((e) => console.info(`The page will not start offline: ${e.message}`));
+  runHidden((now) => {
+    if (session && document.hidden) pace.frame(now);
+  }, (text) => say(text));
 }
 
 main().catch((e) => {

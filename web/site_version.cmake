@@ -1,0 +1,20 @@
+# Writes the service worker (sw.js) for the site in DIR: the list of the site's files beside it
+# (every file but the worker and the ROMs) and a cache name from a hash of their contents.
+# cmake -DDIR=... -DTEMPLATE=sw.js.in -P site_version.cmake
+file(GLOB files RELATIVE ${DIR} ${DIR}/*)
+list(REMOVE_ITEM files sw.js roms)
+list(SORT files)
+set(all "")
+set(names "")
+foreach(f ${files})
+  if(IS_DIRECTORY ${DIR}/${f})
+    continue()
+  endif()
+  file(SHA256 ${DIR}/${f} h)
+  string(APPEND all "${f}:${h};")
+  list(APPEND names "'${f}'")
+endforeach()
+string(SHA256 version "${all}")
+string(SUBSTRING ${version} 0 12 SITE_VERSION)
+list(JOIN names ", " SITE_FILES)
+configure_file(${TEMPLATE} ${DIR}/sw.js @ONLY)
