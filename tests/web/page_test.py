@@ -9,6 +9,7 @@ and a scripted run never share.
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -423,7 +424,12 @@ class Offline(PageTest):
         d.execute_cdp_cmd('Network.enable', {})
         d.execute_cdp_cmd('Network.emulateNetworkConditions', {
             'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
-        requests = len(self.site.requests)
+        # The server logs a request once it has answered it: what the first visit asked for is
+        # all logged before the count is taken.
+        requests = -1
+        while requests != len(self.site.requests):
+            requests = len(self.site.requests)
+            time.sleep(1)
         d.refresh()
         self.assertEqual(self.browser.ready(), 85)
         self.browser.until_rows(rows, 'the TI-85 where it was, offline')
