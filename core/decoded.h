@@ -17,9 +17,13 @@
 // block: each jump keeps a link to the block it last led to.
 //
 // The cache never trusts what it holds:
-//   - A write by the CPU into a byte some block was decoded from ends those blocks at once,
-//     and the instruction that wrote it is the last one run from its block: code that changes
-//     the next instruction runs it as it now is.
+//   - An instruction's operands are read from memory as its handler fetches them, as the
+//     interpreter reads them, so a patched immediate, address, displacement or jump target
+//     costs nothing; a link away from a branch holds only while the branch goes where it went.
+//   - A write by the CPU into an opcode byte some block was decoded from decodes that
+//     instruction again in place when it keeps its shape (length, flow); otherwise the block
+//     ends at once, and the instruction that wrote it is the last one run from its block: code
+//     that changes the next instruction runs it as it now is.
 //   - Anything else may have changed memory between two runs (the host, the checked run, the
 //     interrupt step): each run starts a new generation, and a block is compared with memory
 //     again before its first use in a generation. So are the blocks after an ED FE, RETI or
@@ -30,18 +34,7 @@
 //   - An instruction that runs across the end of a window is left to the interpreter
 //     (Z80_RunChecked, one step), as is nothing else.
 //
-// What a host declares for this run, besides plain_memory (core/pages.h):
-//   static constexpr bool decoded = true;
-//   static constexpr uint32_t memory_bytes;    // the size of its memory, as one array
-//   static constexpr unsigned window_bytes;    // a power of two: the addresses of one window
-//                                              // read (and write) consecutive bytes
-//   static constexpr bool paged;               // whether a port write may change the map
-//   static uint32_t map_version();             // (paged) moves on whenever the map changes
-//   static uint8_t* memory();
-//   static uint32_t read_offset(unsigned a);   // memory()[read_offset(a)] is what read(a) gives
-//   static uint32_t write_offset(unsigned a);  // and where write(a, v) stores v
-// Its port callbacks may change the map but never memory, and nothing else writes its memory
-// while a run is under way.
+// What a host declares for this run is the concept DecodedHost, below.
 #pragma once
 
 #include <cstring>
@@ -53,8 +46,33 @@
 
 namespace z80core {
 
+// A host whose memory the core may read as one array, besides what every host declares
+// (AccessHost, core/pages.h): its port callbacks may change the map but never memory, and
+// nothing else writes its memory while a run is under way.
 template <class Host>
-concept DecodedHost = Host::plain_memory && Host::decoded;
+concept DecodedHost =
+    AccessHost<Host> && Host::plain_memory && requires(unsigned a) {
+      requires bool(Host::decoded);
+      // The size of its memory, as one array.
+      { Host::memory_bytes } -> std::convertible_to<uint32_t>;
+      // A power of two: the addresses of one window read (and write) consecutive bytes.
+      { Host::window_bytes } -> std::convertible_to<unsigned>;
+      requires((Host::window_bytes & (Host::window_bytes - 1)) == 0);
+      // Whether a port write may change the map.
+      { Host::paged } -> std::convertible_to<bool>;
+      { Host::memory() } -> std::same_as<uint8_t*>;
+      // memory()[read_offset(a)] is what read(a) gives, and write(a, v) stores v at
+      // memory()[write_offset(a)].
+      { Host::read_offset(a) } -> std::convertible_to<uint32_t>;
+      { Host::write_offset(a) } -> std::convertible_to<uint32_t>;
+    } && (!Host::paged || requires {
+      // A paged host's count that moves on whenever the map changes.
+      { Host::map_version() } -> std::convertible_to<uint32_t>;
+    });
+
+// A host that says it is one (decoded = true), whether or not it declares the rest.
+template <class Host>
+concept ClaimsDecoded = requires { requires bool(Host::decoded); };
 
 // --- what each opcode is, for the decoder and the run ----------------------------------------
 
