@@ -19,7 +19,8 @@
 // declares its access class (core/pages.h, the concept AccessHost; core/decoded.h,
 // DecodedHost, for memory the core may read as one array and run decoded) and defines the
 // three from it with one macro in one of its files (or Z80_RUN_PERIOD and Z80_RUN_CHECKED in
-// two, compiled in parallel; core/run.h). Its definitions replace the library's:
+// two, compiled in parallel; core/run.h), and links the core without the `z80` library's
+// (whose weak definitions its own objects would replace in any case):
 //
 //   #include "core/run.h"
 //   uint8_t ram[0x10000];
