@@ -530,11 +530,12 @@ inline unsigned first_operand(const Instruction& in) {
 }
 
 // Whether an instruction decoded again from changed bytes can take the old one's place in its
-// block: as long, reaching as far, leaving the block the same way (and so in a record of the
-// same size).
+// block: as long, reaching as far, its operands in the same bytes (the only ones not watched),
+// leaving the block the same way (and so in a record of the same size).
 inline bool same_shape(const Instruction& was, const Instruction& now) {
   const Page pw = Page(was.label >> 8), pn = Page(now.label >> 8);
   return was.length == now.length && was.examined == now.examined && was.flow == now.flow &&
+         was.operands == now.operands && first_operand(was) == first_operand(now) &&
          ends_block(was) == ends_block(now) &&
          conditional(pw, was.label & 0xFF) == conditional(pn, now.label & 0xFF) &&
          goes_by_register(pw, was.label & 0xFF) == goes_by_register(pn, now.label & 0xFF);
