@@ -276,11 +276,12 @@ constexpr unsigned cell_of(Page page, unsigned op) {
 struct Op {
   const void* label;   // its code in run_decoded
   uint64_t charge;     // added to the clock before it runs: its opcode fetches and T-states
-  uint16_t next;       // the address after it
   uint32_t operands;   // the offset in the host's memory of its operand bytes, which its
                        // handler reads there as it fetches them, as the interpreter does
+  uint16_t next;       // the address after it
   uint16_t away;       // a branch: where its link away leads
 };
+static_assert(sizeof(Op) == 24);
 
 // An instruction that ends its block (and a block's way on at its end, or a step left to the
 // interpreter) links to the block it last went on to, away from next [0] and at next [1]:
