@@ -17,9 +17,13 @@
 // block: each jump keeps a link to the block it last led to.
 //
 // The cache never trusts what it holds:
-//   - A write by the CPU into a byte some block was decoded from ends those blocks at once,
-//     and the instruction that wrote it is the last one run from its block: code that changes
-//     the next instruction runs it as it now is.
+//   - An instruction's operands are read from memory as its handler fetches them, as the
+//     interpreter reads them, so a patched immediate, address, displacement or jump target
+//     costs nothing; a link away from a branch holds only while the branch goes where it went.
+//   - A write by the CPU into an opcode byte some block was decoded from decodes that
+//     instruction again in place when it keeps its shape (length, flow); otherwise the block
+//     ends at once, and the instruction that wrote it is the last one run from its block: code
+//     that changes the next instruction runs it as it now is.
 //   - Anything else may have changed memory between two runs (the host, the checked run, the
 //     interrupt step): each run starts a new generation, and a block is compared with memory
 //     again before its first use in a generation. So are the blocks after an ED FE, RETI or
@@ -30,18 +34,7 @@
 //   - An instruction that runs across the end of a window is left to the interpreter
 //     (Z80_RunChecked, one step), as is nothing else.
 //
-// What a host declares for this run, besides plain_memory (core/pages.h):
-//   static constexpr bool decoded = true;
-//   static constexpr uint32_t memory_bytes;    // the size of its memory, as one array
-//   static constexpr unsigned window_bytes;    // a power of two: the addresses of one window
-//                                              // read (and write) consecutive bytes
-//   static constexpr bool paged;               // whether a port write may change the map
-//   static uint32_t map_version();             // (paged) moves on whenever the map changes
-//   static uint8_t* memory();
-//   static uint32_t read_offset(unsigned a);   // memory()[read_offset(a)] is what read(a) gives
-//   static uint32_t write_offset(unsigned a);  // and where write(a, v) stores v
-// Its port callbacks may change the map but never memory, and nothing else writes its memory
-// while a run is under way.
+// What a host declares for this run is the concept DecodedHost, below.
 #pragma once
 
 #include <cstring>
@@ -53,8 +46,33 @@
 
 namespace z80core {
 
+// A host whose memory the core may read as one array, besides what every host declares
+// (AccessHost, core/pages.h): its port callbacks may change the map but never memory, and
+// nothing else writes its memory while a run is under way.
 template <class Host>
-concept DecodedHost = Host::plain_memory && Host::decoded;
+concept DecodedHost =
+    AccessHost<Host> && Host::plain_memory && requires(unsigned a) {
+      requires bool(Host::decoded);
+      // The size of its memory, as one array.
+      { Host::memory_bytes } -> std::convertible_to<uint32_t>;
+      // A power of two: the addresses of one window read (and write) consecutive bytes.
+      { Host::window_bytes } -> std::convertible_to<unsigned>;
+      requires((Host::window_bytes & (Host::window_bytes - 1)) == 0);
+      // Whether a port write may change the map.
+      { Host::paged } -> std::convertible_to<bool>;
+      { Host::memory() } -> std::same_as<uint8_t*>;
+      // memory()[read_offset(a)] is what read(a) gives, and write(a, v) stores v at
+      // memory()[write_offset(a)].
+      { Host::read_offset(a) } -> std::convertible_to<uint32_t>;
+      { Host::write_offset(a) } -> std::convertible_to<uint32_t>;
+    } && (!Host::paged || requires {
+      // A paged host's count that moves on whenever the map changes.
+      { Host::map_version() } -> std::convertible_to<uint32_t>;
+    });
+
+// A host that says it is one (decoded = true), whether or not it declares the rest.
+template <class Host>
+concept ClaimsDecoded = requires { requires bool(Host::decoded); };
 
 // --- what each opcode is, for the decoder and the run ----------------------------------------
 
@@ -194,13 +212,11 @@ constexpr const OpcodeTable<C>& page_table() {
 // The cell whose code an opcode runs is the first of its page with the same handler and flow
 // (the ED page's empty slots run ED 00's, and FD's ignored prefixes DD's), which keeps
 // run_decoded to the cells that differ. (Sharing cells with the main page measured slower: it
-// moved hot code about.) What a cell's code depends on: its handler, its flow, whether it
-// jumps by a register.
+// moved hot code about.) What a cell's code depends on: its handler and its flow.
 template <class C>
 struct CellKind {
   Handler<C> handler;
   Flow flow;
-  bool by_register;
   constexpr bool operator==(const CellKind&) const = default;
 };
 
@@ -208,7 +224,7 @@ template <class C, Page page>
 constexpr std::array<CellKind<C>, 256> cell_kinds() {
   std::array<CellKind<C>, 256> kinds{};
   for (unsigned op = 0; op < 256; ++op)
-    kinds[op] = {page_table<C, page>()[op], shape<C>(page, op).flow, goes_by_register(page, op)};
+    kinds[op] = {page_table<C, page>()[op], shape<C>(page, op).flow};
   return kinds;
 }
 
@@ -260,15 +276,17 @@ constexpr unsigned cell_of(Page page, unsigned op) {
 struct Op {
   const void* label;   // its code in run_decoded
   uint64_t charge;     // added to the clock before it runs: its opcode fetches and T-states
+  uint32_t operands;   // the offset in the host's memory of its operand bytes, which its
+                       // handler reads there as it fetches them, as the interpreter does
   uint16_t next;       // the address after it
-  uint8_t operand[4];  // what its handler fetches, in order
-  uint16_t away;       // a branch that goes where a register says: where its link away leads
+  uint16_t away;       // a branch: where its link away leads
 };
+static_assert(sizeof(Op) == 24);
 
 // An instruction that ends its block (and a block's way on at its end, or a step left to the
 // interpreter) links to the block it last went on to, away from next [0] and at next [1]:
 // the link holds while the cache's epoch is the one it was made in, and for a return or a
-// JP (HL) only while it goes to the same address (`away`).
+// while it goes to the same address (`away`).
 struct Branch : Op {
   Op* to[2];
   uint32_t epoch[2];
@@ -284,7 +302,7 @@ struct Block {
   uint32_t offset;      // of its bytes in the host's memory
   uint32_t copy;        // the copy of its bytes in the cache's store
   uint32_t same_pc;     // the next block of the same address (another page of the map)
-  uint32_t in_page[2];  // the next block in the list of each 256-byte page it covers
+  uint32_t in_page[3];  // the next block in the list of each 64-byte page it covers
   uint16_t length;      // its bytes: every one decoding looked at
 };
 
@@ -293,7 +311,7 @@ constexpr unsigned kBlockBytes = 100;  // a block ends at the first instruction 
 constexpr unsigned kBlocks = 1 << 13;
 constexpr unsigned kStoreBytes = 1 << 21;
 constexpr unsigned kCopyBytes = 1 << 18;
-constexpr unsigned kPageShift = 8;
+constexpr unsigned kPageShift = 6;  // a block's bytes (at most kBlockBytes + 3) span 3 pages
 
 template <class Host>
 struct CodeCache {
@@ -310,6 +328,14 @@ struct CodeCache {
   Block blocks[kBlocks];                  // block 0 is none
   alignas(8) uint8_t store[kStoreBytes];  // the instructions, block after block
   uint8_t copies[kCopyBytes];
+  // Beside each byte of a copy, the instruction that was decoded from it (kRoleOf, below),
+  // or 0 where a write into the byte ends the block.
+  uint16_t roles[kCopyBytes];
+  // Beside each byte of a copy, FFh where the byte is watched (an opcode, or a byte decoding
+  // looked at), 0 where it is an operand, read afresh from memory at each run of its
+  // instruction: the copy holds the watched bits alone.
+  uint8_t masks[kCopyBytes];
+  const void* const* labels;  // run_decoded's, for the instructions decoded again in place
   uint32_t table[0x10000];  // address -> its first block
   uint32_t page_first[kPages];
   uint8_t code[Host::memory_bytes];  // blocks decoded from each byte (255: at least)
@@ -325,7 +351,7 @@ inline unsigned first_page(const Block& b) { return b.offset >> kPageShift; }
 inline unsigned last_page(const Block& b) { return (b.offset + b.length - 1) >> kPageShift; }
 
 // Where block b keeps its link in the list of page p.
-inline uint32_t& page_link(Block& b, unsigned p) { return b.in_page[p == first_page(b) ? 0 : 1]; }
+inline uint32_t& page_link(Block& b, unsigned p) { return b.in_page[p - first_page(b)]; }
 
 template <class Host>
 void unlist(CodeCache<Host>& cache, uint32_t index, unsigned page) {
@@ -348,28 +374,14 @@ void kill(CodeCache<Host>& cache, uint32_t index) {
     }
   }
   if (b.length != 0) {
-    unlist(cache, index, first_page(b));
-    if (last_page(b) != first_page(b)) unlist(cache, index, last_page(b));
+    for (unsigned p = first_page(b); p <= last_page(b); ++p) unlist(cache, index, p);
     for (unsigned i = 0; i < b.length; ++i) {
       uint8_t& n = cache.code[b.offset + i];
-      if (n != 255) --n;
+      if (cache.masks[b.copy + i] != 0 && n != 255) --n;
     }
   }
   b.pc = kNoAddress;
   new_epoch(cache);
-}
-
-// The CPU wrote the byte at offset o, which some blocks were decoded from: they end.
-template <class Host>
-[[gnu::noinline, gnu::cold]] void kill_code_at(uint32_t o) {
-  CodeCache<Host>& cache = code_cache<Host>;
-  const unsigned page = o >> kPageShift;
-  for (uint32_t b = cache.page_first[page]; b != 0;) {
-    Block& k = cache.blocks[b];
-    uint32_t next = page_link(k, page);
-    if (k.offset <= o && o < k.offset + k.length) kill(cache, b);
-    b = next;
-  }
 }
 
 template <class Host>
@@ -380,8 +392,7 @@ void flush(CodeCache<Host>& cache) {
     cache.table[b.pc] = 0;
     if (b.length == 0) continue;
     std::memset(&cache.code[b.offset], 0, b.length);
-    cache.page_first[first_page(b)] = 0;
-    cache.page_first[last_page(b)] = 0;
+    for (unsigned p = first_page(b); p <= last_page(b); ++p) cache.page_first[p] = 0;
   }
   cache.blocks_used = 1;
   cache.store_used = cache.copy_used = 0;
@@ -409,7 +420,7 @@ struct Instruction {
   unsigned examined;  // bytes looked at (an ignored prefix looks at the byte after it)
   uint64_t charge;
   Flow flow;
-  uint8_t operand[4];
+  unsigned operands;  // operand bytes after its opcodes
 };
 
 constexpr unsigned kContinueLabel = PAGES * 256;  // a block's way on at its end
@@ -417,10 +428,10 @@ constexpr unsigned kInterpretLabel = kContinueLabel + 1;
 constexpr unsigned kLabels = kInterpretLabel + 1;
 
 inline bool decoded_as(Instruction& in, Page page, unsigned op, unsigned opcodes, Shape s,
-                       uint64_t charge, const uint8_t* code, unsigned room) {
+                       uint64_t charge, unsigned room) {
   in.length = in.examined = opcodes + s.operands;
+  in.operands = s.operands;
   if (in.length > room) return false;
-  for (unsigned i = 0; i < s.operands; ++i) in.operand[i] = code[opcodes + i];
   in.label = page * 256 + op;
   in.charge = charge;
   in.flow = s.flow == Flow::ignored ? Flow::plain : s.flow;
@@ -435,23 +446,22 @@ bool decode(const uint8_t* code, unsigned room, Instruction& in) {
   const unsigned op = code[0];
   const Flow flow = main_flow(op);
   if (flow != Flow::prefix)
-    return decoded_as(in, MAIN, op, 1, shape<C>(MAIN, op), fetch_main[op], code, room);
+    return decoded_as(in, MAIN, op, 1, shape<C>(MAIN, op), fetch_main[op], room);
   if (room < 2) return false;
   const unsigned second = code[1];
   const uint64_t prefix = fetch_main[op];
   if (op == 0xCB)
     return decoded_as(in, CB_PAGE, second, 2, shape<C>(CB_PAGE, second), prefix + fetch_cb[second],
-                      code, room);
-  if (op == 0xED)
-    return decoded_as(in, ED_PAGE, second, 2, ed_shape(second), prefix + fetch_ed[second], code,
                       room);
+  if (op == 0xED)
+    return decoded_as(in, ED_PAGE, second, 2, ed_shape(second), prefix + fetch_ed[second], room);
   const Page page = op == 0xDD ? DD_PAGE : FD_PAGE;
   if (second == 0xCB) {  // DD CB d op: the op byte is read, not fetched; its cost is spent
     if (room < 4) return false;
     const unsigned last = code[3];
     in.label = (op == 0xDD ? DD_CB_PAGE : FD_CB_PAGE) * 256 + last;
     in.length = in.examined = 4;
-    in.operand[0] = code[2];
+    in.operands = 1;
     in.charge = prefix + fetch_xx[0xCB] - uint64_t(int64_t(cycles_xx_cb[last]));
     in.flow = Flow::plain;
     return true;
@@ -465,19 +475,7 @@ bool decode(const uint8_t* code, unsigned room, Instruction& in) {
     in.flow = Flow::plain;
     return true;
   }
-  return decoded_as(in, page, second, 2, s, prefix + fetch_xx[second], code, room);
-}
-
-// Where a branch taken goes when its bytes say so (the main page's relative and absolute jumps
-// and calls, the restarts, and HALT, which stays on itself); 0 for a return or JP (HL).
-inline uint16_t static_target(unsigned label, uint16_t pc, uint16_t next, const uint8_t* operand) {
-  if (label >= 256) return 0;  // JP (IX), JP (IY); RETI and RETN are hooks
-  if (label == 0x76) return pc;
-  if (label == 0x10 || label == 0x18 || (label >= 0x20 && label <= 0x38))
-    return uint16_t(next + int8_t(operand[0]));
-  if ((label & 0xC7) == 0xC7) return uint16_t(label & 0x38);
-  if (goes_by_register(MAIN, label)) return 0;
-  return uint16_t(operand[0] | operand[1] << 8);
+  return decoded_as(in, page, second, 2, s, prefix + fetch_xx[second], room);
 }
 
 // A branch goes on in its block when not taken, so a block ends only at one that is always taken.
@@ -493,21 +491,102 @@ bool unchanged(CodeCache<Host>& cache, Block& b) {
   if (b.generation == cache.generation) return true;
   const uint8_t* now = Host::memory() + b.offset;
   const uint8_t* then = &cache.copies[b.copy];
+  const uint8_t* mask = &cache.masks[b.copy];
   unsigned i = 0;
   for (; i + 8 <= b.length; i += 8) {
-    uint64_t x, y;
+    uint64_t x, y, m;
     std::memcpy(&x, now + i, 8);
     std::memcpy(&y, then + i, 8);
-    if (x != y) break;
+    std::memcpy(&m, mask + i, 8);
+    if ((x & m) != y) break;
   }
   for (; i < b.length; ++i)
-    if (now[i] != then[i]) break;
+    if ((now[i] & mask[i]) != then[i]) break;
   if (i < b.length) {
     kill(cache, uint32_t(&b - cache.blocks));
     return false;
   }
   b.generation = cache.generation;
   return true;
+}
+
+// The role of a watched byte of a block: the instruction decoded from it (its record's place
+// after the block's first, in 8-byte units) and the byte's place in it; 0 for a byte that two
+// instructions looked at (the byte after an ignored prefix).
+constexpr uint16_t kRoleOf = 0x8000;
+constexpr uint16_t role(unsigned record, unsigned place) {
+  return uint16_t(kRoleOf | place << 11 | record);
+}
+
+// Whether byte i of an instruction is one of its operands (in place, after its opcodes; the
+// displacement of DD CB d op before its last opcode).
+inline bool is_operand(const Instruction& in, unsigned i) {
+  if (in.label >= DD_CB_PAGE * 256) return i == 2;
+  return i >= in.length - in.operands && i < in.length;
+}
+
+// Where an instruction's operand bytes begin.
+inline unsigned first_operand(const Instruction& in) {
+  return in.label >= DD_CB_PAGE * 256 ? 2 : in.length - in.operands;
+}
+
+// Whether an instruction decoded again from changed bytes can take the old one's place in its
+// block: as long, reaching as far, its operands in the same bytes (the only ones not watched),
+// leaving the block the same way (and so in a record of the same size).
+inline bool same_shape(const Instruction& was, const Instruction& now) {
+  const Page pw = Page(was.label >> 8), pn = Page(now.label >> 8);
+  return was.length == now.length && was.examined == now.examined && was.flow == now.flow &&
+         was.operands == now.operands && first_operand(was) == first_operand(now) &&
+         ends_block(was) == ends_block(now) &&
+         conditional(pw, was.label & 0xFF) == conditional(pn, now.label & 0xFF) &&
+         goes_by_register(pw, was.label & 0xFF) == goes_by_register(pn, now.label & 0xFF);
+}
+
+// The CPU wrote v at offset o, byte `at` of block b. An operand is read from memory when it
+// runs, so only an opcode matters: its instruction is decoded again and updated in place
+// where it keeps its shape (INC C into INC E, JP Z into JP NZ, SET into RES), unless it is
+// the one running. False when the block must end.
+template <class Host, class C>
+bool patch(CodeCache<Host>& cache, Block& b, unsigned at, uint8_t v, const Op* running) {
+  if (cache.masks[b.copy + at] == 0) return true;  // an operand here
+  uint8_t* copy = &cache.copies[b.copy];
+  if (copy[at] == v) return true;
+  const uint16_t r = cache.roles[b.copy + at];
+  if (r == 0) return false;
+  Op* op = reinterpret_cast<Op*>(reinterpret_cast<uint8_t*>(b.first) + (r & 0x7FF) * 8);
+  if (op == running) return false;
+  const unsigned start = at - (r >> 11 & 3);
+  Instruction was{}, now{};
+  const unsigned room = b.length - start;
+  if (!decode<C>(copy + start, room, was)) return false;
+  const uint8_t old = copy[at];
+  copy[at] = v;
+  if (!decode<C>(copy + start, room, now) || !same_shape(was, now)) {
+    copy[at] = old;
+    return false;
+  }
+  op->label = cache.labels[cell_of<C>(Page(now.label >> 8), now.label & 0xFF)];
+  op->charge = now.charge;
+  return true;
+}
+
+// The CPU wrote v at offset o, which some blocks were decoded from: each is updated in place,
+// or ends. True when one ended.
+template <class Host, class C>
+[[gnu::noinline, gnu::cold]] bool patch_code_at(uint32_t o, uint8_t v, const Op* running) {
+  CodeCache<Host>& cache = code_cache<Host>;
+  const unsigned page = o >> kPageShift;
+  bool ended = false;
+  for (uint32_t b = cache.page_first[page]; b != 0;) {
+    Block& k = cache.blocks[b];
+    uint32_t next = page_link(k, page);
+    if (k.offset <= o && o < k.offset + k.length && !patch<Host, C>(cache, k, o - k.offset, v, running)) {
+      kill(cache, b);
+      ended = true;
+    }
+    b = next;
+  }
+  return ended;
 }
 
 template <class Host, class C>
@@ -526,6 +605,9 @@ template <class Host, class C>
   const uint8_t* code = Host::memory() + offset;
   const unsigned room = Host::window_bytes - (pc & (Host::window_bytes - 1));
   b.first = reinterpret_cast<Op*>(&cache.store[cache.store_used]);
+  uint16_t roles[kBlockBytes + 8] = {};
+  uint8_t masks[kBlockBytes + 8] = {};
+  bool claimed[kBlockBytes + 8] = {};
   unsigned at = 0, seen = 0;
   for (unsigned n = 0;; ++n) {
     Instruction in{};
@@ -549,9 +631,13 @@ template <class Host, class C>
     op->label = labels[cell_of<C>(Page(in.label >> 8), in.label & 0xFF)];
     op->charge = in.charge;
     op->next = uint16_t(pc + at + in.length);
-    std::memcpy(op->operand, in.operand, sizeof op->operand);
-    if (in.flow == Flow::branch)
-      op->away = static_target(in.label, uint16_t(pc + at), op->next, in.operand);
+    op->operands = offset + at + first_operand(in);
+    const unsigned record = unsigned(reinterpret_cast<uint8_t*>(op) - reinterpret_cast<uint8_t*>(b.first)) / 8;
+    for (unsigned i = 0; i < in.examined; ++i) {
+      roles[at + i] = claimed[at + i] || i >= in.length ? 0 : role(record, i);
+      claimed[at + i] = true;
+      if (!is_operand(in, i)) masks[at + i] = 0xFF;
+    }
     if (at + in.examined > seen) seen = at + in.examined;
     at += in.length;
     if (last) break;
@@ -561,21 +647,21 @@ template <class Host, class C>
   b.offset = offset;
   b.length = uint16_t(seen);
   b.copy = cache.copy_used;
-  std::memcpy(&cache.copies[b.copy], code, seen);
+  for (unsigned i = 0; i < seen; ++i) cache.copies[b.copy + i] = code[i] & masks[i];
+  std::memcpy(&cache.roles[b.copy], roles, seen * sizeof roles[0]);
+  std::memcpy(&cache.masks[b.copy], masks, seen);
   cache.copy_used += seen;
   b.same_pc = cache.table[pc];
   cache.table[pc] = index;
-  b.in_page[0] = b.in_page[1] = 0;
+  b.in_page[0] = b.in_page[1] = b.in_page[2] = 0;
   if (seen != 0) {
     for (unsigned i = 0; i < seen; ++i) {
       uint8_t& n = cache.code[offset + i];
-      if (n != 255) ++n;
+      if (masks[i] != 0 && n != 255) ++n;
     }
-    b.in_page[0] = cache.page_first[first_page(b)];
-    cache.page_first[first_page(b)] = index;
-    if (last_page(b) != first_page(b)) {
-      b.in_page[1] = cache.page_first[last_page(b)];
-      cache.page_first[last_page(b)] = index;
+    for (unsigned p = first_page(b); p <= last_page(b); ++p) {
+      page_link(b, p) = cache.page_first[p];
+      cache.page_first[p] = index;
     }
   }
   return &b;
@@ -656,14 +742,13 @@ struct Decoded {
     code_written = false;
     taken = true;
   }
-  Z80_INLINE uint8_t operand() { return ip->operand[fetched++]; }
+  Z80_INLINE uint8_t operand() { return Host::memory()[ip->operands + fetched++]; }
   Z80_INLINE void access(int, unsigned, int) {}
   Z80_INLINE void write(uint16_t address, unsigned v) {
     const uint32_t o = Host::write_offset(address);
     Host::memory()[o] = uint8_t(v);
     if (code_cache<Host>.code[o] != 0) [[unlikely]] {
-      kill_code_at<Host>(o);
-      code_written = true;
+      if (patch_code_at<Host, Cpu<Host, Decoded>>(o, uint8_t(v), ip)) code_written = true;
     }
   }
 };
@@ -729,15 +814,12 @@ struct Decoded {
     new_generation(cache);            \
     goto leave;                       \
   }
-// A branch: on to the block it leads to, or, not taken, on with its own block. A taken branch
-// whose target is in its bytes goes to the target found when it was decoded.
+// A branch: on to the block it leads to, or, not taken, on with its own block.
 #define Z80_DECODED_BRANCH(PAGE)                             \
   if constexpr (flow == Flow::branch) {                      \
-    constexpr bool by_register = goes_by_register(PAGE, op); \
     if (c.checks.taken) {                                    \
-      if constexpr (!by_register) c.pc = ip->away;           \
       if (c.budget_spent()) goto done;                       \
-      Z80_DECODED_LINK(by_register, 0)                       \
+      Z80_DECODED_LINK(0)                                    \
     }                                                        \
     if (c.budget_spent()) goto done;                         \
     ip = static_cast<Branch*>(ip) + 1;                       \
@@ -756,13 +838,13 @@ struct Decoded {
   goto * ip->label;
 
 // Into the block at PC, through the branch's link when it still holds: k is 0 for a branch
-// taken (one whose target is in its bytes always goes to the same address), 1 for one that
-// went on to next.
-#define Z80_DECODED_LINK(by_register, k)                                           \
+// taken (the link holds while it goes to the same address: its target may be read from
+// operands patched since, or from a register), 1 for one that went on to next.
+#define Z80_DECODED_LINK(k)                                                        \
   {                                                                                \
     Branch* branch = static_cast<Branch*>(ip);                                     \
     if (branch->epoch[k] == cache.epoch &&                                         \
-        (!(by_register) || (k) == 1 || branch->away == uint16_t(c.pc))) [[likely]] \
+        ((k) == 1 || branch->away == uint16_t(c.pc))) [[likely]]                   \
       ip = branch->to[k];                                                          \
     else                                                                           \
       ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                     \
@@ -810,6 +892,7 @@ template <class Host>
           go_on,
       &&interpret};
   begin_period();
+  cache.labels = labels;
   new_generation(cache);  // memory and the map may have changed since the last run
   if constexpr (Host::paged) cache.map_version = Host::map_version();
   C c;
@@ -828,7 +911,7 @@ template <class Host>
 
 go_on:  // the end of a block cut short: on at its next address
   c.pc = ip->next;
-  Z80_DECODED_LINK(false, 1)
+  Z80_DECODED_LINK(1)
 
 leave:  // out of the block after an instruction that changed what comes next (PC set)
   if (c.budget_spent()) goto done;

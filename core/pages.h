@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 #include "core/z80.h"
@@ -122,10 +123,24 @@ struct Unchecked {
   void access(int, unsigned, int) {}
 };
 
+// What the run functions need of a host's access class: the four accesses, doing exactly what
+// its Z80_RDMEM, Z80_WRMEM, Z80_In and Z80_Out do, and whether its memory accesses touch
+// nothing but memory (plain_memory: then the record is brought up to date only around the
+// port callbacks, since nothing could see the difference around a memory access). A host
+// that hands the core its memory as one array declares more (DecodedHost, core/decoded.h).
+template <class Host>
+concept AccessHost = requires(int a, int v) {
+  { Host::plain_memory } -> std::convertible_to<bool>;
+  { Host::read(a) } -> std::convertible_to<int>;
+  Host::write(a, v);
+  { Host::in(a) } -> std::convertible_to<int>;
+  Host::out(a, v);
+};
+
 // How the run functions reach the host's memory and ports: through the callbacks of z80.h.
 // A host that compiles the run functions itself (core/run.h) passes a class with the same
 // four functions defined where the compiler sees them, so that they inline into every
-// handler; they must do exactly what its Z80_RDMEM, Z80_WRMEM, Z80_In and Z80_Out do.
+// handler.
 struct Callbacks {
   static constexpr bool plain_memory = false;
   static int read(int address) { return Z80_RDMEM(address); }

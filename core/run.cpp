@@ -1,8 +1,8 @@
-// run.cpp: the fast run function for a host whose callbacks are plain functions defined
-// elsewhere (the `z80` library: the core's tests); run_checked.cpp has the checked run and the
-// interrupt step. The calculator compiles its own (machine/run.cpp). The tests need the
-// handlers' results, not their speed: they are compiled out of line (core/pages.h).
-#define Z80_HANDLERS_OUT_OF_LINE
+// run.cpp: the `z80` library's run functions, for a host whose callbacks are plain functions
+// defined elsewhere (z80.h), with every handler inlined as in a host's own. They are weak
+// definitions, defaults that a host's own in the program's objects replace; the calculator
+// library has its own (machine/run.cpp), and a program links one library or the other.
+#define Z80_RUN_LINKAGE [[gnu::weak]]
 #include "core/run.h"
 
-void Z80_RunPeriod() { z80core::run_period<z80core::Callbacks>(); }
+Z80_RUN_FUNCTIONS(z80core::Callbacks)

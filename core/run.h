@@ -2,23 +2,15 @@
 //
 // Offers run_period, run_checked and accept_interrupt, the bodies of Z80_RunPeriod,
 // Z80_RunChecked and Z80_AcceptInterrupt (z80.h), as templates on the host's access class
-// (pages.h: Callbacks, or one of the host's own). core/run.cpp compiles them with Callbacks
-// for a host whose callbacks are plain functions elsewhere (the core's tests, the flat
-// benchmark), core/run_checked.cpp the other two. A host that defines its memory callbacks
-// inline compiles them itself, each of the three z80.h functions defined once from them, so
-// that its memory accesses inline into every handler without link-time optimisation:
-//
-//   #include "core/run.h"
-//   struct Host { static int read(int a) { ... } ... };  // what Z80_RDMEM ... do
-//   void Z80_RunPeriod() { z80core::run_period<Host>(); }
-//   Z80_Stop Z80_RunChecked(const Z80_Checks* k, long n) {
-//     return z80core::run_checked<Host>(k, n);
-//   }
-//   void Z80_AcceptInterrupt(int v) { z80core::accept_interrupt<Host>(v); }
+// (pages.h: AccessHost; Callbacks, or one of the host's own), and the macros that define the
+// three from them (Z80_RUN_FUNCTIONS, at the end; z80.h shows a host's use). core/run.cpp
+// compiles them with Callbacks for a host whose callbacks are plain functions elsewhere (the
+// `z80` library). A host that defines its memory callbacks inline compiles them itself, so
+// that its memory accesses inline into every handler without link-time optimisation.
 //
 // Each run function inlines every handler of the seven pages: the fast one and the checked one
 // take some ten seconds of compiler time each, so they are best compiled in files of their own,
-// in parallel.
+// in parallel (Z80_RUN_PERIOD and Z80_RUN_CHECKED).
 #pragma once
 
 #include "core/page_cb.h"
@@ -89,9 +81,10 @@ done:
 #undef Z80_LABEL
 }
 
-template <class Host>
+template <AccessHost Host>
 void run_period() {
-  if constexpr (DecodedHost<Host>) {
+  if constexpr (ClaimsDecoded<Host>) {
+    static_assert(DecodedHost<Host>, "a host with decoded = true declares what DecodedHost asks");
     run_decoded<Host>();
   } else {
     run_interpreted<Host>();
@@ -172,7 +165,7 @@ template <class Host>
   return stop;
 }
 
-template <class Host>
+template <AccessHost Host>
 Z80_INLINE Z80_Stop run_checked(const Z80_Checks* checks, long steps) {
   begin_period();
   Cpu<Host, Checked> c;
@@ -202,7 +195,7 @@ void execute_from_bus(uint8_t op) {
 
 // Accepts the value Z80_Interrupt returned: nothing, an NMI, or a maskable request with the
 // data-bus value v, which is dropped while IFF1 is 0.
-template <class Host>
+template <AccessHost Host>
 Z80_INLINE void accept_interrupt(int v) {
   if (v == Z80_INT_NONE) return;
   if (v != Z80_INT_NMI && !R.IFF1) return;
@@ -235,3 +228,25 @@ Z80_INLINE void accept_interrupt(int v) {
 }
 
 }  // namespace z80core
+
+// The run functions of z80.h for the access class Host, defined by one macro in the file
+// that sees the host's accesses: Z80_RUN_FUNCTIONS(Host) all three, or, to compile the two
+// big ones in parallel, Z80_RUN_PERIOD(Host) in one file and Z80_RUN_CHECKED(Host) (the
+// checked run and the interrupt step) in another. Z80_RUN_LINKAGE, if defined before this
+// header, is put before each definition.
+#ifndef Z80_RUN_LINKAGE
+#define Z80_RUN_LINKAGE
+#endif
+#define Z80_RUN_PERIOD(Host)                                                         \
+  static_assert(z80core::AccessHost<Host>, "the host's access class (core/pages.h)"); \
+  Z80_RUN_LINKAGE void Z80_RunPeriod() { z80core::run_period<Host>(); }
+#define Z80_RUN_CHECKED(Host)                                                        \
+  Z80_RUN_LINKAGE Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps) {    \
+    return z80core::run_checked<Host>(checks, steps);                                \
+  }                                                                                  \
+  Z80_RUN_LINKAGE void Z80_AcceptInterrupt(int request) {                            \
+    z80core::accept_interrupt<Host>(request);                                        \
+  }
+#define Z80_RUN_FUNCTIONS(Host) \
+  Z80_RUN_PERIOD(Host)          \
+  Z80_RUN_CHECKED(Host)

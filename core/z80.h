@@ -11,10 +11,33 @@
 //
 //   run loop:  [fetch opcode at PC] -> ICount -= cycles[op] -> opcode[op] -> ICount > 0 ?
 //              period spent: ICount += IPeriod, v = Z80_Interrupt(), accept v (NMI, IM 0/1/2)
+//
+// The interface has C linkage. The `z80` library defines the three run functions
+// (Z80_RunPeriod, Z80_RunChecked, Z80_AcceptInterrupt) for a host that only has the plain
+// callbacks below, every handler inlined, each callback a call. A host that can show the
+// core its accesses compiles the three itself, so that they inline into every handler: it
+// declares its access class (core/pages.h, the concept AccessHost; core/decoded.h,
+// DecodedHost, for memory the core may read as one array and run decoded) and defines the
+// three from it with one macro in one of its files (or Z80_RUN_PERIOD and Z80_RUN_CHECKED in
+// two, compiled in parallel; core/run.h), and links the core without the `z80` library's
+// (whose weak definitions its own objects would replace in any case):
+//
+//   #include "core/run.h"
+//   uint8_t ram[0x10000];
+//   struct FlatHost {                     // what its Z80_RDMEM, Z80_WRMEM, Z80_In, Z80_Out do
+//     static constexpr bool plain_memory = true;   // memory accesses touch nothing else
+//     static int read(int a) { return ram[a & 0xFFFF]; }
+//     static void write(int a, int v) { ram[a & 0xFFFF] = uint8_t(v); }
+//     static int in(int port) { return Z80_In(port); }
+//     static void out(int port, int v) { Z80_Out(port, v); }
+//   };
+//   Z80_RUN_FUNCTIONS(FlatHost)
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" {
 
 // One register word: the pair in the low 16 bits (upper half always zero), its two 8-bit
 // halves addressed in place. The record is defined for a little-endian host.
@@ -162,3 +185,5 @@ int Z80_Interrupt();  // once per period: Z80_INT_NONE, Z80_INT_NMI or the data-
 void Z80_Patch(Z80_RegisterSet* regs);  // ED FE
 void Z80_Reti();
 void Z80_Retn();
+
+}  // extern "C"

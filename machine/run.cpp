@@ -7,4 +7,4 @@
 
 #include "machine/memory.h"
 
-void Z80_RunPeriod() { z80core::run_period<CalculatorAccess>(); }
+Z80_RUN_PERIOD(CalculatorAccess)

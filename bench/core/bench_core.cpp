@@ -7,7 +7,7 @@
 // given number of periods. Each step of a repeating block instruction counts as one
 // instruction, as the core runs it as one.
 //
-//   bench_core [periods] [checked] [exerciser]     (default 36000, about two seconds)
+//   bench_core [periods] [checked] [exerciser | selfmod]   (default 36000, about two seconds)
 //
 // With `checked` the same run goes through Z80_RunChecked, the debugger's run, with four
 // breakpoints and four watched addresses set where the workload never goes, so that no stop
@@ -15,7 +15,9 @@
 // work of an instruction exerciser (instructions run over many machine states from a slot of
 // code that changes itself, every state folded into a table-driven CRC-32), in place of
 // workload.asm's mix; it keeps the same conventions (the loop at 0100h, the pass count at
-// 960Eh), so a build of any revision can run it in place of its workload.bin.
+// 960Eh), so a build of any revision can run it in place of its workload.bin. With `selfmod`
+// it is selfmod.asm, a game's drawing code that patches itself before every use (immediates,
+// an address, a height, jump and call targets, a displacement), with the same conventions.
 //
 // Prints emulated T-states and Z80 instructions per second, and the exact number of T-states
 // emulated by run_periods, so that a callgrind count of that function gives host instructions
@@ -114,21 +116,23 @@ void Z80_Retn() {}
 
 int main(int argc, char** argv) {
   long periods = argc > 1 ? std::atol(argv[1]) : 36000;
-  bool checked = false, exerciser = false, bad = periods < 1;
+  bool checked = false, bad = periods < 1;
+  const char* workload = nullptr;  // workload.asm's
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "checked") == 0 && !checked) {
       checked = true;
-    } else if (std::strcmp(argv[i], "exerciser") == 0 && !exerciser) {
-      exerciser = true;
+    } else if ((std::strcmp(argv[i], "exerciser") == 0 || std::strcmp(argv[i], "selfmod") == 0) &&
+               !workload) {
+      workload = argv[i];
     } else {
       bad = true;
     }
   }
   if (bad) {
-    std::fprintf(stderr, "usage: bench_core [periods] [checked] [exerciser]\n");
+    std::fprintf(stderr, "usage: bench_core [periods] [checked] [exerciser | selfmod]\n");
     return 2;
   }
-  if (exerciser) workload_file = EXERCISER_BIN;
+  if (workload) workload_file = workload[0] == 'e' ? EXERCISER_BIN : SELFMOD_BIN;
   // The workload's code and data end below 0A000h and its stack is at 0F000h.
   auto checks = std::make_unique<Z80_Checks>();
   for (unsigned a : {0xA000u, 0xB000u, 0xC000u, 0xD000u}) {
@@ -150,9 +154,9 @@ int main(int argc, char** argv) {
 
   double per_second = double(tstates) / seconds;
   double instructions = double(tstates) * double(pass_instructions) / double(pass_tstates);
-  std::printf("bench_core: %ld periods%s%s, %ld T-states in %.3f s\n", periods,
-              exerciser ? " of the exerciser" : "", checked ? " (checked run)" : "", tstates,
-              seconds);
+  std::printf("bench_core: %ld periods%s%s%s, %ld T-states in %.3f s\n", periods,
+              workload ? " of " : "", workload ? workload : "", checked ? " (checked run)" : "",
+              tstates, seconds);
   std::printf("  workload passes:  %u (mod 65536)\n", passes);
   std::printf("  T-states/s:       %.0f (%.0f times a 6 MHz Z80)\n", per_second, per_second / 6e6);
   std::printf("  instructions/s:   %.0f (%ld instructions in a pass of %ld T-states)\n",

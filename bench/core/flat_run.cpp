@@ -3,4 +3,4 @@
 #include "bench/core/flat.h"
 #include "core/run.h"
 
-void Z80_RunPeriod() { z80core::run_period<FlatMemory>(); }
+Z80_RUN_PERIOD(FlatMemory)

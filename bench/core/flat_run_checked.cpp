@@ -2,8 +2,4 @@
 #include "bench/core/flat.h"
 #include "core/run.h"
 
-Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps) {
-  return z80core::run_checked<FlatMemory>(checks, steps);
-}
-
-void Z80_AcceptInterrupt(int request) { z80core::accept_interrupt<FlatMemory>(request); }
+Z80_RUN_CHECKED(FlatMemory)

@@ -2,4 +2,4 @@
 #include "core/run.h"
 #include "tests/core/decoded_host.h"
 
-void Z80_RunPeriod() { z80core::run_period<decoded_test::TestHost>(); }
+Z80_RUN_PERIOD(decoded_test::TestHost)

@@ -5,7 +5,4 @@
 #include "core/run.h"
 #include "tests/core/decoded_host.h"
 
-Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps) {
-  return z80core::run_checked<decoded_test::TestHost>(checks, steps);
-}
-void Z80_AcceptInterrupt(int v) { z80core::accept_interrupt<decoded_test::TestHost>(v); }
+Z80_RUN_CHECKED(decoded_test::TestHost)

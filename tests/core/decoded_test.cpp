@@ -205,7 +205,7 @@ std::vector<uint8_t> file(const char* name) {
 }
 
 TEST_F(DecodedRun, RunsTheBenchmarkWorkloadsAsTheInterpreter) {
-  for (const char* name : {WORKLOAD_BIN, EXERCISER_BIN}) {
+  for (const char* name : {WORKLOAD_BIN, EXERCISER_BIN, SELFMOD_BIN}) {
     const std::vector<uint8_t> program = file(name);
     ASSERT_GT(program.size(), 0x100u) << name;
     for (int period : {50000, 997}) {
@@ -344,6 +344,102 @@ TEST_F(DecodedRun, CodeThatChangesItselfOrItsMapRunsAsItIsNow) {
           },
           period == 7 ? 40 : 2, std::string(p.name) + " in periods of " + std::to_string(period));
     }
+  }
+}
+
+// Code that rewrites parts of instructions it runs again, as games patch their inner loops: the
+// decoded run updates the instruction in place where the write leaves its shape (a new
+// immediate, address, displacement or target; an opcode of the same length and flow), and
+// ends the block where it does not. Each loop runs several times, so a stale copy would show.
+// Code at 8000h; each program ends in a HALT.
+const Program kPatchedPrograms[] = {
+    {"an immediate patched each time round",  // LD (imm+1),A before ADD A,imm
+     [] { put(0x8000, {0x06, 0x10, 0x16, 0x00, 0x78, 0x32, 0x0A, 0x80, 0x7A, 0xC6, 0x00, 0x57,
+                       0x10, 0xF6, 0x76}); }},
+    {"a jump whose target is patched to one of two places in turn (the same first)",
+     [] {
+       put(0x8000, {0x06, 0x08, 0x3E, 0x10, 0x32, 0x0A, 0x80, 0xEE, 0x30, 0xC3, 0x10, 0x80});
+       put(0x8010, {0x0C, 0x10, 0xF1, 0x76});  // INC C; DJNZ
+       put(0x8020, {0x14, 0x10, 0xE1, 0x76});  // INC D; DJNZ
+     }},
+    {"a call whose target is patched",
+     [] {
+       put(0x8000, {0x06, 0x08, 0x3E, 0x20, 0x32, 0x0B, 0x80, 0xEE, 0x10, 0x00, 0xCD, 0x20, 0x80,
+                    0x10, 0xF5, 0x76});
+       put(0x8020, {0x0C, 0xC9});  // INC C; RET
+       put(0x8030, {0x14, 0xC9});  // INC D; RET
+     }},
+    {"an opcode patched to another of its shape, the next instruction (INC C, INC E)",
+     [] { put(0x8000, {0x06, 0x10, 0x21, 0x09, 0x80, 0x7E, 0xEE, 0x10, 0x77, 0x0C, 0x10, 0xF9,
+                       0x76}); }},
+    {"a condition patched (JP Z and JP NZ in turn)",
+     [] { put(0x8000, {0x06, 0x06, 0x21, 0x0A, 0x80, 0x7E, 0xEE, 0x08, 0x77, 0xAF, 0xCA, 0x10,
+                       0x80, 0x0C, 0x18, 0x01, 0x14, 0x10, 0xF2, 0x76}); }},
+    {"an opcode patched into one whose operand is an opcode (LD A,7 and RLC A in turn)",
+     [] { put(0x8000, {0x06, 0x04, 0x21, 0x0A, 0x80, 0x7E, 0xEE, 0xF5, 0x77, 0x00, 0x3E, 0x07,
+                       0x10, 0xF7, 0x76}); }},
+    {"an opcode patched into one of another length (LD C,3Ch into NOP, INC A)",
+     [] { put(0x8000, {0x06, 0x04, 0x21, 0x08, 0x80, 0x36, 0x00, 0x00, 0x0E, 0x3C, 0x10, 0xF6,
+                       0x76}); }},
+    {"a store into its own address, after it was fetched",  // LD (8005h),A at 8004h
+     [] { put(0x8000, {0x06, 0x03, 0x3E, 0x00, 0x32, 0x05, 0x80, 0x10, 0xF9, 0x76}); }},
+    {"a call whose push overwrites its own target",  // SP just past the CALL
+     [] {
+       put(0x8000, {0x31, 0x06, 0x80, 0xCD, 0x00, 0x90, 0x04, 0x78, 0xFE, 0x03, 0x38, 0xF4,
+                    0x76});
+       put(0x9000, {0x0C, 0xC9});
+     }},
+    {"the byte after an ignored prefix patched (DD NOP into INC IX)",
+     [] { put(0x8000, {0x06, 0x02, 0x3E, 0x23, 0x32, 0x0A, 0x80, 0x00, 0x00, 0xDD, 0x00, 0x10,
+                       0xF5, 0x76}); }},
+    {"the displacement and the operation of a DD CB instruction patched (SET and RES)",
+     [] { put(0x8000, {0xDD, 0x21, 0x00, 0x90, 0x06, 0x04, 0x78, 0x32, 0x14, 0x80, 0x3A, 0x15,
+                       0x80, 0xEE, 0x40, 0x32, 0x15, 0x80, 0xDD, 0xCB, 0x00, 0xC6, 0xDD, 0x7E,
+                       0x00, 0x10, 0xEB, 0x76}); }},
+    {"an LDIR that copies over the operand of an instruction after it",
+     [] {
+       put(0x8000, {0x21, 0x00, 0x90, 0x11, 0x0D, 0x80, 0x01, 0x02, 0x00, 0xED, 0xB0, 0x00,
+                    0x21, 0x00, 0x00, 0x76});
+       put(0x9000, {0x34, 0x12});
+     }},
+};
+
+TEST_F(DecodedRun, PatchedInstructionsRunAsTheInterpreter) {
+  for (const Program& p : kPatchedPrograms) {
+    for (int period : {50000, 7, 23}) {
+      Z80_IPeriod = period;
+      expect_same_runs(
+          [&] {
+            std::memset(memory.pages, 0, sizeof memory.pages);
+            R.PC.W = 0x8000;
+            R.SP.W = 0xF000;
+            p.setup();
+            Z80_ICount = Z80_IPeriod;
+          },
+          period == 50000 ? 2 : 200, std::string(p.name) + " in periods of " + std::to_string(period));
+    }
+  }
+}
+
+// A loop that patches an immediate and a jump target every time round keeps its blocks: they
+// are decoded once, not again after every write.
+TEST_F(DecodedRun, PatchedCodeIsNotDecodedAgain) {
+  auto& cache = z80core::code_cache<TestHost>;
+  Z80_IPeriod = 50000;
+  for (const Program& p : {kPatchedPrograms[0], kPatchedPrograms[1]}) {
+    Z80_Reset();
+    for (unsigned w = 0; w < 4; ++w) map(w, 2 + w);
+    std::memset(memory.pages, 0, sizeof memory.pages);
+    p.setup();
+    R.PC.W = 0x8000;
+    R.SP.W = 0xF000;
+    Z80_ICount = Z80_IPeriod;
+    const uint64_t flushes = cache.flushes;
+    const uint32_t blocks = cache.blocks_used;
+    Z80_RunPeriod();
+    ASSERT_EQ(cache.flushes, flushes) << p.name;
+    EXPECT_LE(cache.blocks_used - blocks, 4u) << p.name;
+    EXPECT_EQ(R.Halted, 1u) << p.name;
   }
 }
 
