@@ -195,8 +195,12 @@ std::optional<FileFault> host_read_whole(const char* path, size_t max_bytes, con
   }
 }
 
+static unsigned closed_at_start;
+
+unsigned host_closed_at_start() { return closed_at_start; }
+
 unsigned host_open_standard_descriptors() {
-  unsigned closed = 0;
+  unsigned& closed = closed_at_start;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     closed |= 1u << fd;

@@ -18,6 +18,7 @@
 
 #include "core/z80.h"
 #include "display/display.h"
+#include "host/files.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
@@ -86,6 +87,10 @@ void start_recording(bool busy) {
 
 std::optional<int> LoadScript(const char* name) {
   std::string text;
+  if (std::strcmp(name, "-") == 0 && (host_closed_at_start() & 1)) {
+    std::fprintf(stderr, "zelkora: cannot read the script from standard input: it is closed\n");
+    return STATUS_SCRIPT_ERROR;
+  }
   if (!read_all(name, &text)) {
     if (errno == EFBIG) {
       std::fprintf(stderr,

@@ -26,8 +26,8 @@ struct RunOptions {
   std::chrono::milliseconds limit{60'000};    // killed after this long: a hang
   bool stdout_closed = false;                 // nobody reads standard output (out stays empty)
   int signal = SIGTERM;                       // what term_after sends
-  std::string stdin_from;                     // a file opened as standard input in place of `input`
-  std::vector<int> closed;                    // standard descriptors the program starts without
+  std::string stdin_from{};                   // a file opened as standard input in place of `input`
+  std::vector<int> closed{};                  // standard descriptors the program starts without
 };
 
 // Runs the program at `path` with `args` in `dir`. No display is reachable (DISPLAY names
@@ -100,7 +100,11 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
   if (!o.stdout_closed) close(out[0]);
   close(err[0]);
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  // A program that closed its outputs (or started without them) may still be running.
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start >= o.limit) kill(pid, SIGKILL);
+    usleep(10'000);
+  }
   if (std::chrono::steady_clock::now() - start >= o.limit) return r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return r;

@@ -431,6 +431,30 @@ TEST(ScriptStops, AClosedStandardOutputLosesTheLinesNotTheRun) {
   EXPECT_EQ(std::filesystem::file_size(dir / "image.83", ec), IMAGE_83);
 }
 
+// A program started with standard descriptors closed gives their numbers to none of its own
+// files: what it prints never reaches the RAM image's lock file (a run killed leaves that file
+// as it was, the pid alone), and a script to be read from a closed standard input is refused.
+TEST(ScriptStops, ClosedStandardDescriptorsAreNoneOfItsFiles) {
+  {
+    TempDir dir;
+    RunOptions o;
+    o.closed = {1, 2};
+    o.limit = std::chrono::milliseconds(3000);
+    script(dir, 83, "wait 1s\nlcd\nwait 1000000s\n", {}, o);
+    std::vector<std::string> locks;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+      if (e.path().extension() == ".lock") locks.push_back(read_text(e.path().string()));
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].find_first_not_of("0123456789"), locks[0].size() - 1) << locks[0];
+  }
+  TempDir dir;
+  RunOptions o;
+  o.closed = {0};
+  const Ran r = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "-"}, o);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zelkora: cannot read the script from standard input: it is closed\n");
+}
+
 // SIGTERM ends a scripted run at once with the line it was at, and nothing saved.
 TEST(ScriptStops, SigtermEndsTheRunWithoutSaving) {
   TempDir dir;
