@@ -72,7 +72,7 @@ class TransferManager {
 
   bool open_link();
   bool armed() const { return armed_run_ || armed_once_; }
-  void start_receive();
+  void start_receive(TransferOrder order = {TransferOrder::Receive, "", "", false});
   void start(TransferOrder order);
   void attach();
   void restore();

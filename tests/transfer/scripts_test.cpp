@@ -226,7 +226,33 @@ TEST_P(FromTheCalculator, TableScreenSendsEachVariableBack) {
   }
 }
 
-// -get on a model that cannot be asked, in a script: the run stops with the reason.
+// What the calculator sends from its table screen is for the script's receive when one waits,
+// also with -receive on; and a variable that came but could not be written (-receive on a full
+// disk) ends the run with status 2, as a failed -send does.
+TEST_P(FromTheCalculator, AScriptsReceiveFirstAndAFailedWriteFails) {
+  const int model = GetParam();
+  const TempDir dir;
+  const auto kind = vars::kinds(model)[0];
+  const Ran in = script(dir, model, send_each(dir, model) + "save\n");
+  ASSERT_EQ(0, in.status) << in.err;
+  std::filesystem::create_directory(dir.path / "out");
+  const std::string table = "wait 1s\n" + std::string(model == 82 ? "press YEQU\n" : "press F1\n");
+  const std::string mine = "mine" + vars::suffix(model, kind.ext);
+  const Ran r = script(dir, model, table + "press ENTER\nreceive " + mine + "\n", {"-receive", "out"});
+  EXPECT_EQ(0, r.status) << r.err;
+  expect_same(model, kind.var, dir / mine);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path / "out"));
+
+  std::optional<DiskFull> full(std::in_place, 64);  // less than any calculator file
+  const Ran lost = script(dir, model, table + "press ENTER\n", {"-receive", "out"});
+  full.reset();
+  EXPECT_EQ(2, lost.status) << lost.err;
+  EXPECT_NE(std::string::npos, lost.err.find("receive failed")) << lost.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path / "out"));
+}
+
+// A get on a model that cannot be asked, in a script or on its command line: the run ends with
+// status 2 and the reason.
 TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
   const TempDir dir;
   const Ran r = script(dir, GetParam(), "wait 1s\nget PROG p.8xp\n");
@@ -234,6 +260,12 @@ TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
   EXPECT_NE(std::string::npos, r.err.find("s.txt:2: get PROG: the TI-" +
                                           std::to_string(GetParam()) + " has no silent link"))
       << r.err;
+  // -get of the command line cannot be carried out either: the script's 0 becomes 2.
+  const Ran get = script(dir, GetParam(), "wait 1s\n", {"-get", "PROG"});
+  EXPECT_EQ(2, get.status);
+  EXPECT_NE(std::string::npos, get.err.find("-get PROG: the TI-" + std::to_string(GetParam()) +
+                                            " has no silent link"))
+      << get.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FromTheCalculator, testing::Values(82, 85),
