@@ -229,6 +229,17 @@ const Stop kStops[] = {
      "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get receive screenshot "
      "lcd expect-lcd save load quit\n"},
     {"a bad key name", "press ENTR\n", 2, "s.txt:1: \"ENTR\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
+    // A word in a message is shown escaped and cut: no NUL cuts the report short, no escape
+    // sequence reaches the terminal, no long word makes a long message; every line is checked.
+    {"NUL bytes, an escape sequence and a long key name", std::string("a\0b\n", 4) + "\x1b[2Jpress\npress " +
+         std::string(1 << 20, 'K') + std::string("\nsend a\0b\n", 10) + "wait 5\xe2\x80\x8bs\n", 2,
+     "s.txt:1: unknown command \"a\\0b\"; the commands are press hold release type wait send get receive screenshot "
+     "lcd expect-lcd save load quit\n"
+     "s.txt:2: unknown command \"\\x1B[2Jpress\"; the commands are press hold release type wait send get receive "
+     "screenshot lcd expect-lcd save load quit\n"
+     "s.txt:3: \"" + std::string(80, 'K') + "...\" is no key of the TI-83; its keys are " + kKeys83 + "\n"
+     "s.txt:4: no file's name has a NUL byte (\\0) in it: \"a\\0b\"\n"
+     "s.txt:5: \"5\\xE2\\x80\\x8Bs\" is no duration: write it as 500ms, 1.5s or 60p (interrupt periods, whole numbers)\n"},
     {"a key of the other family", "hold MORE\n", 2, "s.txt:1: \"MORE\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"two keys on one line", "press 1 2\n", 2,
      "s.txt:1: press takes one key name; to press several, write one command for each\n"},

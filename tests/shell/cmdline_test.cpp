@@ -333,6 +333,17 @@ TEST(CommandLine, SaysWhatIsWrong) {
   }
 }
 
+// A symbol file's bad line, as the message repeats it, carries no escape sequence to the
+// terminal: a control character shows as a blank, a byte from 7Fh on as \xNN.
+TEST(CommandLine, ASymbolFilesBadLineIsShownEscaped) {
+  TempDir dir;
+  write_text(dir / "bad.sym", "main = 9Dh\n\x1b[2J\x9b" "2J = 1\n");
+  const Outcome r = run(dir, {"83", "-symbols", "bad.sym"}, std::chrono::milliseconds(20000));
+  EXPECT_EQ(r.out, kInvalid);
+  EXPECT_EQ(r.err, "zelkora: -symbols bad.sym: bad.sym: line 2 not understood:  [2J\\x9B2J = 1\n");
+  EXPECT_EQ(r.status, 255);
+}
+
 // The usage text on a terminal of the given width: what the program writes to it, untouched by
 // the terminal's own line handling.
 std::string usage_on_terminal(unsigned short columns) {
