@@ -466,15 +466,28 @@ TEST(ScriptStops, ClosedStandardDescriptorsAreNoneOfItsFiles) {
   EXPECT_EQ(r.err, "zelkora: cannot read the script from standard input: it is closed\n");
 }
 
-// SIGTERM ends a scripted run at once with the line it was at, and nothing saved.
-TEST(ScriptStops, SigtermEndsTheRunWithoutSaving) {
+// SIGTERM, SIGINT or SIGHUP (the terminal closed) ends a scripted run at once with the line it
+// was at, the signal named and nothing saved; also one whose script, a FIFO, has no writer yet.
+TEST(ScriptStops, ASignalEndsTheRunWithoutSaving) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+    SCOPED_TRACE(name);
+    TempDir dir;
+    RunOptions o;
+    o.term_after = std::chrono::milliseconds(500);
+    o.signal = signal;
+    const Ran r = script(dir, 83, "wait 1s\nwait 1000000s\nsave\n", {}, o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "s.txt:2: stopped by " + name + "; the RAM image is not saved\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "image.83"));
+  }
   TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "s.fifo").c_str(), 0600), 0);
   RunOptions o;
   o.term_after = std::chrono::milliseconds(500);
-  const Ran r = script(dir, 83, "wait 1s\nwait 1000000s\nsave\n", {}, o);
+  const Ran r = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "s.fifo"}, o);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "s.txt:2: stopped by SIGINT or SIGTERM; the RAM image is not saved\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "image.83"));
+  EXPECT_EQ(r.err, "zelkora: the script s.fifo was not read: stopped by SIGTERM\n");
 }
 
 }  // namespace

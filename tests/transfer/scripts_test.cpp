@@ -291,7 +291,7 @@ TEST(CommandLineTransfers, AScriptedRunCarriesThemOutOrSaysWhichWereNot) {
        "send text.83p refused: not a calculator file\nsent prog.83p (PROG)\n"},
       {"a signal before they are carried out", std::string(ZELKORA_FIRMWARE_DIR) + "/ti83_nolink.rom",
        {"prog.83p", "prog.83p"}, "wait 100000s\n", milliseconds(1500), 2,
-       "s.txt:1: stopped by SIGINT or SIGTERM; the RAM image is not saved\n"
+       "s.txt:1: stopped by SIGTERM; the RAM image is not saved\n"
        "send prog.83p cancelled: Zelkora ended\n"
        "send prog.83p not carried out: Zelkora ended\n"},
   };
