@@ -260,6 +260,19 @@ TEST(Pack, AFullDiskKeepsTheOldFile) {
   EXPECT_EQ((std::vector<std::string>{"out.83p", "prog.bin"}), left);
 }
 
+// A program too long for the room left is refused with the disk's reason, as a short one is,
+// not as a corrupt file (the library's own word for any write that failed).
+TEST(Pack, ALongProgramOnAFullDiskNamesTheReason) {
+  const TempDir dir;
+  write_file(dir / "big.bin", code(40000));
+  std::optional<DiskFull> full(std::in_place);
+  const Ran r = pack(dir, {"83", "BIG", "big.bin", "-o", "out.83p"});
+  full.reset();
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("zelkora-pack: out.83p: cannot be written (File too large)\n", r.err);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.83p"));
+}
+
 // Packed, sent to the firmware by the real zelkora program and given back by the calculator:
 // the same program, whichever way the model gives it.
 class PackAndSend : public testing::TestWithParam<int> {};
