@@ -108,7 +108,7 @@ static void choose_case(char* name) {
 
 // The model of a RAM image name: the suffix of the file's own name (work.86, ./x.y/work.86);
 // where that is none, the text after the first dot of the file's own name (work.83.old).
-static uint8_t model_of_image(const char* name) {
+uint8_t model_of_image(const char* name) {
   const char* slash = std::strrchr(name, '/');
   const char* base = slash ? slash + 1 : name;
   const char* last = std::strrchr(base, '.');
