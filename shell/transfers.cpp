@@ -381,8 +381,14 @@ void TransferManager::finish(const Outcome& outcome) {
     script_end_ = why ? "receive failed: " + *why : "";
     return;
   }
+  if (order_.kind == TransferOrder::Receive && !order_.script && outcome.ok && !outcome.files.empty())
+    run_received_ = outcome.files.front();
   if (order_.script) {
     script_end_ = outcome.ok ? "" : outcome.message;
+    // A variable that came before the script's receive waited went where -receive puts them.
+    if (!outcome.ok && order_.kind == TransferOrder::Receive && !run_received_.empty() &&
+        outcome.message.ends_with("the calculator sent nothing"))
+      *script_end_ += "; what it sent before went to " + run_received_ + " (-receive)";
     return;
   }
   // A receive that brought bytes and failed lost a variable the calculator sent.

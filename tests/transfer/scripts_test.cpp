@@ -227,7 +227,7 @@ TEST_P(FromTheCalculator, TableScreenSendsEachVariableBack) {
 }
 
 // What the calculator sends from its table screen is for the script's receive when one waits,
-// also with -receive on; and a variable that came but could not be written (-receive on a full
+// also with -receive on (one that comes too late says where the variable went); and a variable that came but could not be written (-receive on a full
 // disk) ends the run with status 2, as a failed -send does.
 TEST_P(FromTheCalculator, AScriptsReceiveFirstAndAFailedWriteFails) {
   const int model = GetParam();
@@ -242,6 +242,16 @@ TEST_P(FromTheCalculator, AScriptsReceiveFirstAndAFailedWriteFails) {
   EXPECT_EQ(0, r.status) << r.err;
   expect_same(model, kind.var, dir / mine);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path / "out"));
+  // A receive that comes after the variable did says where that one went.
+  std::filesystem::remove(dir / mine);
+  const Ran late = script(dir, model, table + "press ENTER\nwait 3s\nreceive " + mine + "\n", {"-receive", "out"});
+  EXPECT_EQ(2, late.status);
+  const std::string file = "out/" + vars::file_stem(kind) + vars::suffix(model, kind.ext);
+  EXPECT_NE(std::string::npos,
+            late.err.find("receive failed: the calculator sent nothing; what it sent before went to " + file +
+                          " (-receive)\n"))
+      << late.err;
+  std::filesystem::remove(dir / file);
 
   std::optional<DiskFull> full(std::in_place, 64);  // less than any calculator file
   const Ran lost = script(dir, model, table + "press ENTER\n", {"-receive", "out"});
