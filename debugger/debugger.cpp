@@ -104,8 +104,10 @@ std::string describe(const Breakpoint& b, const SymbolTable& symbols) {
 
 namespace {
 
-bool same_place(const Breakpoint& b, Access access, uint16_t address, std::optional<Page> page) {
-  return b.access == access && b.address == address && b.page == page;
+// The place a breakpoint watches, as one number: no two breakpoints share one.
+uint32_t place(Access access, uint16_t address, std::optional<Page> page) {
+  const uint32_t p = page ? 0x200u | (page->ram ? 0x100u : 0u) | page->number : 0u;
+  return static_cast<uint32_t>(access) << 26 | p << 16 | address;
 }
 
 // The core's map for each kind of access, in the order of Access.
@@ -203,19 +205,31 @@ Debugger::Debugger() : checks_(std::make_unique<Z80_Checks>()) { rebuild_marks()
 Debugger::~Debugger() = default;
 
 Debugger::Added Debugger::add(Access access, uint16_t address, std::optional<Page> page) {
-  for (const Breakpoint& b : breakpoints_)
-    if (same_place(b, access, address, page)) return {b, true};
-  int number = 1;
-  while (std::any_of(breakpoints_.begin(), breakpoints_.end(),
-                     [&](const Breakpoint& b) { return b.number == number; }))
-    ++number;
+  if (places_.count(place(access, address, page))) {
+    for (const Breakpoint& b : breakpoints_)
+      if (b.access == access && b.address == address && b.page == page) return {b, true};
+  }
+  int number = next_number_;
+  if (!freed_.empty()) {
+    number = freed_.top();
+    freed_.pop();
+  } else {
+    ++next_number_;
+  }
   const Breakpoint b{number, access, address, page};
-  breakpoints_.insert(std::upper_bound(breakpoints_.begin(), breakpoints_.end(), b,
-                                       [](const Breakpoint& x, const Breakpoint& y) {
-                                         return x.number < y.number;
-                                       }),
-                      b);
-  rebuild_marks();
+  // A new highest number goes at the end; only a number used again is put in its place.
+  if (breakpoints_.empty() || breakpoints_.back().number < number) {
+    breakpoints_.push_back(b);
+  } else {
+    breakpoints_.insert(std::upper_bound(breakpoints_.begin(), breakpoints_.end(), b,
+                                         [](const Breakpoint& x, const Breakpoint& y) {
+                                           return x.number < y.number;
+                                         }),
+                        b);
+  }
+  places_.insert(place(access, address, page));
+  Z80_Mark(map_of(*checks_, access), address, true);
+  enabled_ = true;
   return {b, false};
 }
 
@@ -223,6 +237,8 @@ bool Debugger::remove(int number) {
   const auto at = std::find_if(breakpoints_.begin(), breakpoints_.end(),
                                [&](const Breakpoint& b) { return b.number == number; });
   if (at == breakpoints_.end()) return false;
+  places_.erase(place(at->access, at->address, at->page));
+  freed_.push(number);
   breakpoints_.erase(at);
   rebuild_marks();
   return true;
@@ -299,6 +315,9 @@ void Debugger::left_stop(Face* face) {
 void Debugger::reset() {
   if (trace_) stop_trace();
   breakpoints_.clear();
+  places_.clear();
+  freed_ = {};
+  next_number_ = 1;
   symbols_ = SymbolTable();
   resume();
   resume_pc_.reset();

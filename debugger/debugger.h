@@ -35,10 +35,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/z80.h"
@@ -212,6 +215,11 @@ class Debugger {
   friend int confirm_exec(unsigned pc);
 
   std::vector<Breakpoint> breakpoints_;
+  // For an add in constant time: the places set (access, address, page), the numbers K freed
+  // (the lowest is used first) and the number after the highest ever given.
+  std::unordered_set<uint32_t> places_;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> freed_;
+  int next_number_ = 1;
   bool enabled_ = false;  // one of them is enabled: the checked run is needed
   SymbolTable symbols_;
   std::unique_ptr<TraceFile> trace_;

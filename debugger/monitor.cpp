@@ -29,6 +29,15 @@ enum class Input { OPEN, LEAVE, ENDED, END_PROGRAM };
 
 const MonitorHost* host;  // for the running monitor
 
+// A command refused for what was typed for it: the rest of its line is no command (in
+// `w qq x` the x is no order to quit), and is dropped once the command returns.
+bool cancelled;
+
+void invalid_number() {
+  std::fputs("\nInvalid number!\n\n", stdout);
+  cancelled = true;
+}
+
 // What came back for a prompt that asks for a number.
 enum class Answer { NUMBER, INVALID, ENDED };
 
@@ -50,7 +59,7 @@ Answer ask_number(const char* prompt, uint32_t* value) {
   char word[WORD_BYTES];
   if (!console_read_word(word, sizeof word)) return Answer::ENDED;
   if (console_word_was_cut() || !parse_hex(word, value)) {
-    std::fputs("\nInvalid number!\n\n", stdout);
+    invalid_number();
     return Answer::INVALID;
   }
   return Answer::NUMBER;
@@ -213,7 +222,10 @@ constexpr uint32_t DUMP_BYTES = 0x80;         // M without a count
 
 uint16_t next_dump;  // where M without an address goes on
 
-void complain(const std::string& what) { std::printf("\n%s!\n\n", what.c_str()); }
+void complain(const std::string& what) {
+  std::printf("\n%s!\n\n", what.c_str());
+  cancelled = true;
+}
 
 // A word as typed, and whether its buffer cut it.
 struct Word {
@@ -248,7 +260,7 @@ bool parse_address(const Word& w, uint16_t* address) {
       *address = *a.value;
       return true;
     case debugger::AddressWord::NOT_A_NUMBER:
-      std::fputs("\nInvalid number!\n\n", stdout);
+      invalid_number();
       break;
     case debugger::AddressWord::NO_SYMBOLS:
       complain("Invalid address: " + w.text + " is no number, and no symbols are loaded (L file)");
@@ -263,7 +275,7 @@ bool parse_address(const Word& w, uint16_t* address) {
 // A count of instructions, bytes or steps: 1 to FFFF.
 bool parse_count(const Word& w, uint32_t* count) {
   if (w.cut || !parse_hex(w.text.c_str(), count)) {
-    std::fputs("\nInvalid number!\n\n", stdout);
+    invalid_number();
     return false;
   }
   if (*count == 0 || *count > 0xFFFF) {
@@ -533,7 +545,13 @@ std::optional<int> read_commands() {
       the_debugger().resume();
       break;
     }
+    cancelled = false;
     const Input next = run_command(upper(command[0]));
+    if (cancelled) {
+      char rest[WORD_BYTES];
+      while (console_word_follows() && console_read_word(rest, sizeof rest)) {
+      }
+    }
     if (next == Input::END_PROGRAM) return 0;
     if (next == Input::LEAVE) break;
     if (next == Input::ENDED) {

@@ -128,10 +128,21 @@ LineResult parse_line(std::string_view text) {
   return {std::move(p), ""};
 }
 
+// What the message repeats of a bad line reaches a terminal: a control character shows as a
+// blank, and a byte from 7Fh on (DEL, or one of an escape sequence's 8-bit forms) as \xNN.
 std::string quoted(std::string_view line) {
-  std::string q(line.substr(0, QUOTED_CHARS));
-  for (char& c : q)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  std::string q;
+  for (char c : line.substr(0, QUOTED_CHARS)) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20) {
+      q += ' ';
+    } else if (b >= 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      q += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    } else {
+      q += c;
+    }
+  }
   return line.size() > QUOTED_CHARS ? q + "..." : q;
 }
 

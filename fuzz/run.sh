@@ -4,7 +4,8 @@
 # each target in turn, sharing the time between them.
 #   FUZZ_SECONDS  how long to fuzz after the replays, all targets together (default 60)
 #   FUZZ_BUILD    the build tree (default build-fuzz)
-#   FUZZ_TARGETS  the corpora to run (default all: machine script symbols lcd_picture calc_file)
+#   FUZZ_TARGETS  the corpora to run (default all: machine script symbols lcd_picture calc_file
+#                 monitor link)
 # New inputs go to $FUZZ_BUILD/corpus/<corpus>, crashes to $FUZZ_BUILD/artifacts/<corpus>/;
 # copy a crash that has been fixed into fuzz/corpus/<corpus>/ so that the replay keeps
 # checking it.
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 BUILD=${FUZZ_BUILD:-build-fuzz}
 TIME=${FUZZ_SECONDS:-60}
-read -r -a CORPORA <<< "${FUZZ_TARGETS:-machine script symbols lcd_picture calc_file}"
+read -r -a CORPORA <<< "${FUZZ_TARGETS:-machine script symbols lcd_picture calc_file monitor link}"
 
 # Each corpus, its target and the longest input worth trying.
 target_of() {
@@ -23,6 +24,8 @@ target_of() {
     symbols) echo "zelkora_fuzz_symbols 4096" ;;
     lcd_picture) echo "zelkora_fuzz_lcd_picture 16384" ;;
     calc_file) echo "zelkora_fuzz_calc_file 8192" ;;
+    monitor) echo "zelkora_fuzz_monitor 2048" ;;
+    link) echo "zelkora_fuzz_link 16" ;;
     *) echo "fuzz/run.sh: no corpus $1" >&2; exit 1 ;;
   esac
 }
@@ -51,5 +54,5 @@ for corpus in "${CORPORA[@]}"; do
   mkdir -p "$BUILD/corpus/$corpus" "$BUILD/artifacts/$corpus"
   cp -n fuzz/corpus/"$corpus"/* "$BUILD/corpus/$corpus/"
   "$BUILD/fuzz/$target" -max_total_time="$SHARE" -max_len="$max_len" -timeout=20 -print_final_stats=1 \
-    -artifact_prefix="$BUILD/artifacts/$corpus/" "$BUILD/corpus/$corpus"
+    -artifact_prefix="$PWD/$BUILD/artifacts/$corpus/" "$BUILD/corpus/$corpus"
 done

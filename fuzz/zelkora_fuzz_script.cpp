@@ -3,7 +3,8 @@
 // Input: byte 0 picks the model (bits 0-1: TI-82, 83, 85, 86), the rest is the script. Whatever
 // the text, parse_script gives commands or one message per bad line, and every command it
 // gives is one the runner can carry out: its line is one of the text's, a key is a key of the
-// model, a file is named, a quit status is 0 to 255, and the lines come in order.
+// model, a file is named, a quit status is 0 to 255, and the lines come in order. A message
+// carries no byte of the text that a terminal would act on (a control byte, one from 7Fh).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Result<Script> script = parse_script(text, calc, "fuzz", "");
   if (!script.ok()) {
     if (script.error().rfind("fuzz:", 0) != 0) fail("a message that names no line", 0);
+    for (char c : script.error()) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if ((b < 0x20 && c != '\n') || b >= 0x7F) fail("a message with a byte a terminal takes as a control", 0);
+    }
     return 0;
   }
   int last = 0;

@@ -195,6 +195,22 @@ std::optional<FileFault> host_read_whole(const char* path, size_t max_bytes, con
   }
 }
 
+static unsigned closed_at_start;
+
+unsigned host_closed_at_start() { return closed_at_start; }
+
+unsigned host_open_standard_descriptors() {
+  unsigned& closed = closed_at_start;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed |= 1u << fd;
+    // The lowest free number is this one: those below it are open.
+    const int null = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (null >= 0 && null != fd) close(null);
+  }
+  return closed;
+}
+
 std::optional<FileFault> host_check_readable(const char* path) {
   Fd f(-1);
   struct stat st;

@@ -79,6 +79,13 @@ std::optional<FileFault> host_move_new(const char* from, const char* to);
 // descriptor in *fd.
 std::optional<FileFault> host_open_output(const char* path, int* fd);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
+// program opens later takes its number (a lock file as standard output would collect what the
+// program prints). The closed ones as a mask: bit n for descriptor n; host_closed_at_start
+// gives it again.
+unsigned host_open_standard_descriptors();
+unsigned host_closed_at_start();
+
 // Removes the temporary files that programs killed while replacing path left beside it:
 // those no running program holds.
 void host_remove_stale_temporaries(const char* path);

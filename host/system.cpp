@@ -5,7 +5,7 @@
 #include <csignal>
 #include <ctime>
 
-static volatile sig_atomic_t quit_requested, quit_signalled;
+static volatile sig_atomic_t quit_requested, quit_signalled, last_signal;
 
 uint64_t host_now_ns() {
   timespec ts;
@@ -21,9 +21,10 @@ void host_sleep_until(uint64_t deadline_ns) {
   }
 }
 
-static void on_signal(int) {
+static void on_signal(int signal) {
   quit_requested = 1;
   quit_signalled = 1;
+  last_signal = signal;
 }
 
 void host_install_signals() {
@@ -38,6 +39,14 @@ void host_install_signals() {
 
 bool host_quit_requested() { return quit_requested != 0; }
 bool host_quit_by_signal() { return quit_signalled != 0; }
+const char* host_quit_signal() {
+  if (!quit_signalled) return nullptr;
+  switch (last_signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    default: return "SIGTERM";
+  }
+}
 void host_request_quit() { quit_requested = 1; }
 void host_clear_quit() {
   quit_requested = 0;

@@ -14,5 +14,6 @@ void host_sleep_until(uint64_t deadline_ns);
 void host_install_signals();
 bool host_quit_requested();
 bool host_quit_by_signal();  // the request came from a signal, not from the window
+const char* host_quit_signal();  // its name ("SIGHUP"); nullptr when none came
 void host_request_quit();
 void host_clear_quit();

@@ -200,6 +200,7 @@ struct Window::Sdl {
   bool held[KB_KEYS] = {};
   bool eaten[SDL_NUM_SCANCODES] = {};  // the letter of an Alt shortcut: its release stays here
   std::vector<std::string> dropped;    // files dropped since dropped_files() last took them
+  std::vector<std::pair<std::string, std::string>> cut_by_nul;  // x11_names_cut_by_nul
 
   // The ImGui layer and what it shows.
   std::unique_ptr<ImguiLayer> ui;
@@ -441,6 +442,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
     *why = SDL_GetError();
     return nullptr;
   }
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // a drop's X event, before SDL decodes its names
   std::string no_layer;
   s.ui = ImguiLayer::open(s.window, &no_layer);
   if (!s.ui) std::fprintf(stderr, "zelkora: no menus (%s)\n", no_layer.c_str());
@@ -615,12 +617,27 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.mouse_code = 0;
         }
         break;
+      case SDL_SYSWMEVENT:
+        if (e.syswm.msg)
+          for (auto& cut : x11_names_cut_by_nul(*e.syswm.msg)) s.cut_by_nul.push_back(std::move(cut));
+        break;
       case SDL_DROPFILE:
       case SDL_DROPTEXT:  // SDL hands over the name's memory either way
         if (e.drop.file) {
-          if (e.type == SDL_DROPFILE) s.dropped.emplace_back(e.drop.file);
+          const auto cut = std::find_if(s.cut_by_nul.begin(), s.cut_by_nul.end(),
+                                        [&](const auto& c) { return c.first == e.drop.file; });
+          if (e.type == SDL_DROPFILE && cut != s.cut_by_nul.end()) {
+            std::fprintf(stderr, "drop refused: %s: a name with a NUL byte (%%00) in it\n",
+                         cut->second.c_str());
+            s.cut_by_nul.erase(cut);
+          } else if (e.type == SDL_DROPFILE) {
+            s.dropped.emplace_back(e.drop.file);
+          }
           SDL_free(e.drop.file);
         }
+        break;
+      case SDL_DROPCOMPLETE:
+        s.cut_by_nul.clear();
         break;
       default:
         break;

@@ -9,16 +9,18 @@
 // or not at all. -protected makes a TI-82/83 program that the calculator's editor will not
 // open. Exit status 0 when the file is written (or the usage shown: -help, no argument), 1 when
 // it cannot be, 2 for a bad command line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "transfer/link.h"
 
 namespace {
@@ -85,24 +87,53 @@ int failed(const std::string& what) {
   return FAILED;
 }
 
-// The whole of a file or of standard input; the reason when it cannot be read.
+bool stdin_closed;  // at the start: standard input is then /dev/null, and "-" is refused
+
+// The whole of a file or of standard input, read no further than a program can be; the reason
+// when it cannot be read. A named file is a regular one (a FIFO or a device is refused by its
+// kind, before it is opened, as zelkora refuses them); standard input may also be a pipe.
 std::optional<std::string> read_input(const std::string& path, std::vector<uint8_t>& out) {
+  const std::string too_long = ": more than " + std::to_string(MAX_PROGRAM) +
+                               " bytes, but a program holds at most " +
+                               std::to_string(MAX_PROGRAM);
+  std::string bytes;
   if (path == "-") {
-    out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return std::nullopt;
+    struct stat st;
+    if (stdin_closed || fstat(STDIN_FILENO, &st) != 0) return std::string("standard input is closed");
+    if (S_ISDIR(st.st_mode)) return std::string("standard input: a directory, not a program");
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+      return std::string("standard input: not a file or a pipe but a device");
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::string("standard input: ") + std::strerror(errno);
+      if (n == 0) break;
+      if (bytes.size() + static_cast<size_t>(n) > MAX_PROGRAM) return "standard input" + too_long;
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  } else {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return path + ": a directory, not a program";
+    if (const std::optional<FileFault> fault =
+            host_read_whole(path.c_str(), MAX_PROGRAM, "a program", &bytes)) {
+      if (fault->error != EFBIG) return path + ": " + fault->reason;
+      const uintmax_t size = std::filesystem::file_size(path, ec);
+      return path + (ec || size <= MAX_PROGRAM ? too_long
+                                               : ": " + std::to_string(size) +
+                                                     " bytes, but a program holds at most " +
+                                                     std::to_string(MAX_PROGRAM));
+    }
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return path + ": a directory, not a program";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return path + ": " + std::strerror(errno);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return path + ": " + std::strerror(errno);
+  if (bytes.empty()) return (path == "-" ? std::string("standard input") : path) + ": empty, no program in it";
+  out.assign(bytes.begin(), bytes.end());
   return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  stdin_closed = host_open_standard_descriptors() & 1;
   std::vector<std::string> words;
   std::string output;
   bool protect = false;

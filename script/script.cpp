@@ -32,6 +32,27 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view s) {
   return {s.substr(0, end), trimmed(s.substr(end))};
 }
 
+// A word of the script as a message quotes it: a NUL as \0, another control byte or one from
+// 7Fh on as \xNN (so that no escape sequence reaches the terminal), and only its first
+// QUOTED_CHARS characters, "..." saying there were more.
+constexpr size_t QUOTED_CHARS = 80;
+
+std::string quoted(std::string_view word) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string q = "\"";
+  for (char c : word.substr(0, QUOTED_CHARS)) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b == 0) {
+      q += "\\0";
+    } else if (b < 0x20 || b >= 0x7F) {
+      q += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    } else {
+      q += c;
+    }
+  }
+  return q + (word.size() > QUOTED_CHARS ? "...\"" : "\"");
+}
+
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -112,7 +133,7 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
       if (!more.empty()) return std::string(w.word) + " takes one key name; to press several, write one command for each";
       const CalcKey* k = find_calc_key(calc, key);
       if (!k) {
-        return "\"" + std::string(key) + "\" is no key of the TI-" + std::to_string(calc) + "; its keys are " +
+        return quoted(key) + " is no key of the TI-" + std::to_string(calc) + "; its keys are " +
                key_names(calc);
       }
       c.keys.push_back(pc_key_of(calc, *k));
@@ -124,8 +145,8 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
         if (blank(ch)) continue;
         const char* key = key_of_char(ch);
         if (!key) {
-          return "\"" + std::string(1, ch) +
-                 "\" has no key of its own: type takes digits, . , + - * / ^ ( ) and spaces; press other keys by name";
+          return quoted(std::string_view(&ch, 1)) +
+                 " has no key of its own: type takes digits, . , + - * / ^ ( ) and spaces; press other keys by name";
         }
         c.keys.push_back(pc_key_of(calc, *find_calc_key(calc, key)));
       }
@@ -141,6 +162,7 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
     case Argument::Picture:
       c.file = std::string(rest);
       if (rest.empty()) return "which file? " + missing;
+      if (rest.find('\0') != std::string_view::npos) return "no file's name has a NUL byte (\\0) in it: " + quoted(rest);
       if (w.argument == Argument::Picture && !ends_with(rest, ".png") && !ends_with(rest, ".bmp")) {
         return "name the picture FILE.png or FILE.bmp: the suffix says which to write";
       }
@@ -150,6 +172,7 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
       c.name = std::string(variable);
       c.file = std::string(file);
       if (file.empty()) return "get takes the calculator's name of the variable and a file " + missing;
+      if (rest.find('\0') != std::string_view::npos) return "no name has a NUL byte (\\0) in it: " + quoted(rest);
       return std::nullopt;
     }
     case Argument::Status: {
@@ -197,7 +220,7 @@ Result<uint64_t> parse_duration(std::string_view word) {
     per_second_divisor = 0;
     number.remove_suffix(1);
   } else {
-    return Failure{"\"" + std::string(word) + "\" is no duration: write it as 500ms, 2s or 60p (interrupt periods)"};
+    return Failure{quoted(word) + " is no duration: write it as 500ms, 2s or 60p (interrupt periods)"};
   }
 
   const size_t dot = number.find('.');
@@ -211,11 +234,11 @@ Result<uint64_t> parse_duration(std::string_view word) {
   };
   if (whole.empty() || !digits(whole) || !digits(decimals) || (dot != std::string_view::npos && decimals.empty()) ||
       (per_second_divisor == 0 && dot != std::string_view::npos)) {
-    return Failure{"\"" + std::string(word) +
-                   "\" is no duration: write it as 500ms, 1.5s or 60p (interrupt periods, whole numbers)"};
+    return Failure{quoted(word) +
+                   " is no duration: write it as 500ms, 1.5s or 60p (interrupt periods, whole numbers)"};
   }
   if (whole.size() > MAX_WHOLE_DIGITS || decimals.size() > MAX_DECIMALS) {
-    return Failure{"\"" + std::string(word) + "\" is too long a duration (at most 9 digits and 6 decimals)"};
+    return Failure{quoted(word) + " is too long a duration (at most 9 digits and 6 decimals)"};
   }
 
   uint64_t value = 0, scale = 1;
@@ -254,7 +277,7 @@ Result<Script> parse_script(std::string_view text, uint8_t calc, const std::stri
       c.op = w->op;
       error = read_argument(*w, rest, calc, c);
     } else {
-      error = "unknown command \"" + std::string(word) + "\"; the commands are " + command_words();
+      error = "unknown command " + quoted(word) + "; the commands are " + command_words();
     }
 
     if (error) {

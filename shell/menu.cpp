@@ -128,10 +128,11 @@ void open_image() {
              });
 }
 
-// A name without a suffix gets the model's, so that `zelkora NAME` starts it again.
+// A name gets the model's suffix unless it has it, so that `zelkora NAME` starts it again: one
+// that would start another model (x.86 for a TI-83's image) or none (notes.txt) is completed
+// too (x.86.83).
 std::string with_model_suffix(std::string name) {
-  if (std::filesystem::path(name).filename().string().find('.') == std::string::npos)
-    name += "." + std::to_string(CALC);
+  if (model_of_image(name.c_str()) != CALC) name += "." + std::to_string(CALC);
   return name;
 }
 

@@ -4,7 +4,8 @@
 // A scripted run has no window and no pacing: each period's service refreshes the screen,
 // follows the file transfers and hands the period to the script, so only emulated time counts
 // (but for the transfers, which follow the host's timing). It writes the RAM image only
-// when the script says save; SIGINT and SIGTERM end it with status 2 and nothing saved.
+// when the script says save; SIGINT, SIGTERM and SIGHUP end it with status 2 and nothing
+// saved, also while its script is still being read from a FIFO.
 //
 // A recording starts at a period whose end found the CPU without T-states owed to the next
 // one (waiting in HALT, as calculators wait for keys), so that its RAM image, which holds no
@@ -18,6 +19,7 @@
 
 #include "core/z80.h"
 #include "display/display.h"
+#include "host/files.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
@@ -86,8 +88,17 @@ void start_recording(bool busy) {
 
 std::optional<int> LoadScript(const char* name) {
   std::string text;
+  if (std::strcmp(name, "-") == 0 && (host_closed_at_start() & 1)) {
+    std::fprintf(stderr, "zelkora: cannot read the script from standard input: it is closed\n");
+    return STATUS_SCRIPT_ERROR;
+  }
+  // A script read from a FIFO or a pipe may wait for its writer: a signal then ends the run
+  // as it ends one that runs, with status 2.
+  host_install_signals();
   if (!read_all(name, &text)) {
-    if (errno == EFBIG) {
+    if (const char* signal = host_quit_signal()) {
+      std::fprintf(stderr, "zelkora: the script %s was not read: stopped by %s\n", name, signal);
+    } else if (errno == EFBIG) {
       std::fprintf(stderr,
                    "zelkora: cannot read the script %s: longer than a script can be (%zu bytes)\n",
                    name, MAX_SCRIPT_BYTES);
@@ -119,7 +130,11 @@ std::optional<int> StartScript() {
 // it at once; what of the command line it did not carry out is said as the program ends.
 std::optional<int> ScriptedService() {
   DrawScreen();
-  if (host_quit_requested()) return session.script->stop("stopped by SIGINT or SIGTERM; the RAM image is not saved");
+  if (host_quit_requested()) {
+    const char* signal = host_quit_signal();
+    return session.script->stop(std::string("stopped by ") + (signal ? signal : "a request to quit") +
+                                "; the RAM image is not saved");
+  }
   TransferService();
   if (!script_ended) script_ended = session.script->period();
   return run_ends();

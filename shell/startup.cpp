@@ -92,18 +92,15 @@ static std::string folder_of(const char* name) {
   return slash == name ? "/" : std::string(name, slash);
 }
 
-// A ROM or RAM image name is taken in lower case where a file has the lower-cased name (a
-// name typed in capitals finds its file, as on the calculators' home system), and as typed
-// otherwise: a file of that name, or a new image whose folder is there (Case/Work.83 with only
-// Case/ made). Only a new image whose folder is there in lower case alone is lower-cased.
+// A ROM or RAM image name is taken as typed where a file has that name, and in lower case
+// where only a file of the lower-cased name is there (a name typed in capitals finds its file,
+// as on the calculators' home system); a new image is made as typed where its folder is there
+// (Case/Work.83 with only Case/ made), and lower-cased where only the lower-cased folder is.
 static void choose_case(char* name) {
   char lower[NAME_BYTES];
   std::strcpy(lower, name);
   to_lower(lower);
-  if (std::strcmp(lower, name) == 0 || host_file_exists(name)) {
-    if (host_file_exists(lower)) std::strcpy(name, lower);
-    return;
-  }
+  if (std::strcmp(lower, name) == 0 || host_file_exists(name)) return;
   if (host_file_exists(lower) || (!host_directory_exists(folder_of(name).c_str()) &&
                                   host_directory_exists(folder_of(lower).c_str())))
     std::strcpy(name, lower);
@@ -111,7 +108,7 @@ static void choose_case(char* name) {
 
 // The model of a RAM image name: the suffix of the file's own name (work.86, ./x.y/work.86);
 // where that is none, the text after the first dot of the file's own name (work.83.old).
-static uint8_t model_of_image(const char* name) {
+uint8_t model_of_image(const char* name) {
   const char* slash = std::strrchr(name, '/');
   const char* base = slash ? slash + 1 : name;
   const char* last = std::strrchr(base, '.');
@@ -207,6 +204,12 @@ static std::unique_ptr<LinkCable> make_cable(char digit) {
   }
 }
 
+bool SetLinkValue(const char* value) {
+  const char digit = value[0] ? value[1] : 0;
+  if (digit && value[2]) return false;  // G10 is no COM1, nor G1x
+  return SetLink(static_cast<signed char>(value[0]), static_cast<signed char>(digit));
+}
+
 // --- options --------------------------------------------------------------------------------
 // What the options ask for, acted on once every word has been read.
 struct Options {
@@ -250,9 +253,8 @@ constexpr Option kOptions[] = {
      }},
     {"-link", "-link [Gx,Px,Sx,K]\t: link options", "K, G1 to G9, P1 to P9 or S1 to S9", false,
      [](Options&, const char* v, std::string*) {
-       const char digit = v[0] ? v[1] : 0;
-       if (!SetLink(static_cast<signed char>(v[0]), static_cast<signed char>(digit))) return false;
-       session.cable = make_cable(digit);
+       if (!SetLinkValue(v)) return false;
+       session.cable = make_cable(v[1]);
        return true;
      }},
     {"-rom", "-rom [filename]\t\t: specify alternate ROM filename", "a file name", false,

@@ -48,7 +48,7 @@ constexpr uint64_t TITLE_EVERY_NS = 250 * MS, LINE_EVERY_NS = 1000 * MS,
                    RESULT_SHOWN_NS = 8000 * MS;
 
 std::string receive_dir;   // -receive; "" is the current directory
-bool said_no_silent_link;  // -get on the TI-82/85 is answered once
+bool said_no_silent_link;  // -get on the TI-82/85 is answered once, and fails a scripted run
 bool receive_armed;        // -receive: what the calculator sends is received all along
 
 Outcome failed(std::string message) { return {false, std::move(message), {}}; }
@@ -292,14 +292,26 @@ void TransferManager::start(TransferOrder order) {
 
 void TransferManager::arm(bool whole_run) { (whole_run ? armed_run_ : armed_once_) = true; }
 
+// A script's receive that waits for its turn is the one the calculator's variable is for,
+// -receive or not.
+static bool script_receive_waits(const std::deque<TransferOrder>& queue) {
+  return !queue.empty() && queue.front().script && queue.front().kind == TransferOrder::Receive;
+}
+
 bool TransferManager::take_over() {
-  if (state_ != State::Idle || !armed() || !open_link()) return false;
-  start_receive();
+  const bool script = script_receive_waits(queue_);
+  if (state_ != State::Idle || !(armed() || script) || !open_link()) return false;
+  if (!script) {
+    start_receive();
+    return true;
+  }
+  start_receive(std::move(queue_.front()));
+  queue_.pop_front();
   return true;
 }
 
-void TransferManager::start_receive() {
-  order_ = {TransferOrder::Receive, "", "", false};
+void TransferManager::start_receive(TransferOrder order) {
+  order_ = std::move(order);
   attach();  // saves mode K, to which the link returns when the receive ends
   std::string dir = receive_dir_;
   future_ = thread_->post([o = order_, dir, this](transfer::Link& link) {
@@ -317,7 +329,8 @@ void TransferManager::period() {
         ShowTitle(nullptr);
       }
       // Armed while the calculator already waits for an answer to its first bit.
-      if (armed() && LINK == 'K' && (LinkReg == 1 || LinkReg == 2) && open_link()) {
+      if (armed() && !script_receive_waits(queue_) && LINK == 'K' && (LinkReg == 1 || LinkReg == 2) &&
+          open_link()) {
         start_receive();
         link_take_held_bit();
         return;
@@ -354,14 +367,32 @@ void TransferManager::period() {
 
 // One line for the terminal and the title; a script hears it instead.
 void TransferManager::finish(const Outcome& outcome) {
+  std::error_code ec_ignored;
   for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
   const bool brought = cable_.moved() != moved_at_start_;
   if (order_.kind == TransferOrder::Receive && brought) armed_once_ = false;
-  if (order_.script) {
-    script_end_ = outcome.ok ? "" : outcome.message;
+  // What -receive took while the script's receive waited is the variable that one waits for.
+  if (!order_.script && order_.kind == TransferOrder::Receive && outcome.ok &&
+      outcome.files.size() == 1 && script_receive_waits(queue_)) {
+    order_ = std::move(queue_.front());
+    queue_.pop_front();
+    const std::optional<std::string> why = replace_with(outcome.files.front(), order_.file);
+    if (!why) std::filesystem::remove(outcome.files.front(), ec_ignored);
+    script_end_ = why ? "receive failed: " + *why : "";
     return;
   }
-  if (!outcome.ok && order_.kind != TransferOrder::Receive) ++failures_;
+  if (order_.kind == TransferOrder::Receive && !order_.script && outcome.ok && !outcome.files.empty())
+    run_received_ = outcome.files.front();
+  if (order_.script) {
+    script_end_ = outcome.ok ? "" : outcome.message;
+    // A variable that came before the script's receive waited went where -receive puts them.
+    if (!outcome.ok && order_.kind == TransferOrder::Receive && !run_received_.empty() &&
+        outcome.message.ends_with("the calculator sent nothing"))
+      *script_end_ += "; what it sent before went to " + run_received_ + " (-receive)";
+    return;
+  }
+  // A receive that brought bytes and failed lost a variable the calculator sent.
+  if (!outcome.ok && (order_.kind != TransferOrder::Receive || brought)) ++failures_;
   // A line pulled that brought no byte (a program clicking the speaker, a calculator that
   // gave up at once) is no transfer worth a line.
   if (order_.kind == TransferOrder::Receive && !outcome.ok && !brought) {
@@ -496,4 +527,6 @@ void ScriptReceive(const std::string& file) {
 
 bool TransferRunning() { return session.transfers && session.transfers->busy(); }
 
-bool TransfersFailed() { return session.transfers && session.transfers->failures() > 0; }
+bool TransfersFailed() {
+  return said_no_silent_link || (session.transfers && session.transfers->failures() > 0);
+}

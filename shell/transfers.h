@@ -72,7 +72,7 @@ class TransferManager {
 
   bool open_link();
   bool armed() const { return armed_run_ || armed_once_; }
-  void start_receive();
+  void start_receive(TransferOrder order = {TransferOrder::Receive, "", "", false});
   void start(TransferOrder order);
   void attach();
   void restore();
@@ -97,6 +97,7 @@ class TransferManager {
   uint64_t moved_at_start_ = 0;
   int drain_periods_ = 0;
   std::optional<std::string> script_end_;
+  std::string run_received_;  // the files the last receive of -receive wrote, for a script's
   int failures_ = 0;
   bool armed_run_ = false, armed_once_ = false;
 

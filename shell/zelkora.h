@@ -75,6 +75,11 @@ extern Session session;
 // Returns the exit status when the program ends here (the usage text, invalid parameters, a
 // file that cannot be loaded).
 std::optional<int> StartUp(int argc, char** argv);
+// The value of -link: a mode letter and its digit (K needs none), nothing after them; false
+// refuses it. Sets LINK (and the port address of P and S) as SetLink does.
+bool SetLinkValue(const char* value);
+// The model a RAM image name starts (work.86: 86, a.b.83: 83); 0 when it names none.
+uint8_t model_of_image(const char* name);
 
 // Runs the calculator until the user leaves; returns the program's exit status.
 int RunCalculator();

@@ -2,6 +2,8 @@
 // name nothing has.
 #include "transfer/received.h"
 
+#include <sys/statvfs.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -41,9 +43,17 @@ std::optional<std::string> make_checked(CalcModel model, const LibraryWrite& wri
                                         const std::string& made) {
   errno = 0;
   const std::string failed = write(made);
-  // The library's errors of a short write are lost, but the system's reason is left behind.
+  // The library's errors of a short write are lost ("I/O file error" for a full disk), but the
+  // system's reason is left behind; where it is not, a file system with no room left says it.
   const int error = errno;
-  if (!failed.empty()) return failed;
+  if (!failed.empty()) {
+    if (error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO || error == EROFS)
+      return std::strerror(error);
+    struct statvfs fs;
+    const std::string dir = made.substr(0, made.rfind('/'));
+    if (statvfs(dir.c_str(), &fs) == 0 && fs.f_bavail == 0) return std::strerror(ENOSPC);
+    return failed;
+  }
   if (!holds(model, made, expected))
     return error != 0 ? std::strerror(error) : "the file came out incomplete";
   return std::nullopt;

@@ -105,9 +105,11 @@ const Transcript kLooking[] = {
     // Optional words only from the command's line: Y alone, then the next line's command.
     {"optional words end with the line", "y\n5.txt\n",
      ": \nNo trace is running (Y file starts one)\n\n: \nInvalid command!\n\n"},
-    {"u bad address", "u 1g 3\n", ": " + kBadNumber + ": \nInvalid command!\n\n"},
+    {"u bad address, and the rest of its line dropped", "u 1g 3\n", ": " + kBadNumber},
     {"u unknown symbol", "l " + kSymbols + " u mian\n",
      load() + ": \nInvalid address: no symbol mian!\n\n"},
+    {"b with a typo drops its page: rom0d is no R command", "l " + kSymbols + " b mian rom0d\nb\n",
+     load() + ": \nInvalid address: no symbol mian!\n\n: \nNo breakpoints\n\n"},
     {"u count 0", "u 0 0\n", ": \nInvalid count: 0 (1 to FFFF)!\n\n"},
     {"t count too big", "t 10000\n", ": \nInvalid count: 10000 (1 to FFFF)!\n\n"},
 
@@ -140,7 +142,7 @@ const Transcript kLooking[] = {
          ": \n0000  C3" +
          std::string(15 * 3, ' ') + "  .\n\n"},
     {"f with a bad count changes nothing", "f 8010 0 aa\nm 8010 1\n",
-     ": \nADDR  : 0xCOUNT : 0x\nInvalid count: 0 (1 to FFFF)!\n\n: \nInvalid command!\n\n"
+     ": \nADDR  : 0xCOUNT : 0x\nInvalid count: 0 (1 to FFFF)!\n\n"
      ": \n8010  00" +
          std::string(15 * 3, ' ') + "  .\n\n"},
 

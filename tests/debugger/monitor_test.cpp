@@ -164,15 +164,18 @@ const Transcript kTranscripts[] = {
      ": \nPORT  : 0xVALUE : 0x3C\n\n: \nPORT  : 0xVALUE : 0xAA\n\n: ",
      nullptr, [] { return VidY == 2 && VidX == 0; }},
 
-    // Answers that are not hexadecimal numbers cancel the command and change nothing.
-    {"a bad value leaves memory alone", "w 8000 zz q", ": \nADDR  : 0xVALUE : 0x" + kBadNumber + ": ",
+    // Answers that are not hexadecimal numbers cancel the command and change nothing; the rest
+    // of its line goes with it (the x of w qq x is no order to quit).
+    {"a bad value leaves memory alone", "w 8000 zz\nq", ": \nADDR  : 0xVALUE : 0x" + kBadNumber + ": ",
      nullptr, [] { return RAM[0] == 0x20; }},
-    {"a bad address cancels at once", "w zz 55 q",
-     ": \nADDR  : 0x" + kBadNumber + ": \nInvalid command!\n\n: ", nullptr,
+    {"a bad address cancels at once", "w zz 55\nq", ": \nADDR  : 0x" + kBadNumber + ": ", nullptr,
      [] { return RAM[0] == 0x20; }},
-    {"digits with a letter in them", "e hl 12g4 q", ": \nREG   : VALUE : 0x" + kBadNumber + ": ",
+    {"the rest of a cancelled command's line is dropped", "w qq x\nw 8000 zz s\nq",
+     ": \nADDR  : 0x" + kBadNumber + ": \nADDR  : 0xVALUE : 0x" + kBadNumber + ": ", nullptr,
+     [] { return RAM[0] == 0x20; }},
+    {"digits with a letter in them", "e hl 12g4\nq", ": \nREG   : VALUE : 0x" + kBadNumber + ": ",
      nullptr, nullptr},
-    {"a sign or a bare 0x", "o 1 +5 r 0x q",
+    {"a sign or a bare 0x", "o 1 +5\nr 0x\nq",
      ": \nPORT  : 0xVALUE : 0x" + kBadNumber + ": \nADDR  : 0x" + kBadNumber + ": ", nullptr,
      [] { return KeypadMask == 0; }},
 
@@ -186,7 +189,7 @@ const Transcript kTranscripts[] = {
     // Over-long words are cut; their rest is not read as more words.
     {"a 300-letter command word", "d" + std::string(299, 'x') + " q", ": \n" + kDump + "\n: ",
      nullptr, nullptr},
-    {"a number cut by the buffer is refused", "r " + std::string(299, '0') + "1 q",
+    {"a number cut by the buffer is refused", "r " + std::string(299, '0') + "1\nq",
      ": \nADDR  : 0x" + kBadNumber + ": ", nullptr, nullptr},
     {"a 300-letter register name", "e " + std::string(300, 'h') + " 5 q",
      ": \nREG   : VALUE : 0x\nInvalid register!\n\n: ", nullptr, nullptr},

@@ -109,6 +109,7 @@ TEST(Symbols, BadLinesAreNamedAndNothingIsLoaded) {
       {"a long line is cut", long_line,
        "t: line 1 has no value of 0 to 0FFFFh: " + long_line.substr(0, 60) + "..."},
       {"a control character", "a\x01 = 1", "t: line 1 not understood: a  = 1"},
+      {"bytes from 7Fh on", "a\x7f\x9b" "2J\xc3\xa9 = 1", "t: line 1 not understood: a\\x7F\\x9B2J\\xC3\\xA9 = 1"},
   };
   for (const ErrorCase& c : cases) {
     SymbolTable table;

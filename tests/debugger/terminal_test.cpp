@@ -197,4 +197,32 @@ TEST(Terminal, APipeReadsAsItAlwaysDid) {
                             "RAM image not saved\n");
 }
 
+// A breakpoint on each of the 65536 addresses is set as the monitor numbers them (1 to
+// 10000h, a removed number given again), each in about the same time, so that all of them are
+// in long before the test's time-out; and a cancelled command drops the rest of its line:
+// the x of "w qq x" does not end the program.
+TEST(Terminal, EveryAddressABreakpointAndACancelledLine) {
+  TempDir dir;
+  std::string input = "w qq x\n";
+  for (unsigned a = 0; a <= 0xFFFF; ++a) {
+    char line[16];
+    std::snprintf(line, sizeof line, "b %X\n", a);
+    input += line;
+  }
+  write_text(dir / "input", input + "k 5\nb 4\nb\nx\n");
+  const std::string cmd = "cd " + dir.path.string() + " && ZELKORA_VIDEO=headless " + ZELKORA_BINARY +
+                          " 83 -rom " + kRom + " -debugger < input > output 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string out = read_text(dir / "output");
+  const std::string after_dump = out.substr(out.find(kAtBoot) + kAtBoot.size());
+  EXPECT_EQ(after_dump.rfind("\n: \nADDR  : 0x\nInvalid number!\n\n: \nBreak 1: exec 0000\n\n: \nBreak 2: exec 0001\n\n", 0), 0u)
+      << after_dump.substr(0, 200);
+  const std::string end = ": \nBREAK : 0x\nBreak 5 removed\n\n: \nBreak 5: exec 0004\n\n: \nBreak 1: exec 0000\n";
+  EXPECT_NE(out.find("\nBreak FFFF: exec FFFE\n\n: \nBreak 10000: exec FFFF\n\n" + end), std::string::npos)
+      << out.substr(out.size() - 400);
+  EXPECT_NE(out.find("\nBreak 5: exec 0004\nBreak 6: exec 0005\n"), std::string::npos);
+  const std::string last = "Break 10000: exec FFFF\n\n: RAM image not saved\n";
+  EXPECT_EQ(out.substr(out.size() - last.size()), last);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // calculator's table screen on the TI-82 and TI-85. A bad command line or input says what is
 // wrong and writes nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tifiles.h>
 
 #include <algorithm>
@@ -108,10 +109,47 @@ TEST(Pack, StandardInputAndTheLargestProgram) {
   const Ran r = pack(dir, {"86", "BIGGEST8", "-"}, std::string(c.begin(), c.end()));
   ASSERT_EQ(0, r.status) << r.err;
   expect_program(86, dir / "BIGGEST8.86p", "BIGGEST8", 0x12, c);
+}
 
+// What cannot be a program is refused at once, by its kind or as soon as it is longer than a
+// program: nothing is read without end, nothing waits for a writer, nothing is written.
+TEST(Pack, InputsThatAreNoProgram) {
+  const TempDir dir;
   write_file(dir / "empty.bin", {});
-  ASSERT_EQ(0, pack(dir, {"83", "E", "empty.bin"}).status);
-  expect_program(83, dir / "E.83p", "E", 0x05, {});
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+  std::filesystem::create_directory(dir.path / "folder");
+  const std::string big(100'000, 'x');
+  const std::string at_most = "65517 bytes, but a program holds at most 65517\n";
+  const struct {
+    const char* name;
+    std::string binary, input, stdin_from;
+    bool stdin_closed;
+    std::string err;
+  } rows[] = {
+      {"an empty file", "empty.bin", "", "", false, "empty.bin: empty, no program in it\n"},
+      {"an empty standard input", "-", "", "", false, "standard input: empty, no program in it\n"},
+      {"/dev/zero", "/dev/zero", "", "", false, "/dev/zero: not a regular file but a character device\n"},
+      {"a FIFO with no writer", "fifo", "", "", false, "fifo: not a regular file but a FIFO\n"},
+      {"/dev/zero on standard input", "-", "", "/dev/zero", false,
+       "standard input: not a file or a pipe but a device\n"},
+      {"a directory on standard input", "-", "", dir / "folder", false,
+       "standard input: a directory, not a program\n"},
+      {"a closed standard input", "-", "", "", true, "standard input is closed\n"},
+      {"a stream longer than a program", "-", big, "", false, "standard input: more than " + at_most},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunOptions o;
+    o.input = row.input;
+    o.stdin_from = row.stdin_from;
+    if (row.stdin_closed) o.closed = {0};
+    o.limit = std::chrono::milliseconds(20'000);
+    const Ran r = run_program(ZELKORA_PACK, dir, {"83", "P", row.binary, "-o", "out.83p"}, o);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("zelkora-pack: " + row.err, r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.83p"));
+  }
 }
 
 // Each mistake is named on stderr; no file is written, and one that was there stays as it was.
@@ -220,6 +258,19 @@ TEST(Pack, AFullDiskKeepsTheOldFile) {
   EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), read_file(dir / "out.83p"));
   const std::vector<std::string> left = names_in(dir);
   EXPECT_EQ((std::vector<std::string>{"out.83p", "prog.bin"}), left);
+}
+
+// A program too long for the room left is refused with the disk's reason, as a short one is,
+// not as a corrupt file (the library's own word for any write that failed).
+TEST(Pack, ALongProgramOnAFullDiskNamesTheReason) {
+  const TempDir dir;
+  write_file(dir / "big.bin", code(40000));
+  std::optional<DiskFull> full(std::in_place);
+  const Ran r = pack(dir, {"83", "BIG", "big.bin", "-o", "out.83p"});
+  full.reset();
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("zelkora-pack: out.83p: cannot be written (File too large)\n", r.err);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.83p"));
 }
 
 // Packed, sent to the firmware by the real zelkora program and given back by the calculator:

@@ -22,9 +22,12 @@ struct Ran {
 
 struct RunOptions {
   std::string input;                          // standard input
-  std::chrono::milliseconds term_after{0};    // send SIGTERM this long after the start (0: never)
+  std::chrono::milliseconds term_after{0};    // send `signal` this long after the start (0: never)
   std::chrono::milliseconds limit{60'000};    // killed after this long: a hang
   bool stdout_closed = false;                 // nobody reads standard output (out stays empty)
+  int signal = SIGTERM;                       // what term_after sends
+  std::string stdin_from{};                   // a file opened as standard input in place of `input`
+  std::vector<int> closed{};                  // standard descriptors the program starts without
 };
 
 // Runs the program at `path` with `args` in `dir`. No display is reachable (DISPLAY names
@@ -39,6 +42,13 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (!o.stdin_from.empty()) {
+      const int f = open(o.stdin_from.c_str(), O_RDONLY);
+      if (f < 0) _exit(127);
+      dup2(f, STDIN_FILENO);
+      close(f);
+    }
+    for (int fd : o.closed) close(fd);
     if (chdir(dir.path.c_str()) != 0) _exit(127);
     unsetenv("ZELKORA_VIDEO");
     setenv("DISPLAY", ":65000", 1);
@@ -60,7 +70,7 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
   while (open_out || open_err) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (o.term_after.count() > 0 && !termed && elapsed >= o.term_after) {
-      kill(pid, SIGTERM);
+      kill(pid, o.signal);
       termed = true;
     }
     if (elapsed >= o.limit) {
@@ -90,7 +100,11 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
   if (!o.stdout_closed) close(out[0]);
   close(err[0]);
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  // A program that closed its outputs (or started without them) may still be running.
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start >= o.limit) kill(pid, SIGKILL);
+    usleep(10'000);
+  }
   if (std::chrono::steady_clock::now() - start >= o.limit) return r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return r;

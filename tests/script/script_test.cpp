@@ -229,6 +229,17 @@ const Stop kStops[] = {
      "s.txt:2: unknown command \"prss\"; the commands are press hold release type wait send get receive screenshot "
      "lcd expect-lcd save load quit\n"},
     {"a bad key name", "press ENTR\n", 2, "s.txt:1: \"ENTR\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
+    // A word in a message is shown escaped and cut: no NUL cuts the report short, no escape
+    // sequence reaches the terminal, no long word makes a long message; every line is checked.
+    {"NUL bytes, an escape sequence and a long key name", std::string("a\0b\n", 4) + "\x1b[2Jpress\npress " +
+         std::string(1 << 20, 'K') + std::string("\nsend a\0b\n", 10) + "wait 5\xe2\x80\x8bs\n", 2,
+     "s.txt:1: unknown command \"a\\0b\"; the commands are press hold release type wait send get receive screenshot "
+     "lcd expect-lcd save load quit\n"
+     "s.txt:2: unknown command \"\\x1B[2Jpress\"; the commands are press hold release type wait send get receive "
+     "screenshot lcd expect-lcd save load quit\n"
+     "s.txt:3: \"" + std::string(80, 'K') + "...\" is no key of the TI-83; its keys are " + kKeys83 + "\n"
+     "s.txt:4: no file's name has a NUL byte (\\0) in it: \"a\\0b\"\n"
+     "s.txt:5: \"5\\xE2\\x80\\x8Bs\" is no duration: write it as 500ms, 1.5s or 60p (interrupt periods, whole numbers)\n"},
     {"a key of the other family", "hold MORE\n", 2, "s.txt:1: \"MORE\" is no key of the TI-83; its keys are " + kKeys83 + "\n"},
     {"two keys on one line", "press 1 2\n", 2,
      "s.txt:1: press takes one key name; to press several, write one command for each\n"},
@@ -431,15 +442,52 @@ TEST(ScriptStops, AClosedStandardOutputLosesTheLinesNotTheRun) {
   EXPECT_EQ(std::filesystem::file_size(dir / "image.83", ec), IMAGE_83);
 }
 
-// SIGTERM ends a scripted run at once with the line it was at, and nothing saved.
-TEST(ScriptStops, SigtermEndsTheRunWithoutSaving) {
+// A program started with standard descriptors closed gives their numbers to none of its own
+// files: what it prints never reaches the RAM image's lock file (a run killed leaves that file
+// as it was, the pid alone), and a script to be read from a closed standard input is refused.
+TEST(ScriptStops, ClosedStandardDescriptorsAreNoneOfItsFiles) {
+  {
+    TempDir dir;
+    RunOptions o;
+    o.closed = {1, 2};
+    o.limit = std::chrono::milliseconds(3000);
+    script(dir, 83, "wait 1s\nlcd\nwait 1000000s\n", {}, o);
+    std::vector<std::string> locks;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+      if (e.path().extension() == ".lock") locks.push_back(read_text(e.path().string()));
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].find_first_not_of("0123456789"), locks[0].size() - 1) << locks[0];
+  }
   TempDir dir;
   RunOptions o;
-  o.term_after = std::chrono::milliseconds(500);
-  const Ran r = script(dir, 83, "wait 1s\nwait 1000000s\nsave\n", {}, o);
+  o.closed = {0};
+  const Ran r = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "-"}, o);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "s.txt:2: stopped by SIGINT or SIGTERM; the RAM image is not saved\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "image.83"));
+  EXPECT_EQ(r.err, "zelkora: cannot read the script from standard input: it is closed\n");
+}
+
+// SIGTERM, SIGINT or SIGHUP (the terminal closed) ends a scripted run at once with the line it
+// was at, the signal named and nothing saved; also one whose script, a FIFO, has no writer yet.
+TEST(ScriptStops, ASignalEndsTheRunWithoutSaving) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+    SCOPED_TRACE(name);
+    TempDir dir;
+    RunOptions o;
+    o.term_after = std::chrono::milliseconds(500);
+    o.signal = signal;
+    const Ran r = script(dir, 83, "wait 1s\nwait 1000000s\nsave\n", {}, o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "s.txt:2: stopped by " + name + "; the RAM image is not saved\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "image.83"));
+  }
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "s.fifo").c_str(), 0600), 0);
+  RunOptions o;
+  o.term_after = std::chrono::milliseconds(500);
+  const Ran r = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "s.fifo"}, o);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zelkora: the script s.fifo was not read: stopped by SIGTERM\n");
 }
 
 }  // namespace

@@ -18,5 +18,6 @@ void host_sleep_until(uint64_t deadline_ns) {
 void host_install_signals() {}
 bool host_quit_requested() { return quit; }
 bool host_quit_by_signal() { return false; }  // the tests' requests are the window's
+const char* host_quit_signal() { return nullptr; }
 void host_request_quit() { quit = true; }
 void host_clear_quit() { quit = false; }

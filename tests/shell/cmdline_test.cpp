@@ -154,6 +154,10 @@ const Case kCases[] = {
      {"WORK.83"}, load_error("work.83"), 255},
     {"the RAM image name as typed when only that exists", {{"ti83.rom", ROM_256K}, {"WORK.83", 5}},
      {}, {"WORK.83"}, load_error("WORK.83"), 255},
+    {"the RAM image named wins over its lower-cased twin", {{"ti83.rom", ROM_256K}, {"WORK.83", 5}, {"work.83", IMAGE_83}},
+     {}, {"WORK.83"}, load_error("WORK.83"), 255},
+    {"the ROM named wins over its lower-cased twin", {{"MyRom.rom", 5}, {"myrom.rom", ROM_256K}}, {},
+     {"83", "-rom", "MyRom.rom"}, load_error("MyRom.rom"), 255},
     {"an unreadable RAM image is an error, not a cold start", {{"ti85.rom", ROM_128K}},
      {"image.85"}, {"85"}, load_error("image.85"), 255},
     runs("TI-82 starts on a ROM of its size", {{"ti82.rom", ROM_128K}}, {"82"}, {"image.82", IMAGE_82}),
@@ -282,6 +286,14 @@ TEST(CommandLine, SaysWhatIsWrong) {
       {"an empty first word", {""}, kInvalid, "zelkora: \"\"" + calc_first},
       {"-link X3", {"83", "-link", "X3"}, kInvalid,
        "zelkora: -link X3: expected K, G1 to G9, P1 to P9 or S1 to S9\n"},
+      {"-link G10", {"83", "-link", "G10"}, kInvalid,
+       "zelkora: -link G10: expected K, G1 to G9, P1 to P9 or S1 to S9\n"},
+      {"-link G1x", {"83", "-link", "G1x"}, kInvalid,
+       "zelkora: -link G1x: expected K, G1 to G9, P1 to P9 or S1 to S9\n"},
+      {"-link S10", {"83", "-link", "S10"}, kInvalid,
+       "zelkora: -link S10: expected K, G1 to G9, P1 to P9 or S1 to S9\n"},
+      {"-link K12", {"83", "-link", "K12"}, kInvalid,
+       "zelkora: -link K12: expected K, G1 to G9, P1 to P9 or S1 to S9\n"},
       {"-seed -5", {"83", "-seed", "-5"}, kInvalid,
        "zelkora: -seed -5: expected a whole number from 0 to 4294967295\n"},
       {"-rom too long", {"83", "-rom", kLong}, kInvalid,
@@ -319,6 +331,17 @@ TEST(CommandLine, SaysWhatIsWrong) {
     EXPECT_EQ(r.stopped, row.rom);
     EXPECT_EQ(r.status, row.rom ? 0 : 255);
   }
+}
+
+// A symbol file's bad line, as the message repeats it, carries no escape sequence to the
+// terminal: a control character shows as a blank, a byte from 7Fh on as \xNN.
+TEST(CommandLine, ASymbolFilesBadLineIsShownEscaped) {
+  TempDir dir;
+  write_text(dir / "bad.sym", "main = 9Dh\n\x1b[2J\x9b" "2J = 1\n");
+  const Outcome r = run(dir, {"83", "-symbols", "bad.sym"}, std::chrono::milliseconds(20000));
+  EXPECT_EQ(r.out, kInvalid);
+  EXPECT_EQ(r.err, "zelkora: -symbols bad.sym: bad.sym: line 2 not understood:  [2J\\x9B2J = 1\n");
+  EXPECT_EQ(r.status, 255);
 }
 
 // The usage text on a terminal of the given width: what the program writes to it, untouched by

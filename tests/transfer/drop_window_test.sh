@@ -82,6 +82,12 @@ sent_again() {
 said "send $WORK/pipe.83p refused: cannot be read (not a regular file but a FIFO)" && sent_again \
   && pass "a FIFO dropped is refused and the next drop is sent" || fail "stderr: $(cat err.txt)"
 
+# A URI whose name holds an encoded NUL is refused, not sent as the file before the NUL.
+"$DROP" "$WID" "$WORK/prog.83p%00junk"
+said "drop refused: file://$WORK/prog.83p%00junk: a name with a NUL byte (%00) in it" \
+  && [ "$(grep -cxF "sent $WORK/prog.83p (PROG)" err.txt)" = 1 ] \
+  && pass "a dropped name with a NUL byte in it is refused" || fail "stderr: $(cat err.txt)"
+
 kill -TERM "$ZELKORA_PID"
 wait_exit
 [ "$status" = 0 ] || fail "the program ended with $status"

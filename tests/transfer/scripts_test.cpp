@@ -226,7 +226,43 @@ TEST_P(FromTheCalculator, TableScreenSendsEachVariableBack) {
   }
 }
 
-// -get on a model that cannot be asked, in a script: the run stops with the reason.
+// What the calculator sends from its table screen is for the script's receive when one waits,
+// also with -receive on (one that comes too late says where the variable went); and a variable that came but could not be written (-receive on a full
+// disk) ends the run with status 2, as a failed -send does.
+TEST_P(FromTheCalculator, AScriptsReceiveFirstAndAFailedWriteFails) {
+  const int model = GetParam();
+  const TempDir dir;
+  const auto kind = vars::kinds(model)[0];
+  const Ran in = script(dir, model, send_each(dir, model) + "save\n");
+  ASSERT_EQ(0, in.status) << in.err;
+  std::filesystem::create_directory(dir.path / "out");
+  const std::string table = "wait 1s\n" + std::string(model == 82 ? "press YEQU\n" : "press F1\n");
+  const std::string mine = "mine" + vars::suffix(model, kind.ext);
+  const Ran r = script(dir, model, table + "press ENTER\nreceive " + mine + "\n", {"-receive", "out"});
+  EXPECT_EQ(0, r.status) << r.err;
+  expect_same(model, kind.var, dir / mine);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path / "out"));
+  // A receive that comes after the variable did says where that one went.
+  std::filesystem::remove(dir / mine);
+  const Ran late = script(dir, model, table + "press ENTER\nwait 3s\nreceive " + mine + "\n", {"-receive", "out"});
+  EXPECT_EQ(2, late.status);
+  const std::string file = "out/" + vars::file_stem(kind) + vars::suffix(model, kind.ext);
+  EXPECT_NE(std::string::npos,
+            late.err.find("receive failed: the calculator sent nothing; what it sent before went to " + file +
+                          " (-receive)\n"))
+      << late.err;
+  std::filesystem::remove(dir / file);
+
+  std::optional<DiskFull> full(std::in_place, 64);  // less than any calculator file
+  const Ran lost = script(dir, model, table + "press ENTER\n", {"-receive", "out"});
+  full.reset();
+  EXPECT_EQ(2, lost.status) << lost.err;
+  EXPECT_NE(std::string::npos, lost.err.find("receive failed")) << lost.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path / "out"));
+}
+
+// A get on a model that cannot be asked, in a script or on its command line: the run ends with
+// status 2 and the reason.
 TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
   const TempDir dir;
   const Ran r = script(dir, GetParam(), "wait 1s\nget PROG p.8xp\n");
@@ -234,6 +270,12 @@ TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
   EXPECT_NE(std::string::npos, r.err.find("s.txt:2: get PROG: the TI-" +
                                           std::to_string(GetParam()) + " has no silent link"))
       << r.err;
+  // -get of the command line cannot be carried out either: the script's 0 becomes 2.
+  const Ran get = script(dir, GetParam(), "wait 1s\n", {"-get", "PROG"});
+  EXPECT_EQ(2, get.status);
+  EXPECT_NE(std::string::npos, get.err.find("-get PROG: the TI-" + std::to_string(GetParam()) +
+                                            " has no silent link"))
+      << get.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FromTheCalculator, testing::Values(82, 85),
@@ -259,7 +301,7 @@ TEST(CommandLineTransfers, AScriptedRunCarriesThemOutOrSaysWhichWereNot) {
        "send text.83p refused: not a calculator file\nsent prog.83p (PROG)\n"},
       {"a signal before they are carried out", std::string(ZELKORA_FIRMWARE_DIR) + "/ti83_nolink.rom",
        {"prog.83p", "prog.83p"}, "wait 100000s\n", milliseconds(1500), 2,
-       "s.txt:1: stopped by SIGINT or SIGTERM; the RAM image is not saved\n"
+       "s.txt:1: stopped by SIGTERM; the RAM image is not saved\n"
        "send prog.83p cancelled: Zelkora ended\n"
        "send prog.83p not carried out: Zelkora ended\n"},
   };

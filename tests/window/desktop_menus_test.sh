@@ -271,6 +271,11 @@ tap 7
 menu_item File 3 0
 type_path "$WORK/second.83"
 eventually said_out "RAM image saved to: $WORK/second.83" || fail "Save as second.83: $(cat out.txt)"
+menu_item File 3 0
+type_path "$WORK/third.86"
+eventually said_out "RAM image saved to: $WORK/third.86.83" && [ ! -e third.86 ] \
+  && pass "File > Save as completes a suffix that names another model" \
+  || fail "Save as third.86: stdout: $(cat out.txt); $(ls)"
 menu_item File 1 0  # Open a RAM image...
 type_path "$WORK/first.83"
 sleep 0.5
