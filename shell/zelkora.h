@@ -61,7 +61,7 @@ extern bool CalculatorPaused;  // no period runs; the window, menus and hotkeys 
 // ends.
 struct Session {
   std::unique_ptr<Window> window;
-  KeyQueue keys;
+  KeyQueue keys{WINDOW_KEYS};
   std::unique_ptr<LinkCable> cable;
   std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;

@@ -16,14 +16,14 @@
 #include "machine/state.h"
 #include "script/lcd_text.h"
 #include "web/dom_keys.h"
-#include "web/key_queue.h"
+#include "window/key_queue.h"
 #include "window/help.h"
 #include "window/keypad_layout.h"
 #include "window/screen.h"
 
 namespace {
 
-KeyQueue keys;
+KeyQueue keys(SCRIPT_KEYS);
 uint64_t periods_run;
 uint8_t image[IMAGE_BYTES_MAX];
 

@@ -1,0 +1,50 @@
+#!/bin/bash
+# symbols_test.sh: no strong symbol is defined in two of the build's static libraries. A program
+# that links both would take whichever definition the link order gives it (the linker does not
+# complain when the two come from archives), so two copies that drift apart show up as a fault
+# in one program only.
+#
+# Usage: symbols_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+
+mapfile -t libs < <(find "$build" -name '*.a' -not -path '*/CMakeFiles/*' | sort)
+if ! printf '%s\n' "${libs[@]}" | grep -q '/libcalc\.a$'; then
+  echo "no libcalc.a under $build: build first" >&2
+  exit 1
+fi
+
+list=$(mktemp)
+trap 'rm -f "$list" "$list.twice"' EXIT
+
+# One line per definition: library, member, symbol. Strong definitions only: text, data, bss,
+# read-only data (weak symbols, the inline functions and templates, may be defined anywhere).
+for lib in "${libs[@]}"; do
+  nm -A --defined-only "$lib" 2>/dev/null |
+    awk -v lib="$(basename "$lib")" '$2 ~ /^[TDBRGS]$/ {
+      k = split($1, part, ":"); member = part[k - 1]  # archive:member:address
+      print $3 "\t" lib "\t" member }'
+done | sort -u >"$list"
+
+# The Z80 core is in two archives today: `z80` (for a host with plain callbacks) and `calc`
+# (the machine's copy, beside the machine's own run functions). Until the core is linked from one
+# of them only, a symbol that exactly those two define, each in one of the core's objects
+# (z80.cpp, run.cpp, run_checked.cpp), is let pass.
+awk -F'\t' '
+  { defs[$1] = defs[$1] " " $2; n[$1]++
+    if (!($3 ~ /^(z80|run|run_checked)\.cpp\.o$/)) other[$1] = 1 }
+  END {
+    bad = 0
+    for (s in n) {
+      if (n[s] < 2) continue
+      if (n[s] == 2 && !(s in other) &&
+          (defs[s] == " libcalc.a libz80.a" || defs[s] == " libz80.a libcalc.a")) continue
+      print s "\t" defs[s]; bad = 1
+    }
+    exit bad
+  }' "$list" >"$list.twice" || {
+  echo "strong symbols defined in more than one library:" >&2
+  c++filt <"$list.twice" >&2
+  exit 1
+}
+echo "${#libs[@]} libraries, no strong symbol defined twice"
