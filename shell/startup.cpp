@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator/calculator.h"
 #include "core/z80.h"
 #include "debugger/debugger.h"
 #include "display/display.h"
@@ -152,7 +153,7 @@ bool OpenROM(const char* name) {
 // The RAM image is locked before it is read, so that a second program on it is refused before
 // it reads or writes anything of it. The reason follows the fatal message on stderr.
 bool LoadMEM(const char* rom_name, const char* sav_name) {
-  SetModelSizes();
+  calculator_set_model(CALC);
   FileFailure = "the name is longer than 255 characters";
   const char* failed = nullptr;
   if (!set_name(ROMfilename, rom_name)) {
@@ -408,7 +409,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     if (!set_name(sav_name, argv[1]))
       return invalid_parameters(argv[1], "the name is longer than 255 characters");
   }
-  SetCalc(model);
+  calculator_set_model(model);
 
   Options o;
   std::snprintf(o.rom_name, sizeof o.rom_name, "ti%d.rom", model);

@@ -9,7 +9,7 @@
 // periods run as the desktop's main loop runs them; keys in (the PC keyboard by its
 // KeyboardEvent.code, the keypad's keys by their script names); the LCD out as RGBA through
 // the desktop's palette and as the script's text; the keypad's layout as JSON.
-// Calls the calculator library (core/, machine/, display/), the keypad layouts and the LCD's
+// Calls the calculator library (its door, calculator/calculator.h, and display/ for the LCD), the keypad layouts and the LCD's
 // picture (window/), and the script's LCD text (script/lcd_text.h).
 //
 //   page                         module
