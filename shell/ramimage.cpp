@@ -1,12 +1,15 @@
-// ramimage.cpp: the RAM image file, the machine's only lasting state, and the snapshot file.
+// ramimage.cpp: the image files: the RAM image, the machine's only lasting state, the ROM
+// image and the snapshot.
 //
 // The image's bytes are machine/state.h's; here they are read from and written to the file by
 // the rules of host/files.h. With no image file the machine cold-starts at the ROM's boot
-// entry. Every failure leaves its reason in FileFailure.
+// entry. Each reports a failure one way: false, with its reason in FileFailure and errno set.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/z80.h"
 #include "display/display.h"
@@ -14,9 +17,6 @@
 #include "machine/hardware.h"
 #include "machine/state.h"
 #include "shell/zelkora.h"
-
-uint8_t InitRAM;
-char BMPfilename[NAME_BYTES] = "snapshot.bmp";
 
 namespace {
 
@@ -76,8 +76,6 @@ bool load(bool reload) {
 }
 
 }  // namespace
-
-std::string FileFailure;
 
 bool LoadRAM() { return load(false); }
 bool ReloadRAM() { return load(true); }
@@ -143,6 +141,36 @@ void ColdStartCalculator() {
   Z80_Reset();
   ResetHardware();
   ColdStart();
+}
+
+// --- the ROM image ----------------------------------------------------------------------------
+bool LoadROM() {
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  if (const std::optional<FileFault> fault = host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  return true;
+}
+
+bool OpenROM(const char* name) {
+  if (std::strlen(name) >= static_cast<size_t>(NAME_BYTES)) {
+    FileFailure = "the name is longer than 255 characters";
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  std::vector<uint8_t> rom(ROMSIZE);
+  if (const std::optional<FileFault> fault =
+          host_read_file(name, rom.data(), ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  std::copy(rom.begin(), rom.end(), ROM);
+  std::strcpy(ROMfilename, name);
+  return true;
 }
 
 // --- the snapshot ---------------------------------------------------------------------------

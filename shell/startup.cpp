@@ -33,11 +33,6 @@
 #include "shell/transfers.h"
 #include "shell/zelkora.h"
 
-char ROMfilename[NAME_BYTES];
-char SAVfilename[NAME_BYTES];
-int SpeedPercent = 100;
-Session session;
-
 constexpr double VERSION = 0.4;
 constexpr long SPEED_MAX = 10000;
 constexpr int FATAL = -1;  // the exit status of a fatal message: 255 to the shell
@@ -119,35 +114,6 @@ static uint8_t model_of_image(const char* name) {
   if (!last) return 0;
   const uint8_t model = model_byte(last + 1);
   return IsModel(model) ? model : model_byte(std::strchr(base, '.') + 1);
-}
-
-bool LoadROM() {
-  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
-  if (const std::optional<FileFault> fault = host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
-    FileFailure = fault->reason;
-    errno = fault->error;
-    return false;
-  }
-  return true;
-}
-
-bool OpenROM(const char* name) {
-  if (std::strlen(name) >= static_cast<size_t>(NAME_BYTES)) {
-    FileFailure = "the name is longer than 255 characters";
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
-  std::vector<uint8_t> rom(ROMSIZE);
-  if (const std::optional<FileFault> fault =
-          host_read_file(name, rom.data(), ROMSIZE, what.c_str())) {
-    FileFailure = fault->reason;
-    errno = fault->error;
-    return false;
-  }
-  std::copy(rom.begin(), rom.end(), ROM);
-  std::strcpy(ROMfilename, name);
-  return true;
 }
 
 // The RAM image is locked before it is read, so that a second program on it is refused before
