@@ -12,7 +12,7 @@
 #include "host/files.h"
 #include "machine/keypad.h"
 #include "script/lcd_text.h"
-#include "window/png_file.h"
+#include "view/png_file.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
-#include "window/gif_recorder.h"
-#include "window/help.h"
-#include "window/png_file.h"
+#include "view/gif_recorder.h"
+#include "view/help.h"
+#include "view/png_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
-#include "window/help.h"
+#include "view/help.h"
 
 namespace {
 

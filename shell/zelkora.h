@@ -21,8 +21,8 @@
 //   title.cpp     the window's title, its one owner (ShowTitle, WindowTitle, SpeedTitle)
 //   session.cpp   the globals: the file names, the session, the pace, the hotkey latch
 // Calls the calculator library (core/, machine/, display/, calc/), the debugger and its faces
-// (debugger/: the monitor, the panes), the script front end (script/), the window's parts
-// (window/: PNG and GIF files, the key queue) and the platform (host/).
+// (debugger/: the monitor, the panes), the script front end (script/), the view
+// (view/: PNG and GIF files, the key queue) and the platform (host/).
 //
 //   main: StartUp -> RunCalculator: StartScript, then the App's loop
 //                    [ interrupt step -> Z80_RunPeriod -> PeriodicService ]
@@ -47,7 +47,7 @@
 
 #include "host/window.h"
 #include "machine/link.h"
-#include "window/key_queue.h"
+#include "view/key_queue.h"
 
 class ScriptRunner;     // script/runner.h
 class Recorder;         // script/recorder.h

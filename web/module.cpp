@@ -15,10 +15,10 @@
 #include "machine/state.h"
 #include "script/lcd_text.h"
 #include "web/dom_keys.h"
-#include "window/key_queue.h"
-#include "window/help.h"
-#include "window/keypad_layout.h"
-#include "window/screen.h"
+#include "view/key_queue.h"
+#include "view/help.h"
+#include "view/keypad_layout.h"
+#include "view/screen.h"
 
 namespace {
 

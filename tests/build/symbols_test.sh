@@ -4,15 +4,15 @@
 # complain when the two come from archives), so two copies that drift apart show up as a fault
 # in one program only.
 #
-# Usage: symbols_test.sh BUILD_DIR
+# Usage: symbols_test.sh LIBRARY.a...   (the build's static libraries, as CMake lists them)
 set -euo pipefail
-build=$1
-
-mapfile -t libs < <(find "$build" -name '*.a' -not -path '*/CMakeFiles/*' | sort)
-if ! printf '%s\n' "${libs[@]}" | grep -q '/libcalc\.a$'; then
-  echo "no libcalc.a under $build: build first" >&2
-  exit 1
-fi
+libs=("$@")
+for lib in "${libs[@]}"; do
+  if [ ! -f "$lib" ]; then
+    echo "$lib is missing: build first" >&2
+    exit 1
+  fi
+done
 
 list=$(mktemp)
 trap 'rm -f "$list" "$list.twice"' EXIT

@@ -13,7 +13,7 @@
 #include "tests/lib/tempdir.h"
 #include "tests/script/run.h"
 #include "web/dom_keys.h"
-#include "window/key_queue.h"
+#include "view/key_queue.h"
 #include "web/module.h"
 
 namespace {

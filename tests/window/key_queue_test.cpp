@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/calculator.h"
-#include "window/key_queue.h"
+#include "view/key_queue.h"
 
 namespace {
 

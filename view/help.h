@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "machine/keypad.h"
-#include "window/keypad_layout.h"
+#include "view/keypad_layout.h"
 
 struct Hotkey {
   const char* key;     // as printed on a US keyboard; "" for an Alt shortcut alone

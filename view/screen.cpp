@@ -1,5 +1,5 @@
 // screen.cpp: the LCD's picture and the window's layout.
-#include "window/screen.h"
+#include "view/screen.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // positions are those of machine/keypad.cpp, whose tables give each key's PC keys
 // (tests/window/layout_test.cpp holds the two against each other); the alpha letters of the
 // real calculators are the letters among those PC keys.
-#include "window/keypad_layout.h"
+#include "view/keypad_layout.h"
 
 #include <array>
 

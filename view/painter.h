@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "window/font.h"
-#include "window/keypad_layout.h"
-#include "window/picture.h"
-#include "window/result.h"
-#include "window/screen.h"
+#include "view/font.h"
+#include "view/keypad_layout.h"
+#include "view/picture.h"
+#include "view/result.h"
+#include "view/screen.h"
 
 constexpr size_t MAX_KEYS = 64;
 

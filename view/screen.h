@@ -23,8 +23,8 @@
 #include <span>
 
 #include "display/display.h"
-#include "window/keypad_layout.h"
-#include "window/picture.h"
+#include "view/keypad_layout.h"
+#include "view/picture.h"
 
 constexpr int LCD_PIXEL_ROWS = 64;
 constexpr int LCD_BORDER = 2;            // LCD pixels of clear glass around the picture

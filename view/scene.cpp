@@ -1,5 +1,5 @@
 // scene.cpp: what changed since the last picture, and only that drawn again.
-#include "window/scene.h"
+#include "view/scene.h"
 
 #include <algorithm>
 #include <array>

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "window/result.h"
-#include "window/screen.h"
+#include "view/result.h"
+#include "view/screen.h"
 
 constexpr int LCD_REFRESH_HZ = 120;
 constexpr int GIF_MIN_DELAY = 2;  // hundredths of a second

@@ -1,6 +1,6 @@
 // key_queue.cpp: presses and releases passed on period by period, each press held and each
 // release kept long enough for the calculator to see it.
-#include "window/key_queue.h"
+#include "view/key_queue.h"
 
 #include "machine/hardware.h"
 

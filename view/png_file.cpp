@@ -1,6 +1,6 @@
 // png_file.cpp: libpng's simplified reader and writer on bytes in memory; PNG files opened for
 // exclusive creation.
-#include "window/png_file.h"
+#include "view/png_file.h"
 
 #include <png.h>
 

@@ -1,9 +1,9 @@
 // painter.cpp: keys, labels, the hover box and the help overlay.
-#include "window/painter.h"
+#include "view/painter.h"
 
 #include <algorithm>
 
-#include "window/help.h"
+#include "view/help.h"
 
 namespace {
 

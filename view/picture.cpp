@@ -1,5 +1,5 @@
 // picture.cpp: filling, blending and copying, clipped to the picture.
-#include "window/picture.h"
+#include "view/picture.h"
 
 #include <algorithm>
 #include <cmath>

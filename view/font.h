@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "window/picture.h"
-#include "window/result.h"
+#include "view/picture.h"
+#include "view/result.h"
 
 // The fontconfig names of the faces the window draws with.
 inline constexpr const char* FACE_KEY = "DejaVu Sans Condensed:bold";  // the labels on the keys

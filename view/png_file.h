@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "window/picture.h"
-#include "window/result.h"
-#include "window/screen.h"
+#include "view/picture.h"
+#include "view/result.h"
+#include "view/screen.h"
 
 // The bytes of the PNG file; `name` is the file's, for the message when it fails.
 Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::string& name);

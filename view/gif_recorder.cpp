@@ -1,5 +1,5 @@
 // gif_recorder.cpp: giflib's encoder, one frame behind the LCD.
-#include "window/gif_recorder.h"
+#include "view/gif_recorder.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>

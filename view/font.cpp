@@ -3,7 +3,7 @@
 // SDL2_ttf counts TTF_Init and TTF_Quit, so each Font holds one reference to the library.
 // Sizes are set on the one open font as needed (TTF_SetFontSize), at 72 dots per inch, where
 // a point is a pixel.
-#include "window/font.h"
+#include "view/font.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

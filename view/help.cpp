@@ -1,5 +1,5 @@
 // help.cpp: the help overlay's text.
-#include "window/help.h"
+#include "view/help.h"
 
 #include <array>
 

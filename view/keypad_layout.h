@@ -32,7 +32,7 @@
 #include <string_view>
 
 #include "machine/keypad.h"
-#include "window/picture.h"
+#include "view/picture.h"
 
 constexpr int UNITS_PER_PIXEL = 4;  // layout units to an LCD pixel
 constexpr int KEYPAD_HEIGHT = 456;  // layout units, every model (114 LCD pixels)

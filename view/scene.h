@@ -19,8 +19,8 @@
 #include <optional>
 #include <vector>
 
-#include "window/painter.h"
-#include "window/screen.h"
+#include "view/painter.h"
+#include "view/screen.h"
 
 enum class View { Calculator, Frame };
 
