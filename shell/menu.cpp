@@ -17,9 +17,6 @@
 // (keypad, bar, frame, help, scale) are the window's own and change at once. Items that end the
 // calculator's state (quit without saving, a cold start, another ROM or RAM image) ask first.
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>

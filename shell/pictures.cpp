@@ -13,12 +13,10 @@
 
 #include "display/display.h"
 #include "display/geometry.h"
-#include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
 #include "view/gif_recorder.h"
-#include "view/help.h"
 #include "view/png_file.h"
 
 namespace {

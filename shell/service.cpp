@@ -15,15 +15,9 @@
 // end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
 // does. A save that fails is reported; after F11 or the close button the calculator runs on,
 // so its state is never lost on the way out, while a signal ends the program with status 1.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 #include <string>
 
-#include "core/z80.h"
-#include "debugger/debugger.h"
-#include "debugger/monitor.h"
 #include "display/display.h"
 #include "host/system.h"
 #include "machine/hardware.h"
