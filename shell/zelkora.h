@@ -20,9 +20,9 @@
 //                 SnapShot...), each failure reported one way: false, why in FileFailure
 //   title.cpp     the window's title, its one owner (ShowTitle, WindowTitle, SpeedTitle)
 //   session.cpp   the globals: the file names, the session, the pace, the hotkey latch
-// Calls the calculator library (core/, machine/, display/, calc/), the debugger and its faces
-// (debugger/: the monitor, the panes), the script front end (script/), the view
-// (view/: PNG and GIF files, the key queue) and the platform (host/).
+// Calls the calculator library (core/, machine/, display/, calculator/), the debugger and its
+// faces (debugger/: the monitor, the panes), the script front end (script/), the view (view/:
+// PNG and GIF files, the key queue) and the platform (host/).
 //
 //   main: StartUp -> RunCalculator: StartScript, then the App's loop
 //                    [ interrupt step -> Z80_RunPeriod -> PeriodicService ]
