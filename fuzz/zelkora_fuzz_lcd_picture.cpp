@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "calculator/calculator.h"
 #include "display/display.h"
 #include "display/geometry.h"
 #include "machine/hardware.h"
