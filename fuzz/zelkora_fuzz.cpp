@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <unistd.h>
 
+#include "calculator/calculator.h"
 #include "core/z80.h"
 #include "display/display.h"
 #include "host/system.h"
@@ -127,20 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* body = data + BODY;
   const size_t n = size - BODY;
 
-  Z80_Reset();
+  calculator_power_on(kModels[data[MODEL] & 3]);
   // Shorter periods than the calculator's 50,000 T-states: more interrupts and services per
   // input, and a fuzzer that runs fast enough to find something.
   Z80_IPeriod = Z80_ICount = FUZZ_PERIOD;
-  SetCalc(kModels[data[MODEL] & 3]);
-  SetModelSizes();
-  ResetHardware();
-  keypad_release_all();
   host_clear_quit();
   key_stuck = 0;
   InitRAM = 0;
 
-  std::memset(ROM, 0, ROM_BYTES);
-  fill(ROM, ROMSIZE, body, n, 0);
+  const std::span<uint8_t> rom = calculator_rom();
+  fill(rom.data(), rom.size(), body, n, 0);
 
   std::remove(SAVfilename);
   if (!(flags & COLD)) {
@@ -166,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = 0; p < periods; ++p) {
     Z80_RunPeriod();
     if (PeriodicService()) fail("the service ended the program");
-    Z80_AcceptInterrupt(Z80_Interrupt());
+    calculator_interrupt_step();
   }
 
   if (flags & ROUND_TRIP) round_trip();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "calculator/calculator.h"
 #include "display/display.h"
 #include "display/geometry.h"
 #include "machine/hardware.h"
@@ -30,8 +31,7 @@ constexpr uint8_t TEXT = 0x80;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return -1;
-  SetCalc(kModels[data[0] & 3]);
-  SetModelSizes();
+  calculator_set_model(kModels[data[0] & 3]);
   InitDisplay();
   const bool png = !(data[0] & TEXT);
   const std::string name = png ? "fuzz.png" : "fuzz.txt";

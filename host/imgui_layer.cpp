@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "window/font.h"
+#include "view/font.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "host/window.h"
-#include "window/screen.h"
+#include "view/screen.h"
 
 struct ImFont;
 

@@ -1,7 +1,7 @@
 // window.h: the calculator in an SDL2 window: its LCD above a keypad that the mouse presses,
 // a menu bar above it, the PC keyboard read from it, and a Dear ImGui layer on top.
 //
-// Owns the window, the picture it shows (window/scene.h, drawn with window/painter.h), the
+// Owns the window, the picture it shows (view/scene.h, drawn with view/painter.h), the
 // help overlay and keypad switches, the mouse's key, the menus and their Alt shortcuts, and
 // the ImGui layer (host/imgui_layer.h): the menu bar, the right-click menu, dialogs and the
 // side area where another front end draws panes of its own.
@@ -11,7 +11,7 @@
 // again only where it changed and shown at most 60 times a second), refresh (the same while
 // the calculator stands still), the menus, the side area, scale, the title, and
 // window_key_code (PC key code of an SDL scancode).
-// Calls SDL, Dear ImGui and the window's parts (window/).
+// Calls SDL, Dear ImGui and the view (view/).
 //
 //   calculator view (default)                         frame view (-frame)
 //   +--------------------------------+-----------+    +----------------------+
@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "window/picture.h"
+#include "view/picture.h"
 
 struct WindowOptions {
   int scale = 0;       // LCD pixels (frame pixels with `frame`) to window pixels at the start; 0: fit the desktop

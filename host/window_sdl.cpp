@@ -26,7 +26,7 @@
 #include "host/x11.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "window/scene.h"
+#include "view/scene.h"
 
 // --- keys --------------------------------------------------------------------------------------
 // Every PC key the calculator keypads, the ON key (Backslash) and the hotkeys use, by the

@@ -12,8 +12,8 @@
 #include "host/window.h"
 #include "machine/hardware.h"
 #include "script/lcd_text.h"
-#include "window/png_file.h"
-#include "window/screen.h"
+#include "view/png_file.h"
+#include "view/screen.h"
 
 namespace {
 

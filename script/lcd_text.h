@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "window/picture.h"
-#include "window/result.h"
-#include "window/screen.h"
+#include "view/picture.h"
+#include "view/result.h"
+#include "view/screen.h"
 
 // Where the blur leaves a dark pixel; a clear one rests at LCD_CLEAR (display/geometry.h).
 constexpr int LCD_DARK_LEVEL = 15;

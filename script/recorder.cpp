@@ -11,7 +11,7 @@
 #include "machine/keypad.h"
 #include "machine/state.h"
 #include "script/lcd_text.h"
-#include "window/png_file.h"
+#include "view/png_file.h"
 
 namespace {
 

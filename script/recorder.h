@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "window/result.h"
+#include "view/result.h"
 
 class Recorder {
  public:

@@ -12,7 +12,7 @@
 #include "host/files.h"
 #include "machine/keypad.h"
 #include "script/lcd_text.h"
-#include "window/png_file.h"
+#include "view/png_file.h"
 
 namespace {
 
@@ -36,6 +36,7 @@ std::optional<int> ScriptRunner::start() {
 }
 
 std::optional<int> ScriptRunner::period() {
+  keys_.step(++periods_);
   if (transferring_) {
     const std::optional<std::string> failed = host_.transfer_end();
     if (!failed) return std::nullopt;
@@ -50,14 +51,7 @@ int ScriptRunner::stop(const std::string& why) { return fail(why); }
 
 std::optional<int> ScriptRunner::run_due() {
   while (wait_left_ == 0 && !transferring_) {
-    if (!steps_.empty()) {
-      const Step s = steps_.front();
-      steps_.pop_front();
-      if (s.kind == Step::Down) keypad_press(static_cast<int>(s.value));
-      if (s.kind == Step::Up) keypad_release(static_cast<int>(s.value));
-      if (s.kind == Step::Wait) wait_left_ = s.value;
-      continue;
-    }
+    if (keys_.taps_done() < last_tap_) return std::nullopt;
     if (next_ == script_.commands.size()) return 0;
     const Command& c = script_.commands[next_++];
     line_ = c.line;
@@ -76,11 +70,10 @@ std::optional<int> ScriptRunner::run_due() {
 
 // Down for 50 ms, then up for 50 ms: the next key then comes after a key-up gap, as a
 // calculator's keypad scan needs to see it as a new press.
+static_assert(SCRIPT_KEYS.hold == TAP_PERIODS && SCRIPT_KEYS.release_gap == TAP_PERIODS);
 void ScriptRunner::tap(int key) {
-  steps_.push_back({Step::Down, static_cast<uint64_t>(key)});
-  steps_.push_back({Step::Wait, TAP_PERIODS});
-  steps_.push_back({Step::Up, static_cast<uint64_t>(key)});
-  steps_.push_back({Step::Wait, TAP_PERIODS});
+  last_tap_ = keys_.tap(key);
+  keys_.step(periods_);  // the first key goes down before the next period
 }
 
 int ScriptRunner::fail(const std::string& message) {

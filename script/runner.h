@@ -1,10 +1,11 @@
 // runner.h: a script played against the running calculator, period by period.
 //
 // Owns the script and where it stands: the next command, the periods still to wait, the key
-// presses under way, a transfer it waits for. Offers ScriptRunner: start (before the first period), period (after each
-// period's screen refresh), stop (the run ends from outside). Calls the held keys
-// (machine/keypad.h), the LCD as text and pictures (script/lcd_text.h), the snapshot bitmap,
-// the PNG adapter and the RAM image's save and load that the program hands it.
+// presses under way (a key queue of its own), a transfer it waits for. Offers ScriptRunner:
+// start (before the first period), period (after each period's screen refresh), stop (the run
+// ends from outside). Calls the held keys (machine/keypad.h, view/key_queue.h), the LCD as
+// text and pictures (script/lcd_text.h), the snapshot bitmap, the PNG adapter and the RAM
+// image's save and load that the program hands it.
 //
 // Keys change and commands run only between two periods, so a run depends on emulated time
 // alone: the same ROM, RAM image and script give the same LCD, files and output on any host.
@@ -18,11 +19,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
 #include "script/script.h"
+#include "view/key_queue.h"
 
 // What the runner needs of the program around it: the RAM image's save and load (false, with
 // errno set, when they fail), the image's name for messages, and the file transfer: `transfer`
@@ -55,12 +56,6 @@ class ScriptRunner {
   int stop(const std::string& why);
 
  private:
-  // A step of a command that takes time: a key down or up, or periods to let pass.
-  struct Step {
-    enum { Down, Up, Wait } kind;
-    uint64_t value;  // the PC key code, or the periods
-  };
-
   std::optional<int> run_due();
   std::optional<int> execute(const Command& c);
   void tap(int key);
@@ -78,5 +73,9 @@ class ScriptRunner {
   int line_ = 0;           // the line of the command under way, for messages
   uint64_t wait_left_ = 0;
   bool transferring_ = false;  // a send or get runs; the script goes on when it ends
-  std::deque<Step> steps_;
+  // A press and a key typed are taps, timed as the page's (view/key_queue.h); the next
+  // command waits until the last one is done.
+  KeyQueue keys_{SCRIPT_KEYS};
+  uint64_t periods_ = 0;  // run since the start
+  uint64_t last_tap_ = 0;
 };

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/result.h"
+#include "view/result.h"
 
 constexpr int PERIODS_PER_SECOND = 120;
 constexpr uint64_t TAP_PERIODS = 6;  // a press: 50 ms down, then 50 ms up

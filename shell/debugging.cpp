@@ -8,8 +8,8 @@
 // The panes (debugger/panes.h) are drawn in the window's side area in every ImGui frame; while
 // the calculator runs they follow it live. A stop goes to the face that let the calculator run:
 // the panes for their own buttons and keys, the terminal monitor for its commands, so the user
-// meets it where the command was given. Stopped in the panes, no period runs: the window, its
-// menus and the hotkeys go on as while paused, and the calculator's keys wait.
+// meets it where the command was given. Stopped in the panes, no period runs: the main loop
+// serves the window, its menus and the hotkeys as while paused, and the calculator's keys wait.
 #include <optional>
 
 #include "debugger/debugger.h"
@@ -70,28 +70,28 @@ void draw(const Rect& area) {
 }
 
 // The calculator standing still in the panes, until they (or the monitor, or a menu) let it
-// run, or the program ends.
-std::optional<int> stopped_in_panes() {
+// run, or the program ends: the main loop serves the window while PanesHoldStop says so.
+unsigned long lets_at_stop;  // the debugger's count of runs let go when it stopped
+int frames_stopped;
+
+void stop_in_panes() {
   debugger::Debugger& d = debugger::the_debugger();
   show(true);
   stopped = true;
   asked = debugger::PanesCommand::NONE;
-  const unsigned long lets = d.lets_go();
+  lets_at_stop = d.lets_go();
   ShowTitle("stopped in the debugger (Alt+C continues)");
   // A few frames for the new state (ImGui lays some things out over two), then frames only
   // on input.
   session.window->keep_drawing(true);
-  std::optional<int> ended;
-  for (int frames = 0; !ended && asked == debugger::PanesCommand::NONE && d.lets_go() == lets;
-       ++frames) {
-    if (frames == SETTLE_FRAMES) session.window->keep_drawing(false);
-    ended = StandingService();
-  }
+  frames_stopped = 0;
+}
+
+void leave_stop() {
   stopped = false;
   session.window->keep_drawing(false);
   if (asked == debugger::PanesCommand::CLOSE) hide_and_run();
-  if (!ended) ShowTitle(nullptr);
-  return ended;
+  ShowTitle(nullptr);
 }
 
 // The panes' items in the Debugger menu, shown while the panes are.
@@ -113,6 +113,17 @@ MenuItem step_item(const char* label, const char* keys, char letter) {
 
 bool PanesStopped() { return stopped; }
 
+bool PanesHoldStop() {
+  if (!stopped) return false;
+  if (asked != debugger::PanesCommand::NONE ||
+      debugger::the_debugger().lets_go() != lets_at_stop) {
+    leave_stop();
+    return false;
+  }
+  if (frames_stopped++ == SETTLE_FRAMES) session.window->keep_drawing(false);
+  return true;
+}
+
 // Running, the panes follow the calculator ten times a second: a frame of the software
 // renderer for the whole side area each time is what they cost, and sixty would be most of
 // a core.
@@ -129,14 +140,16 @@ std::optional<int> StopInPanes() {
   StopRecording("the debugger stopped the calculator");
   panes.stopped_here();
   ShowPicture();  // the picture there is, also before the first period
-  return stopped_in_panes();
+  stop_in_panes();
+  return std::nullopt;
 }
 
 std::optional<int> AtDebuggerStop() {
   if (!session.window || debugger::the_debugger().face() != panes.face()) return MonitorAtStop();
   ShowStoppedPicture();
   StopRecording("the debugger stopped the calculator");
-  return stopped_in_panes();
+  stop_in_panes();
+  return std::nullopt;
 }
 
 void InstallDebuggerMenu() {

@@ -1,4 +1,4 @@
-// menu.cpp: the window's menus, their Alt shortcuts, and the work their items do.
+// menu.cpp: the window's menus and their Alt shortcuts, laid out over the table of commands.
 //
 //   File       Open a ROM...  Open a RAM image...  Save the RAM image (Alt+S, Page Up)
 //              Save as...  Reload (Alt+L, Page Down)  Send files... (Alt+O)  Receive folder...
@@ -11,15 +11,12 @@
 //              BMP snapshot (Alt+B, Home)  Key recording (Alt+R, Caps Lock)
 //              The monitor (End; Alt+D is the debugger's panes, debugging.cpp)
 //
-// An item does what its hotkey does, through the same function and with the same messages,
-// but at once and whatever else is held (a hotkey that is latched acts only on a fresh press).
-// Its work is posted and done in the service between two periods; the views (keypad, bar,
-// frame, help, scale) are the window's own and change at once. Items that end the calculator's
-// state (quit without saving, a cold start, another ROM or RAM image) ask first.
+// An item does a command of the table (commands.cpp), as its hotkey does, with the same
+// messages, but at once and whatever else is held (a hotkey that is latched acts only on a
+// fresh press). Its work is posted and done in the service between two periods; the views
+// (keypad, bar, frame, help, scale) are the window's own and change at once. Items that end the
+// calculator's state (quit without saving, a cold start, another ROM or RAM image) ask first.
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,178 +26,6 @@
 #include "shell/zelkora.h"
 
 namespace {
-
-std::vector<std::function<std::optional<int>()>> posted;
-
-void post(std::function<void()> work) {
-  PostMenuCommand([work = std::move(work)] {
-    work();
-    return std::optional<int>{};
-  });
-}
-
-std::string dir_of(const char* path) {
-  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  return dir.empty() ? "" : dir.string() + "/";
-}
-
-void say_failed(const std::string& what, const char* name, const char* title) {
-  std::fprintf(stderr, "Could not %s %s: %s; the calculator runs on unchanged\n", what.c_str(),
-               name, FileFailure.c_str());
-  ShowTitle(title);
-}
-
-// A line on the terminal when a menu's work is done, and the title as it was.
-void say_done(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-  ShowTitle(nullptr);
-}
-
-// The state the calculator would lose, saved first where the user asks; then `then`, posted.
-void unless_cancelled(const std::string& question, const std::string& go,
-                      std::function<void()> then) {
-  std::string go_up = go;
-  go_up[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(go_up[0])));
-  session.window->ask(question + "\n\nSave " + std::string(SAVfilename) + " first?",
-                      {"Save and " + go, go_up + " without saving", "Cancel"}, [then](int answer) {
-                        if (answer < 0 || answer == 2) return;
-                        post([answer, then] {
-                          if (answer == 0 && !SaveRAM()) {
-                            say_failed("save the RAM image to", SAVfilename,
-                                       "RAM image NOT saved (see the terminal)");
-                            return;
-                          }
-                          then();
-                        });
-                      });
-}
-
-// The first path chosen, given to `then`; nothing when the user cancelled.
-void choose_one(Window::Choose kind, const std::string& title, const std::string& start,
-                std::function<void(const std::string&)> then) {
-  session.window->choose_file(kind, title, start, [then](std::vector<std::string> paths) {
-    if (!paths.empty()) then(paths[0]);
-  });
-}
-
-void cold_start_now(const char* why) {
-  StopRecording(why);
-  session.keys.clear();
-  keypad_release_all();
-  ColdStartCalculator();
-}
-
-// --- File --------------------------------------------------------------------------------------
-std::string model() { return "TI-" + std::to_string(CALC); }
-
-void start_on_rom(const std::string& rom) {
-  if (!OpenROM(rom.c_str())) {
-    say_failed("load the ROM image", rom.c_str(), "ROM image NOT loaded (see the terminal)");
-    return;
-  }
-  cold_start_now("another ROM image was opened");
-  say_done("ROM image " + rom + " loaded: the calculator starts afresh");
-}
-
-void open_rom() {
-  choose_one(Window::Choose::Open, "Open a " + model() + " ROM image", dir_of(ROMfilename),
-             [](const std::string& rom) {
-               unless_cancelled("Start the calculator afresh on " + rom + "? Its RAM is erased.",
-                                "start", [rom] { start_on_rom(rom); });
-             });
-}
-
-void open_image_now(const std::string& image) {
-  StopRecording("another RAM image was opened");
-  if (!OpenRAM(image.c_str())) {
-    say_failed("load the RAM image", image.c_str(), "RAM image NOT loaded (see the terminal)");
-    return;
-  }
-  say_done("RAM image " + std::string(SAVfilename) + " loaded");
-}
-
-void open_image() {
-  choose_one(Window::Choose::Open, "Open a " + model() + " RAM image", dir_of(SAVfilename),
-             [](const std::string& image) {
-               unless_cancelled("Open " + image + " in place of " + SAVfilename + "?", "open",
-                                [image] { open_image_now(image); });
-             });
-}
-
-// A name gets the model's suffix unless it has it, so that `zelkora NAME` starts it again: one
-// that would start another model (x.86 for a TI-83's image) or none (notes.txt) is completed
-// too (x.86.83).
-std::string with_model_suffix(std::string name) {
-  if (model_of_image(name.c_str()) != CALC) name += "." + std::to_string(CALC);
-  return name;
-}
-
-void save_as_now(const std::string& name) {
-  if (!SaveRAMAs(name.c_str())) {
-    say_failed("save the RAM image to", name.c_str(), "RAM image NOT saved (see the terminal)");
-    return;
-  }
-  say_done("RAM image saved to: " + std::string(SAVfilename));
-}
-
-void save_as() {
-  choose_one(Window::Choose::Save, "Save the RAM image as", SAVfilename,
-             [](const std::string& path) {
-               post([name = with_model_suffix(path)] { save_as_now(name); });
-             });
-}
-
-void send_files() {
-  session.window->choose_file(Window::Choose::OpenMany, "Send files to the calculator",
-                              dir_of(ROMfilename), [](std::vector<std::string> paths) {
-                                for (const std::string& p : paths) post([p] { SendFile(p); });
-                              });
-}
-
-void receive_into(const std::string& dir) {
-  if (!SetReceiveDir(dir.c_str())) {
-    std::fprintf(stderr, "Cannot receive into %s: %s\n", dir.c_str(), FileFailure.c_str());
-    ShowTitle("receive folder NOT changed (see the terminal)");
-    return;
-  }
-  say_done("Received variables go to " + dir);
-}
-
-void receive_folder() {
-  const std::string start = ReceiveDir().empty() ? "" : ReceiveDir() + "/";
-  choose_one(Window::Choose::Folder, "The folder for what the calculator sends", start,
-             [](const std::string& dir) { post([dir] { receive_into(dir); }); });
-}
-
-void quit_without_saving() {
-  session.window->ask(
-      "Quit without saving the RAM image? What the calculator did since it was last saved is lost.",
-      {"Quit without saving", "Cancel"}, [](int answer) {
-        if (answer == 0) PostMenuCommand([] { return std::optional<int>{QuitWithoutSaving()}; });
-      });
-}
-
-// --- Emulation ---------------------------------------------------------------------------------
-void set_speed(int percent) {
-  post([percent] {
-    SpeedPercent = percent;
-    ShowTitleAgain();
-  });
-}
-
-void cold_start() {
-  session.window->ask(
-      "Cold start? The calculator starts afresh, its RAM erased; what it did since the RAM image "
-      "was last saved is lost.",
-      {"Cold start", "Cancel"}, [](int answer) {
-        if (answer != 0) return;
-        post([] {
-          cold_start_now("the calculator was cold-started");
-          say_done("Cold start: the calculator starts afresh");
-        });
-      });
-}
 
 // --- the menus ---------------------------------------------------------------------------------
 MenuItem item(std::string label, std::string shortcut, char alt, std::function<void()> act,
@@ -214,6 +39,13 @@ MenuItem item(std::string label, std::string shortcut, char alt, std::function<v
   return i;
 }
 
+// An item that does a command of the table (commands.cpp).
+MenuItem item(std::string label, std::string shortcut, char alt, AppCommand command,
+              std::function<bool()> checked = {}) {
+  return item(std::move(label), std::move(shortcut), alt, [command] { PostCommand(command); },
+              std::move(checked));
+}
+
 MenuItem separator() { return MenuItem{}; }
 
 Window& window() { return *session.window; }
@@ -221,44 +53,36 @@ Window& window() { return *session.window; }
 std::vector<Menu> menus() {
   Menu file{"File",
             {
-                item("Open a ROM...", "", 0, open_rom),
-                item("Open a RAM image...", "", 0, open_image),
-                item("Save the RAM image", "Alt+S  Page Up", 's', [] { post(SaveImageNow); }),
-                item("Save as...", "", 0, save_as),
-                item("Reload", "Alt+L  Page Down", 'l', [] { post(ReloadImage); }),
+                item("Open a ROM...", "", 0, AppCommand::OpenRom),
+                item("Open a RAM image...", "", 0, AppCommand::OpenImage),
+                item("Save the RAM image", "Alt+S  Page Up", 's', AppCommand::SaveImage),
+                item("Save as...", "", 0, AppCommand::SaveImageAs),
+                item("Reload", "Alt+L  Page Down", 'l', AppCommand::ReloadImage),
                 separator(),
-                item("Send files...", "Alt+O", 'o', send_files),
-                item("Receive folder...", "", 0, receive_folder),
-                item("Receive the next variable", "Alt+E", 'e', [] { post(ArmReceive); }),
+                item("Send files...", "Alt+O", 'o', AppCommand::SendFiles),
+                item("Receive folder...", "", 0, AppCommand::ReceiveFolder),
+                item("Receive the next variable", "Alt+E", 'e', AppCommand::ReceiveNext),
                 separator(),
-                item("Quit saving", "Alt+Q  F11", 'q', [] { PostMenuCommand(QuitSaving); }),
-                item("Quit without saving...", "F12", 0, quit_without_saving),
+                item("Quit saving", "Alt+Q  F11", 'q', AppCommand::QuitSaving),
+                item("Quit without saving...", "F12", 0, AppCommand::QuitWithoutSaving),
             }};
 
   MenuItem speed = item("Speed", "", 0, {});
   for (int percent : {100, 200, 400}) {
     speed.submenu.push_back(item(
-        std::to_string(percent) + " %", "", 0, [percent] { set_speed(percent); },
+        std::to_string(percent) + " %", "", 0, [percent] { PostSpeed(percent); },
         [percent] { return SpeedPercent == percent; }));
   }
   // Alt+T: real speed, or unthrottled.
   speed.submenu.push_back(item(
       "Unthrottled", KeyQueue::queued(KEY_TAB) ? "Alt+T" : "Alt+T  Tab held", 't',
-      [] { set_speed(SpeedPercent <= 0 ? 100 : 0); }, [] { return SpeedPercent <= 0; }));
+      AppCommand::Unthrottled, [] { return SpeedPercent <= 0; }));
   Menu emulation{"Emulation",
                  {
-                     item(
-                         "Pause", "", 0,
-                         [] {
-                           post([] {
-                             CalculatorPaused = !CalculatorPaused;
-                             ShowTitleAgain();
-                           });
-                         },
-                         [] { return CalculatorPaused; }),
+                     item("Pause", "", 0, AppCommand::Pause, [] { return CalculatorPaused; }),
                      speed,
                      separator(),
-                     item("Cold start...", "", 0, cold_start),
+                     item("Cold start...", "", 0, AppCommand::ColdStart),
                  }};
 
   MenuItem scale = item("Scale", "", 0, {});
@@ -277,31 +101,30 @@ std::vector<Menu> menus() {
       {
           scale,
           item(
-              "Keypad", "Alt+K  Num Lock", 'k',
-              [] { window().show_keypad(!window().keypad_shown()); },
+              "Keypad", "Alt+K  Num Lock", 'k', AppCommand::Keypad,
               [] { return window().keypad_shown(); }),
           item(
-              "Menu bar", "Alt+M", 'm', [] { window().show_menu_bar(!window().menu_bar_shown()); },
+              "Menu bar", "Alt+M", 'm', AppCommand::MenuBar,
               [] { return window().menu_bar_shown(); }),
           item(
-              "The old frame", "", 0, [] { window().set_frame_view(!window().frame_view()); },
+              "The old frame", "", 0, AppCommand::FrameView,
               [] { return window().frame_view(); }),
           item(
-              "Help", "Alt+H  Pause", 'h', [] { window().show_help(!window().help_shown()); },
+              "Help", "Alt+H  Pause", 'h', AppCommand::Help,
               [] { return window().help_shown(); }),
       }};
 
   Menu tools{
       "Tools",
       {
-          item("PNG snapshot", "Alt+P  Print Screen", 'p', [] { post(TakePngSnapshot); }),
+          item("PNG snapshot", "Alt+P  Print Screen", 'p', AppCommand::PngSnapshot),
           item(
-              "GIF recording", "Alt+G  Scroll Lock", 'g', [] { post(StartStopGif); }, GifRecording),
-          item("BMP snapshot", "Alt+B  Home", 'b', [] { post(TakeSnapShot); }),
+              "GIF recording", "Alt+G  Scroll Lock", 'g', AppCommand::GifRecording, GifRecording),
+          item("BMP snapshot", "Alt+B  Home", 'b', AppCommand::BmpSnapshot),
           item(
-              "Key recording", "Alt+R  Caps Lock", 'r', [] { post(StartStopKeyRecording); },
+              "Key recording", "Alt+R  Caps Lock", 'r', AppCommand::KeyRecording,
               [] { return session.recording != nullptr; }),
-          item("The monitor (in the terminal)", "End", 0, [] { PostMenuCommand(OpenMonitor); }),
+          item("The monitor (in the terminal)", "End", 0, AppCommand::Monitor),
       }};
   return {file, emulation, view, tools};
 }
@@ -312,14 +135,3 @@ void InstallMenus() {
   if (session.window) session.window->set_menus(menus());
 }
 
-void PostMenuCommand(std::function<std::optional<int>()> command) {
-  posted.push_back(std::move(command));
-}
-
-std::optional<int> RunMenuCommands() {
-  // A command may post another (a dialog's answer): it runs in the next service.
-  for (const auto& command : std::exchange(posted, {})) {
-    if (std::optional<int> ended = command()) return ended;
-  }
-  return std::nullopt;
-}

@@ -1,5 +1,4 @@
-// pictures.cpp: what the periodic service does with the window, and the pictures of the LCD
-// that its hotkeys write.
+// pictures.cpp: the window's picture, and the pictures of the LCD that its hotkeys write.
 //
 //   Print Screen  the LCD as PNG files, at 1x and at the window's scale  } once per press,
 //   Scroll Lock   start or stop an animated GIF of the LCD               } whatever else is held
@@ -14,13 +13,11 @@
 
 #include "display/display.h"
 #include "display/geometry.h"
-#include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
-#include "window/gif_recorder.h"
-#include "window/help.h"
-#include "window/png_file.h"
+#include "view/gif_recorder.h"
+#include "view/png_file.h"
 
 namespace {
 
@@ -39,17 +36,9 @@ int picture_scale() { return session.window ? session.window->scale() : 1; }
 constexpr const char* PNG_FAILED = "PNG snapshot NOT written (see the terminal)";
 constexpr const char* GIF_FAILED = "GIF recording FAILED (see the terminal)";
 
-std::string title_message;  // what ShowTitle was last asked to say
-
-// The title with the message it has, after a recording started or stopped.
-void show_title_again() {
-  const std::string message = title_message;
-  ShowTitle(message.empty() ? nullptr : message.c_str());
-}
-
 // A failure of ours in the title goes when the same kind of picture next succeeds.
 void clear_failure(const char* ours) {
-  if (title_message == ours) ShowTitle(nullptr);
+  if (TitleSays(ours)) ShowTitle(nullptr);
 }
 
 // --- Print Screen -------------------------------------------------------------------------------
@@ -84,6 +73,7 @@ struct Recording {
       std::fprintf(stderr, "GIF %s\n", done.error.c_str());
     }
     gif.reset();
+    TitleGifRecording("");
     return done.ok();
   }
   ~Recording() { stop(); }
@@ -106,50 +96,22 @@ void start_recording() {
     return;
   }
   recording.gif.emplace(std::move(gif.value()));
+  TitleGifRecording(recording.gif->path());
   std::printf("Recording the LCD to %s (Scroll Lock stops)\n", recording.gif->path().c_str());
   std::fflush(stdout);
-  if (title_message == GIF_FAILED) title_message.clear();
-  show_title_again();
+  ForgetTitleMessage(GIF_FAILED);
+  ShowTitleAgain();
 }
 
 void stop_recording() {
   if (recording.stop()) {
-    show_title_again();
+    ShowTitleAgain();
   } else {
     ShowTitle(GIF_FAILED);
   }
 }
 
-bool print_was_down, scroll_was_down;
-
 }  // namespace
-
-std::string WindowTitle(const char* what) {
-  title_message = what ? what : "";
-  std::string title = "Zelkora TI-" + std::to_string(CALC) + " - " + (what ? what : std::string(HELP_KEY) + ": help");
-  if (recording.gif) title += " - recording " + recording.gif->path();
-  const std::string speed = SpeedTitle();
-  if (!speed.empty()) title += " - " + speed;
-  return title;
-}
-
-void ShowTitleAgain() { show_title_again(); }
-
-// The window's key events go through the key queue into the calculator's held keys (while
-// the calculator is paused its keys are not taken); its close button asks to quit; a file
-// dropped on it is sent as -send sends it.
-void PumpWindow() {
-  if (!session.window) return;
-  bool close = false;
-  session.window->pump(
-      [](int code, bool down) {
-        const bool still = CalculatorPaused || PanesStopped();
-        if (!(down && still && KeyQueue::queued(code))) session.keys.push(code, down);
-      },
-      &close);
-  if (close) host_request_quit();
-  for (const std::string& file : session.window->dropped_files()) SendFile(file);
-}
 
 void TakePngSnapshot() { png_snapshot(); }
 
@@ -159,20 +121,13 @@ void FinishGif() { recording.stop(); }
 
 void StartStopGif() { recording.gif ? stop_recording() : start_recording(); }
 
-void PictureHotkeys() {
-  const bool print = kb_key[KEY_SYSRQ] != 0, scroll = kb_key[KEY_SCROLLLOCK] != 0;
-  if (print && !print_was_down) TakePngSnapshot();
-  if (scroll && !scroll_was_down) StartStopGif();
-  print_was_down = print;
-  scroll_was_down = scroll;
-}
-
 void ShowPicture() {
   if (recording.gif) {
     const Status s = recording.gif->refresh(lcd_now());
     if (!s.ok()) {
       std::fprintf(stderr, "GIF %s\n", s.error.c_str());
       recording.gif.reset();
+      TitleGifRecording("");
       ShowTitle(GIF_FAILED);
     }
   }

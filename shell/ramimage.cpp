@@ -1,12 +1,15 @@
-// ramimage.cpp: the RAM image file, the machine's only lasting state, and the snapshot file.
+// ramimage.cpp: the image files: the RAM image, the machine's only lasting state, the ROM
+// image and the snapshot.
 //
 // The image's bytes are machine/state.h's; here they are read from and written to the file by
 // the rules of host/files.h. With no image file the machine cold-starts at the ROM's boot
-// entry. Every failure leaves its reason in FileFailure.
+// entry. Each reports a failure one way: false, with its reason in FileFailure and errno set.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/z80.h"
 #include "display/display.h"
@@ -15,8 +18,28 @@
 #include "machine/state.h"
 #include "shell/zelkora.h"
 
-uint8_t InitRAM;
-char BMPfilename[NAME_BYTES] = "snapshot.bmp";
+// The usual decimal conversion (white space, a sign, digits up to the first other character;
+// no digits is 0), kept to its low 8 bits. Arithmetic wraps, so an over-long number still
+// gives the low 8 bits of what was written.
+uint8_t model_byte(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  const bool negative = *s == '-';
+  if (*s == '+' || *s == '-') ++s;
+  unsigned v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10 + static_cast<unsigned>(*s - '0');
+  return static_cast<uint8_t>(negative ? 0u - v : v);
+}
+
+// The model of a RAM image name: the suffix of the file's own name (work.86, ./x.y/work.86);
+// where that is none, the text after the first dot of the file's own name (work.83.old).
+uint8_t model_of_image(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash ? slash + 1 : name;
+  const char* last = std::strrchr(base, '.');
+  if (!last) return 0;
+  const uint8_t model = model_byte(last + 1);
+  return IsModel(model) ? model : model_byte(std::strchr(base, '.') + 1);
+}
 
 namespace {
 
@@ -76,8 +99,6 @@ bool load(bool reload) {
 }
 
 }  // namespace
-
-std::string FileFailure;
 
 bool LoadRAM() { return load(false); }
 bool ReloadRAM() { return load(true); }
@@ -143,6 +164,36 @@ void ColdStartCalculator() {
   Z80_Reset();
   ResetHardware();
   ColdStart();
+}
+
+// --- the ROM image ----------------------------------------------------------------------------
+bool LoadROM() {
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  if (const std::optional<FileFault> fault = host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  return true;
+}
+
+bool OpenROM(const char* name) {
+  if (std::strlen(name) >= static_cast<size_t>(NAME_BYTES)) {
+    FileFailure = "the name is longer than 255 characters";
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
+  std::vector<uint8_t> rom(ROMSIZE);
+  if (const std::optional<FileFault> fault =
+          host_read_file(name, rom.data(), ROMSIZE, what.c_str())) {
+    FileFailure = fault->reason;
+    errno = fault->error;
+    return false;
+  }
+  std::copy(rom.begin(), rom.end(), ROM);
+  std::strcpy(ROMfilename, name);
+  return true;
 }
 
 // --- the snapshot ---------------------------------------------------------------------------

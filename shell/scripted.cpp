@@ -67,7 +67,6 @@ bool caps_down;
 bool toggle_pending;  // the menu or Alt+R asked, as a press of Caps Lock does
 bool start_pending;
 int start_waited;
-std::string recording_title;
 
 void start_recording(bool busy) {
   const std::string dir = std::filesystem::path(SAVfilename).parent_path().string();
@@ -78,7 +77,7 @@ void start_recording(bool busy) {
     return;
   }
   session.recording = std::move(r.value());
-  recording_title = "recording to " + session.recording->script_name() + " (Caps Lock stops)";
+  TitleKeyRecording("recording to " + session.recording->script_name() + " (Caps Lock stops)");
   std::printf("Recording the keys to %s (Caps Lock stops)\n", session.recording->script_name().c_str());
   std::fflush(stdout);
   ShowTitle(nullptr);
@@ -168,6 +167,7 @@ void StopRecording(const char* why) {
   const std::string name = session.recording->script_name();
   const std::string replay = session.recording->replay();
   session.recording.reset();
+  TitleKeyRecording("");
   if (!finished.ok()) {
     std::fprintf(stderr, "Recording %s is incomplete: %s\n", name.c_str(), finished.error.c_str());
     ShowTitle("recording NOT complete (see the terminal)");
@@ -178,5 +178,3 @@ void StopRecording(const char* why) {
   std::fflush(stdout);
   ShowTitle(nullptr);
 }
-
-const char* RecordingTitle() { return session.recording ? recording_title.c_str() : nullptr; }

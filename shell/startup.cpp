@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator/calculator.h"
 #include "core/z80.h"
 #include "debugger/debugger.h"
 #include "display/display.h"
@@ -31,11 +32,6 @@
 #include "script/runner.h"
 #include "shell/transfers.h"
 #include "shell/zelkora.h"
-
-char ROMfilename[NAME_BYTES];
-char SAVfilename[NAME_BYTES];
-int SpeedPercent = 100;
-Session session;
 
 constexpr double VERSION = 0.4;
 constexpr long SPEED_MAX = 10000;
@@ -61,17 +57,6 @@ static void warn(const char* word, const char* what) {
 static void load_error(const char* name) { std::printf("\aError loading %s!\n", name); }
 
 // --- model and files ------------------------------------------------------------------------
-// The usual decimal conversion (white space, a sign, digits up to the first other character;
-// no digits is 0), kept to its low 8 bits. Arithmetic wraps, so an over-long number still
-// gives the low 8 bits of what was written.
-static uint8_t model_byte(const char* s) {
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  const bool negative = *s == '-';
-  if (*s == '+' || *s == '-') ++s;
-  unsigned v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10 + static_cast<unsigned>(*s - '0');
-  return static_cast<uint8_t>(negative ? 0u - v : v);
-}
 
 // Copies a name into a 256-byte name buffer; a longer name does not fit and is refused.
 static bool set_name(char* buffer, const char* name) {
@@ -106,50 +91,11 @@ static void choose_case(char* name) {
     std::strcpy(name, lower);
 }
 
-// The model of a RAM image name: the suffix of the file's own name (work.86, ./x.y/work.86);
-// where that is none, the text after the first dot of the file's own name (work.83.old).
-uint8_t model_of_image(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  const char* base = slash ? slash + 1 : name;
-  const char* last = std::strrchr(base, '.');
-  if (!last) return 0;
-  const uint8_t model = model_byte(last + 1);
-  return IsModel(model) ? model : model_byte(std::strchr(base, '.') + 1);
-}
-
-bool LoadROM() {
-  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
-  if (const std::optional<FileFault> fault = host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
-    FileFailure = fault->reason;
-    errno = fault->error;
-    return false;
-  }
-  return true;
-}
-
-bool OpenROM(const char* name) {
-  if (std::strlen(name) >= static_cast<size_t>(NAME_BYTES)) {
-    FileFailure = "the name is longer than 255 characters";
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
-  std::vector<uint8_t> rom(ROMSIZE);
-  if (const std::optional<FileFault> fault =
-          host_read_file(name, rom.data(), ROMSIZE, what.c_str())) {
-    FileFailure = fault->reason;
-    errno = fault->error;
-    return false;
-  }
-  std::copy(rom.begin(), rom.end(), ROM);
-  std::strcpy(ROMfilename, name);
-  return true;
-}
 
 // The RAM image is locked before it is read, so that a second program on it is refused before
 // it reads or writes anything of it. The reason follows the fatal message on stderr.
 bool LoadMEM(const char* rom_name, const char* sav_name) {
-  SetModelSizes();
+  calculator_set_model(CALC);
   FileFailure = "the name is longer than 255 characters";
   const char* failed = nullptr;
   if (!set_name(ROMfilename, rom_name)) {
@@ -410,7 +356,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     if (!set_name(sav_name, argv[1]))
       return invalid_parameters(argv[1], "the name is longer than 255 characters");
   }
-  SetCalc(model);
+  calculator_set_model(model);
 
   Options o;
   std::snprintf(o.rom_name, sizeof o.rom_name, "ti%d.rom", model);

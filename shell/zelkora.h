@@ -1,26 +1,34 @@
-// zelkora.h: the program around the calculator: start-up, the RAM image and snapshot files,
-// the periodic service with its hotkeys, and the main loop.
+// zelkora.h: the program around the calculator: start-up, the run, the services between
+// periods, the commands, the title, the image files, the pictures, scripts, the debugger's
+// panes and the file transfers.
 //
-// Owns the file names of the ROM and RAM images and of the snapshot, the hotkey latch, the RAM
-// image state (InitRAM), the pacing, and the session: the window, the link cable, the script
-// of a scripted run and the recording under way.
-// Offers StartUp (the command line up to a running machine), RunCalculator (the main loop,
-// which alone ends the program), PeriodicService, TICalcExit, LoadMEM, LoadROM, LoadRAM,
-// ReloadRAM, LockRAM, SaveRAM, SetBMP, SnapShot and Help; for scripts LoadScript,
-// StartScript, ScriptedService, RecordingService and StopRecording; and the window's part of
-// the service (PumpWindow, PictureHotkeys, ShowPicture, WindowTitle); and the file transfers
-// (SetReceiveDir, ArmReceive, SendFile, GetVariable, ReceivingCable, TransferService and the
-// script's ScriptTransfer, ScriptTransferEnd, ScriptReceive, TransferRunning,
-// TransfersFailed); and the debugger's stops and panes (AtDebuggerStop, StopInPanes, InstallDebuggerMenu).
-// Calls the calculator library (core/, machine/, display/), the debugger and its faces
-// (debugger/: the monitor, the panes), the script front end (script/), the window's parts
-// (window/: PNG and GIF files) and the platform (host/).
+// The files, each calling only those below it (tests/build/calls_test.py checks it):
+//   main.cpp      StartUp, then RunCalculator
+//   startup.cpp   the command line up to a running machine (StartUp, LoadMEM)
+//   app.cpp       the App: one loop serving every state (running, paused, stopped in the
+//                 panes, in the monitor); RunCalculator
+//   service.cpp   PeriodicService, StandingService, the hotkeys, PumpWindow, the pacing
+//   debugging.cpp the debugger's panes and where a stop goes (AtDebuggerStop, StopInPanes)
+//   menu.cpp      the menus and their Alt shortcuts, laid out over the commands
+//   commands.cpp  the table of commands (AppCommand: RunCommand, PostCommand), how each
+//                 reports, the way out (TICalcExit, QuitSaving, DisplayLost), the monitor
+//   scripted.cpp  a scripted run (LoadScript, StartScript, ScriptedService) and the key
+//                 recording (RecordingService, StopRecording)
+//   transfers.cpp the file transfers (SendFile, GetVariable, TransferService, ...)
+//   pictures.cpp  the window's picture (ShowPicture), PNG snapshots and GIF recordings
+//   ramimage.cpp  the image files: RAM image, ROM image, snapshot (LoadRAM, SaveRAM, LoadROM,
+//                 SnapShot...), each failure reported one way: false, why in FileFailure
+//   title.cpp     the window's title, its one owner (ShowTitle, WindowTitle, SpeedTitle)
+//   session.cpp   the globals: the file names, the session, the pace, the hotkey latch
+// Calls the calculator library (core/, machine/, display/, calculator/), the debugger and its
+// faces (debugger/: the monitor, the panes), the script front end (script/), the view (view/:
+// PNG and GIF files, the key queue) and the platform (host/).
 //
-//   main: StartUp -> RunCalculator: StartScript, then
-//                    [ accept interrupt -> Z80_RunPeriod -> PeriodicService ]
+//   main: StartUp -> RunCalculator: StartScript, then the App's loop
+//                    [ interrupt step -> Z80_RunPeriod -> PeriodicService ]
 //         (the debugger's checked run in place of Z80_RunPeriod while it has something to
 //         check; a stop goes to the monitor or the panes, whichever let it run, then the
-//         period goes on)
+//         period goes on; paused or stopped in the panes: StandingService)
 //         the service: window events, dropped files -> End: monitor -> F11/F12/close
 //                      -> Page Up/Down, Home -> Print Screen, Scroll Lock -> DrawScreen
 //                      -> Caps Lock: recording -> present -> transfers -> pace
@@ -39,7 +47,7 @@
 
 #include "host/window.h"
 #include "machine/link.h"
-#include "window/key_queue.h"
+#include "view/key_queue.h"
 
 class ScriptRunner;     // script/runner.h
 class Recorder;         // script/recorder.h
@@ -61,7 +69,7 @@ extern bool CalculatorPaused;  // no period runs; the window, menus and hotkeys 
 // ends.
 struct Session {
   std::unique_ptr<Window> window;
-  KeyQueue keys;
+  KeyQueue keys{WINDOW_KEYS};
   std::unique_ptr<LinkCable> cable;
   std::unique_ptr<TransferManager> transfers;  // made by the first transfer; gone before the cable
   std::unique_ptr<ScriptRunner> script;
@@ -78,10 +86,30 @@ std::optional<int> StartUp(int argc, char** argv);
 // The value of -link: a mode letter and its digit (K needs none), nothing after them; false
 // refuses it. Sets LINK (and the port address of P and S) as SetLink does.
 bool SetLinkValue(const char* value);
-// The model a RAM image name starts (work.86: 86, a.b.83: 83); 0 when it names none.
+// The model a RAM image name starts (work.86: 86, a.b.83: 83); 0 when it names none; and the
+// model a word names (the model's argument: decimal, kept to its low 8 bits).
 uint8_t model_of_image(const char* name);
+uint8_t model_byte(const char* s);
 
-// Runs the calculator until the user leaves; returns the program's exit status.
+// The run of the calculator: one loop that serves every state (app.cpp). The program ends in
+// it only.
+class App {
+ public:
+  enum class State { Running, Paused, StoppedInPanes, InMonitor };
+  // Until the user leaves; the program's exit status.
+  int run();
+  State state() const;
+
+ private:
+  // One turn of the loop: a period (or the rest of one), or a service while none runs; the
+  // exit status when the program is to end.
+  std::optional<int> turn();
+
+  bool in_period_ = false;    // its interrupt step taken, a checked run stopped before its end
+  bool service_due_ = false;  // a stop came at the period's end: the service follows it
+};
+
+// Runs the calculator until the user leaves (an App); returns the program's exit status.
 int RunCalculator();
 
 // The work between the end of a period and the interrupt step; the exit status when the
@@ -134,18 +162,58 @@ bool SnapShot();
 // FIFO", "5 bytes long, but a TI-83 RAM image is 33580 bytes"). errno is set as well.
 extern std::string FileFailure;
 
+// --- the window's title, its one owner (title.cpp) ---------------------------------------------
 // The window's title: "Zelkora TI-83 - Pause: help", or with <what> in place of the help key
 // when the emulator has something to tell (a failed save, the monitor at work).
 void ShowTitle(const char* what);
 // The title again with the message it has, after the speed, the pause or a recording changed.
 void ShowTitleAgain();
+// A failure of a save, a reload or a BMP snapshot in the title (nullptr: none); ClearFailure
+// takes it away, after the next of them that succeeds.
+void ShowFailure(const char* what);
+void ClearFailure();
+// Whether the title's message is `message`; ForgetTitleMessage: it is no longer, without a
+// new title.
+bool TitleSays(const char* message);
+void ForgetTitleMessage(const char* message);
+// What the title is told of the recordings and the pace as they change: the key recording's
+// text ("" none), the GIF recording's file ("" none), the speed measured over the last second.
+void TitleKeyRecording(const std::string& text);
+void TitleGifRecording(const std::string& path);
+void TitleMeasuredSpeed(double speed);
 // What the title says of the pace: "" at 100 %, "speed 200%", "unthrottled 41.3x" (measured
 // over the last second), "paused".
 std::string SpeedTitle();
+// Tab held runs the calculator unthrottled, where Tab presses no calculator key.
+bool TurboHeld();
+// The title ShowTitle sets: the model, <what> or the help key, and a recording while one runs.
+std::string WindowTitle(const char* what);
+// The title's text while a key recording runs; nullptr when none does.
+const char* RecordingTitle();
 
-// --- what the hotkeys, the menus and the Alt shortcuts do -------------------------------------
+// --- the commands: what the hotkeys, the menus and the Alt shortcuts do (commands.cpp) -------
+// The table's commands, in its order.
+enum class AppCommand {
+  SaveImage, SaveImageAs, ReloadImage, OpenRom, OpenImage, ColdStart,
+  BmpSnapshot, PngSnapshot, GifRecording, KeyRecording,
+  SendFiles, ReceiveFolder, ReceiveNext,
+  Pause, Unthrottled,
+  Keypad, MenuBar, FrameView, Help,
+  Monitor, QuitSaving, QuitWithoutSaving,
+  COUNT
+};
+// Does the command now (in the service, between two periods); the exit status when it ends
+// the program.
+std::optional<int> RunCommand(AppCommand c);
+// A menu item's command: posted to the service, or at once for the views and the dialogs.
+void PostCommand(AppCommand c);
+void PostSpeed(int percent);  // Emulation > Speed
+// F11, F12, a request to quit (the close button, a signal): the exit status once it is safe.
+std::optional<int> ExitHotkeys();
+bool MonitorActive();  // the monitor has the terminal
+
 // Each reports as its hotkey does, with the same messages.
-void SaveImageNow();               // Page Up
+bool SaveImageNow();               // Page Up; false when the save failed
 void ReloadImage();                // Page Down
 void TakeSnapShot();               // Home: the BMP snapshot
 void TakePngSnapshot();            // Print Screen (pictures.cpp)
@@ -160,15 +228,20 @@ int QuitWithoutSaving();           // F12
 // the image saved as at a signal, and the program ends here with TICalcExit's status.
 [[noreturn]] void DisplayLost();
 
-// --- the debugger (service.cpp, debugging.cpp) -------------------------------------------------
+// --- the debugger (commands.cpp, debugging.cpp) and the standing service (service.cpp) ------
 // A stop of the debugger's run, for the face that let the calculator run: the panes (while the
-// window has them) or the monitor. The exit status when the program is to end there.
+// window has them: the stop begins, and the App's loop serves it) or the monitor (in the
+// terminal, until it lets go). The exit status when the program is to end there.
 std::optional<int> AtDebuggerStop();
 std::optional<int> MonitorAtStop();  // the monitor at the stop, in the terminal
 // The calculator stopped in the panes at the user's word (-debugger, Alt+D, their Stop),
-// between two periods; the monitor where there is no window.
+// between two periods (the stop begins; the App's loop serves it); the monitor where there is
+// no window.
 std::optional<int> StopInPanes();
 bool PanesStopped();  // the calculator stands still in the panes
+// Before each service while stopped in the panes: true while the stop goes on; false once they
+// (or the monitor, or a menu) let the calculator go, which ends the stop.
+bool PanesHoldStop();
 void FollowPanes();   // in the service: the panes shown while the calculator runs follow it
 // Gives the window its Debugger menu: the panes (Alt+D) and their keys while they are shown.
 void InstallDebuggerMenu();
@@ -178,7 +251,7 @@ void ShowStoppedPicture();
 // and the hotkeys, 60 times a second.
 std::optional<int> StandingService();
 
-// --- the menus and the Alt shortcuts (menu.cpp) ------------------------------------------------
+// --- the menus and the Alt shortcuts (menu.cpp), the work posted to the service (commands.cpp)
 // Gives the window its menus: File, Emulation, View, Tools.
 void InstallMenus();
 // A menu item's work, done in the service between two periods; the exit status when it ends
@@ -202,20 +275,15 @@ void RecordingService();
 // Ends the recording under way, if any, and says where it is; `why` when something other
 // than Caps Lock ended it.
 void StopRecording(const char* why);
-// The title's text while a recording runs; nullptr when none does.
-const char* RecordingTitle();
 
 // --- the window and the pictures of the LCD (pictures.cpp) -----------------------------------
 // The window's key events and clicks into the held keys; its close button asks to quit.
 void PumpWindow();
 // Print Screen writes PNG snapshots of the LCD, Scroll Lock starts or stops a GIF recording:
-// each once per press, into the directory of the BMP snapshot.
+// each once per press, into the directory of the BMP snapshot (service.cpp).
 void PictureHotkeys();
 // After the refresh: the recording takes the LCD, the window shows it.
 void ShowPicture();
-// The title ShowTitle sets: the model, <what> or the help key, and a recording while one runs.
-std::string WindowTitle(const char* what);
-
 // --- file transfers (transfers.cpp) ------------------------------------------------------------
 // -receive: where variables go that the calculator sends on its own and that -get fetches, and
 // a receive armed for the whole run; false (and why, in FileFailure) when it is not a directory.

@@ -15,7 +15,8 @@
 // cancel() from any thread ends the running one. Files are checked before anything is sent;
 // received files are named after the variable and never replace an existing file.
 // All library quirks (private cable structures, error codes, update callbacks that take no
-// user pointer) stay in link.cpp.
+// user pointer) stay in the adapter's files: cable.cpp (the cable glue), library.cpp,
+// calc_file.cpp (the calculator files) and link.cpp (the protocol driver).
 #pragma once
 
 #include <atomic>
@@ -107,7 +108,7 @@ class Link {
   // How long the cable waits for a byte or for the calculator to take one (default 1.5 s).
   void set_timeout(std::chrono::milliseconds timeout);
 
-  struct Impl;  // the library handles (link.cpp)
+  struct Impl;  // the library handles (cable.h)
 
  private:
   Link(int model, ByteChannel& channel);

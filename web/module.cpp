@@ -7,23 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "core/z80.h"
+#include "calculator/calculator.h"
 #include "display/display.h"
 #include "display/geometry.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "machine/link.h"
 #include "machine/state.h"
 #include "script/lcd_text.h"
 #include "web/dom_keys.h"
-#include "web/key_queue.h"
-#include "window/help.h"
-#include "window/keypad_layout.h"
-#include "window/screen.h"
+#include "view/key_queue.h"
+#include "view/help.h"
+#include "view/keypad_layout.h"
+#include "view/screen.h"
 
 namespace {
 
-KeyQueue keys;
+KeyQueue keys(SCRIPT_KEYS);
 uint64_t periods_run;
 uint8_t image[IMAGE_BYTES_MAX];
 
@@ -129,32 +128,21 @@ extern "C" {
 
 // --- the calculator ---------------------------------------------------------------------------
 int zk_power_on(int model) {
-  if (model < 0 || model > 255 || !IsModel(static_cast<uint8_t>(model))) return 0;
-  Z80_Reset();
-  SetCalc(model);
-  SetModelSizes();
-  ResetHardware();
-  std::memset(ROM, 0, sizeof ROM);
-  std::memset(RAM, 0, sizeof RAM);
-  link_reset_adapter();
-  link_attach(nullptr);
-  LINK = 'K';
+  if (!calculator_power_on(model)) return 0;
   keys.clear();
-  keypad_release_all();
   periods_run = 0;
-  InitDisplay();
   lcd_fresh = true;
-  return static_cast<int>(ROMSIZE);
+  return static_cast<int>(calculator_rom().size());
 }
 
-uint8_t* zk_rom() { return ROM; }
-void zk_cold_start() { ColdStart(); }
+uint8_t* zk_rom() { return calculator_rom().data(); }
+void zk_cold_start() { calculator_cold_start(); }
 
 // --- the RAM image ----------------------------------------------------------------------------
-int zk_image_size() { return static_cast<int>(SAVSIZE); }
+int zk_image_size() { return static_cast<int>(calculator_image_size()); }
 uint8_t* zk_image() { return image; }
-void zk_save_image() { SaveState(image); }
-void zk_load_image() { LoadState(image); }
+void zk_save_image() { calculator_save_image(image); }
+void zk_load_image() { calculator_load_image(image); }
 
 // --- running ----------------------------------------------------------------------------------
 // The desktop's main loop enters at the interrupt step, since a RAM image is taken between a
@@ -162,9 +150,7 @@ void zk_load_image() { LoadState(image); }
 void zk_run(int periods) {
   for (int i = 0; i < periods; ++i) {
     keys.step(periods_run);
-    Z80_AcceptInterrupt(Z80_Interrupt());
-    Z80_RunPeriod();
-    DrawScreen();
+    calculator_period();
     ++periods_run;
   }
   keys.step(periods_run);

@@ -2,15 +2,15 @@
 // WebAssembly module exports (the page's JavaScript calls them; the native tests and the
 // benchmark call them too).
 //
-// Owns the page's session of the calculator: the model, the key queue (web/key_queue.h), the
-// periods run, the RAM image's bytes on their way in or out, and the LCD as last handed out
-// (its colours, its text, the keypad's description).
+// Owns the page's session of the calculator: the model, the key queue (view/key_queue.h,
+// with the scripts' timing), the periods run, the RAM image's bytes on their way in or out,
+// and the LCD as last handed out (its colours, its text, the keypad's description).
 // Offers power on, ROM and cold start; the RAM image as bytes in the desktop's file format;
 // periods run as the desktop's main loop runs them; keys in (the PC keyboard by its
 // KeyboardEvent.code, the keypad's keys by their script names); the LCD out as RGBA through
 // the desktop's palette and as the script's text; the keypad's layout as JSON.
-// Calls the calculator library (core/, machine/, display/), the keypad layouts and the LCD's
-// picture (window/), and the script's LCD text (script/lcd_text.h).
+// Calls the calculator library (its door, calculator/calculator.h, and display/ for the LCD), the keypad layouts and the LCD's
+// picture (view/), and the script's LCD text (script/lcd_text.h).
 //
 //   page                         module
 //   zk_power_on(83) -> bytes     fill zk_rom(), zk_cold_start() or fill zk_image(), zk_load_image()

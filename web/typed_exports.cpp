@@ -1,12 +1,12 @@
-// typed_exports.cpp: the keys a typed character presses, for the page (window/typed_keys.h).
+// typed_exports.cpp: the keys a typed character presses, for the page (view/typed_keys.h).
 #include "web/typed_exports.h"
 
 #include <string>
 
 #include "machine/hardware.h"
 #include "web/module.h"
-#include "window/keypad_layout.h"
-#include "window/typed_keys.h"
+#include "view/keypad_layout.h"
+#include "view/typed_keys.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // typed_exports.h: characters typed on the PC keyboard, as the keys of the calculator running
-// now that type them (window/typed_keys.h), exported to the page beside web/module.h.
+// now that type them (view/typed_keys.h), exported to the page beside web/module.h.
 #pragma once
 
 extern "C" {

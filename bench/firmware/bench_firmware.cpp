@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/clock.h"
+#include "calculator/calculator.h"
 #include "shell/zelkora.h"
 #include "tests/e2e/calculator.h"
 
@@ -28,7 +29,7 @@ void run_paced(int periods) {
   for (int i = 0; i < periods; ++i) {
     Z80_RunPeriod();
     PeriodicService();
-    Z80_AcceptInterrupt(Z80_Interrupt());
+    calculator_interrupt_step();
   }
 }
 

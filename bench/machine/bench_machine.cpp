@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "calculator/calculator.h"
 #include "core/z80.h"
 #include "display/display.h"
 #include "machine/keypad.h"
@@ -59,25 +60,18 @@ std::vector<uint8_t> busy_rom(int calc) {
 }
 
 void set_up(int calc) {
-  CALC = static_cast<uint8_t>(calc);
-  SetModelSizes();
-  ResetHardware();
-  std::memset(ROM, 0, sizeof ROM);
-  std::memset(RAM, 0, sizeof RAM);
+  calculator_power_on(calc);
   const std::vector<uint8_t> rom = busy_rom(calc);
-  std::memcpy(ROM, rom.data(), rom.size());
-  Z80_Reset();
+  std::memcpy(calculator_rom().data(), rom.data(), rom.size());
   SpeedPercent = 0;
-  keypad_release_all();
   key_stuck = 0;
-  InitDisplay();
 }
 
 // One period as the program runs it: the core, the periodic service, the timer interrupt.
 void period() {
   Z80_RunPeriod();
   PeriodicService();
-  Z80_AcceptInterrupt(Z80_Interrupt());
+  calculator_interrupt_step();
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/clock.h"
-#include "window/painter.h"
+#include "view/painter.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // machine.h: a whole calculator in-process, driven the way the program's front ends drive it,
-// on the calculator library alone: no window, no platform, no fork.
+// on the calculator library alone (its door, calculator/calculator.h): no window, no platform, no
+// fork.
 //
 // power_on puts every part of the machine in its power-on state for a model; load_rom fills
 // the ROM from a file; cold_start starts it as a fresh calculator. run executes whole periods
@@ -11,9 +12,11 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "calculator/calculator.h"
 #include "core/z80.h"
 #include "display/display.h"
 #include "display/geometry.h"
@@ -24,25 +27,16 @@
 
 namespace machine {
 
-inline void power_on(int model) {
-  Z80_Reset();
-  SetCalc(model);
-  SetModelSizes();
-  ResetHardware();
-  keypad_release_all();
-  link_reset_adapter();
-  link_attach(nullptr);
-  LINK = 'K';
-  InitDisplay();
-}
+inline void power_on(int model) { calculator_power_on(model); }
 
 // The ROM image at `path`, which must be exactly ROMSIZE bytes.
 inline bool load_rom(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   if (!f.good() && !f.eof()) return false;
-  if (bytes.size() != ROMSIZE) return false;
-  std::copy(bytes.begin(), bytes.end(), ROM);
+  const std::span<uint8_t> rom = calculator_rom();
+  if (bytes.size() != rom.size()) return false;
+  std::copy(bytes.begin(), bytes.end(), rom.begin());
   return true;
 }
 
@@ -50,20 +44,19 @@ inline bool load_rom(const std::string& path) {
 inline bool boot(int model, const std::string& rom) {
   power_on(model);
   if (!load_rom(rom)) return false;
-  ColdStart();
+  calculator_cold_start();
   return true;
 }
 
 inline void run(int periods = 1) {
   for (int i = 0; i < periods; ++i) {
-    Z80_RunPeriod();
-    DrawScreen();
-    Z80_AcceptInterrupt(Z80_Interrupt());
+    calculator_run_period();
+    calculator_interrupt_step();
   }
 }
 
-inline void press(int key) { keypad_press(key); }
-inline void release(int key) { keypad_release(key); }
+inline void press(int key) { calculator_key(key, true); }
+inline void release(int key) { calculator_key(key, false); }
 
 inline void tap(int key, int hold_periods, int gap_periods) {
   press(key);
@@ -96,12 +89,12 @@ inline std::vector<std::string> lcd() {
 }
 
 inline std::vector<uint8_t> save() {
-  std::vector<uint8_t> image(SAVSIZE);
-  SaveState(image.data());
+  std::vector<uint8_t> image(calculator_image_size());
+  calculator_save_image(image.data());
   return image;
 }
 
-inline void load(const std::vector<uint8_t>& image) { LoadState(image.data()); }
+inline void load(const std::vector<uint8_t>& image) { calculator_load_image(image.data()); }
 
 inline unsigned peek16(unsigned address) {
   return static_cast<unsigned>(Z80_RDMEM(static_cast<int>(address & 0xFFFF))) |

@@ -13,7 +13,7 @@
 #include "tests/lib/tempdir.h"
 #include "tests/script/run.h"
 #include "web/dom_keys.h"
-#include "web/key_queue.h"
+#include "view/key_queue.h"
 #include "web/module.h"
 
 namespace {
@@ -83,7 +83,7 @@ const QueueCase QUEUE_CASES[] = {
 TEST(KeyQueue, HoldsAndGapsInPeriods) {
   for (const QueueCase& c : QUEUE_CASES) {
     keypad_release_all();
-    KeyQueue q;
+    KeyQueue q(SCRIPT_KEYS);
     std::vector<std::string> seen(c.held.size());
     for (int now = 0; now < PERIODS; ++now) {
       for (const Event& e : c.events) {

@@ -1,5 +1,5 @@
 // typed_keys_test: characters typed on a PC keyboard, as the calculator keys that type them
-// (window/typed_keys.h), and the page's door to them (web/typed_exports.h).
+// (view/typed_keys.h), and the page's door to them (web/typed_exports.h).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,8 +7,8 @@
 #include "machine/keypad.h"
 #include "web/module.h"
 #include "web/typed_exports.h"
-#include "window/keypad_layout.h"
-#include "window/typed_keys.h"
+#include "view/keypad_layout.h"
+#include "view/typed_keys.h"
 
 namespace {
 

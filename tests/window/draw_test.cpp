@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/window/with_painter.h"
-#include "window/painter.h"
+#include "view/painter.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
-#include "window/gif_recorder.h"
-#include "window/png_file.h"
+#include "view/gif_recorder.h"
+#include "view/png_file.h"
 
 namespace {
 

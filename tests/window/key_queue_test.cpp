@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/calculator.h"
-#include "window/key_queue.h"
+#include "view/key_queue.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(KeyQueue, ABurstOfTapsIsTypedWhole) {
     SCOPED_TRACE("TI-" + std::to_string(model));
     ASSERT_TRUE(calc::power_on(model));
     calc::run(BOOT_PERIODS);
-    KeyQueue q;
+    KeyQueue q(WINDOW_KEYS);
     push(q, taps("1234567\n"));
     for (int i = 0; i < 120 && !q.empty(); ++i) period(q);
     EXPECT_TRUE(q.empty()) << "keys still waiting after a second";
@@ -84,11 +84,11 @@ TEST(KeyQueue, ABurstOfTapsIsTypedWhole) {
 }
 
 // What the calculator is shown, period by period, for PC events that come in bursts: each
-// press held HOLD_PERIODS, RELEASE_PERIODS with the key up after a release before the next
-// press, a key held on purpose held as long as the PC holds it, and the emulator's own keys
+// press held WINDOW_KEYS.hold periods, WINDOW_KEYS.release_gap with the key up after a release
+// before the next press, a key held on purpose held as long as the PC holds it, and the emulator's own keys
 // at once.
 TEST(KeyQueue, TimingOfPressesAndReleases) {
-  constexpr int H = KeyQueue::HOLD_PERIODS, R = KeyQueue::RELEASE_PERIODS;
+  constexpr int H = WINDOW_KEYS.hold, R = WINDOW_KEYS.release_gap;
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -119,7 +119,7 @@ TEST(KeyQueue, TimingOfPressesAndReleases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     keypad_release_all();
-    KeyQueue q;
+    KeyQueue q(WINDOW_KEYS);
     uint8_t shown[KB_KEYS] = {};
     std::vector<Change> seen;
     auto look = [&](int at) {
@@ -144,7 +144,7 @@ TEST(KeyQueue, TimingOfPressesAndReleases) {
 // calculator no longer holds changes nothing.
 TEST(KeyQueue, ClearForgetsWhatWaits) {
   machine::power_on(83);
-  KeyQueue q;
+  KeyQueue q(WINDOW_KEYS);
   push(q, taps("12"));
   q.clear();
   keypad_release_all();

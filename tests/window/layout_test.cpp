@@ -11,9 +11,9 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "tests/machine/model.h"
-#include "window/help.h"
-#include "window/keypad_layout.h"
-#include "window/screen.h"
+#include "view/help.h"
+#include "view/keypad_layout.h"
+#include "view/screen.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/window/with_painter.h"
-#include "window/scene.h"
+#include "view/scene.h"
 
 namespace {
 

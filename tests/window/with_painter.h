@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window/painter.h"
+#include "view/painter.h"
 
 class WithPainter : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 //
 // Two ways to read the keyboard, remembered:
 //   typed     (the default) a character goes to the key that types it, whatever the layout
-//             prints on the PC's key ('+' is ADD, 'A' is ALPHA MATH: window/typed_keys.cpp);
+//             prints on the PC's key ('+' is ADD, 'A' is ALPHA MATH: view/typed_keys.cpp);
 //             keys that print nothing (Enter, the arrows, Backspace, F1...) are read by place;
 //             Shift or Ctrl pressed and let go alone is 2nd or ALPHA
 //   position  every key by its place on the keyboard, as the desktop reads it (Shift is 2nd,

@@ -1,5 +1,5 @@
 // keypad.js: the calculator's keypad as HTML elements, from the layout the desktop window draws
-// (window/keypad_layout.cpp, handed over by the module as JSON).
+// (view/keypad_layout.cpp, handed over by the module as JSON).
 //
 // Each key is an element with data-key set to its script name ("ENTER", "7", "MUL"), its label
 // on it and its 2nd and alpha labels in the strip above it, placed in layout units (four to an

@@ -1,0 +1,28 @@
+// typed_keys.h: the calculator keys that type a character, for a keyboard read by what its keys
+// print rather than where they sit.
+//
+// Offers typed_keys: the keys a character takes on a model (by the script's key names, in the
+// order they are pressed), from the keypad's labels: the character on a key ("7", "+" on ADD),
+// else a letter or sign printed in the alpha colour (ALPHA first), else one printed in the 2nd
+// colour (2ND first). Calls the keypad layouts (view/keypad_layout.h) only.
+//
+//   TI-83   '7' -> 7    '+' -> ADD    'A' and 'a' -> ALPHA MATH    'π' -> 2ND POWER    ' ' -> ALPHA 0
+//   TI-86   '=' -> ALPHA STO    'a' -> 2ND ALPHA LOG (the TI-85/86 have lower case letters)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "view/keypad_layout.h"
+
+struct TypedKeys {
+  std::array<const char*, 3> keys{};  // script key names
+  int count = 0;                      // 0: the model has no key for the character
+
+  // "ALPHA MATH"
+  std::string joined() const;
+};
+
+// The keys that type the character (a Unicode code point) on the keypad.
+TypedKeys typed_keys(const KeypadLayout& pad, char32_t c);
