@@ -166,6 +166,13 @@ tput:   push hl
         pop hl
         jr tinc
 
+; tptr = the data of the entry whose place is at HL.
+tdata:  ld de,tptr
+        call cp24
+        ld hl,tptr
+        ld de,ENTRY
+        jp add24
+
 ; B bytes from the table at tptr to DE.
 tread:  call tget
         ld (de),a
