@@ -36,6 +36,23 @@ ba_byte:
         djnz ba_byte
         ret
 
+; The 9 bytes of BCD ending at DE += those ending at HL, unrolled for the products; carry
+; out of the top.
+badd9:  or a
+        REPT 8
+        ld a,(de)
+        adc a,(hl)
+        daa
+        ld (de),a
+        dec hl
+        dec de
+        ENDM
+        ld a,(de)
+        adc a,(hl)
+        daa
+        ld (de),a
+        ret
+
 ; B bytes of BCD ending at DE -= those ending at HL; carry: a borrow out of the top.
 bsub:   or a
 bs_byte:
@@ -114,6 +131,9 @@ fx_norm:
         ld (fa+1),hl
         jr fx_norm
 fx_round:
+        ld a,(fexact)           ; a function's steps keep all 16
+        or a
+        jr nz,fx_range
         ld hl,fa+10             ; digits 15 and 16
         ld a,(hl)
         ld (hl),0
@@ -166,7 +186,7 @@ fadd:   ld a,(fb+3)
         jr nz,fa_both
         ld hl,fb
         call fload
-        jr ffix
+        jp ffix
 fa_both:
         ld hl,(fa+1)
         ld de,(fb+1)
@@ -186,16 +206,34 @@ fa_order:
         ld a,l
         cp 17
         jp nc,ffix
-        or a
-        jr z,fa_aligned
-fa_shift:
+        srl a                   ; fb's digits down: whole bytes first, then one digit
         push af
+        jr z,fa_odd
+        ld c,a
+        ld b,0
+        ld hl,fb+10
+        or a
+        sbc hl,bc
+        ld de,fb+10
+        ld a,8
+        sub c
+        jr z,fa_clear
+        push bc
+        ld c,a
+        lddr
+        pop bc
+fa_clear:
+        ld hl,fb+3
+fa_zero:
+        ld (hl),0
+        inc hl
+        dec c
+        jr nz,fa_zero
+fa_odd: pop af
+        jr nc,fa_aligned
         ld hl,fb+3
         ld b,8
         call shr1
-        pop af
-        dec a
-        jr nz,fa_shift
 fa_aligned:
         ld a,(fb)
         ld hl,fa
@@ -244,8 +282,9 @@ fsign:  ld a,(fb)
         ld hl,(fa+1)
         ret
 
-; fa = fa * fb. The 16-digit integers of the two are multiplied whole into prod (32 digits),
-; the multiplier's digits taken from the most significant: prod = prod * 10 + fa * digit.
+; fa = fa * fb. The 16-digit integers of the two are multiplied whole into prod (32
+; digits): with fa times 1 to 9 in mtab, the high digits of fb's bytes are added at their
+; bytes' places, the sum is moved a digit up, and then the low digits are added.
 fmul:   ld a,(fa+3)
         or a
         ret z
@@ -256,41 +295,76 @@ fmul:   ld a,(fa+3)
         ld de,(fb+1)
         add hl,de
         ld (fa+1),hl
+        ld hl,mtab              ; 1 x fa, as 9 bytes
+        ld (hl),0
+        inc hl
+        ex de,hl
+        ld hl,fa+3
+        ld bc,8
+        ldir
+        ld hl,mtab
+        ld c,8
+fmu_table:
+        push bc                 ; the next multiple: the one before plus 1 x fa
+        push hl
+        ld bc,9
+        ldir
+        dec de
+        ld hl,mtab+8
+        call badd9
+        pop hl
+        ld de,9
+        add hl,de
+        push hl
+        add hl,de
+        ex de,hl
+        pop hl
+        pop bc
+        dec c
+        jr nz,fmu_table
         ld hl,prod
         ld b,16
         call fz_byte
-        ld hl,fb+3
-        ld c,16                 ; digits of the multiplier
-fmu_digit:
-        push hl
+        ld c,0                  ; the high digits first
+fmu_pass:
+        ld b,0                  ; fb's byte
+fmu_byte:
         push bc
-        ld hl,prod+15
-        ld b,16
-        call shl1
-        pop bc
-        pop hl
+        ld hl,fb+3
+        ld e,b
+        ld d,0
+        add hl,de
         ld a,(hl)
         bit 0,c
-        jr z,fmu_high
-        inc hl                  ; the low digit, then on to the next byte
-        jr fmu_times
-fmu_high:
+        jr nz,fmu_lowdigit
         rrca
         rrca
         rrca
         rrca
-fmu_times:
+fmu_lowdigit:
         and 0Fh
-        jr z,fmu_next
+        jr z,fmu_skip
+        dec a
+        ld l,a
+        add a,a
+        add a,a
+        add a,a
+        add a,l
+        ld l,a
+        ld h,0
+        ld de,mtab+8
+        add hl,de               ; the multiple's last byte
         push hl
-        push bc
-        ld c,a
-fmu_add: ld de,prod+15
-        ld hl,fa+10
-        ld b,8
-        call badd
-        jr nc,fmu_added
-        ld hl,prod+7
+        ld hl,prod+8
+        ld e,b
+        ld d,0
+        add hl,de
+        ex de,hl                ; where it goes: prod's byte 8 + the digit's byte
+        pop hl
+        call badd9
+        jr nc,fmu_skip
+        ex de,hl
+        dec hl                  ; the byte above the sum
 fmu_carry:
         ld a,(hl)
         add a,1
@@ -298,22 +372,29 @@ fmu_carry:
         ld (hl),a
         dec hl
         jr c,fmu_carry
-fmu_added:
-        dec c
-        jr nz,fmu_add
+fmu_skip:
         pop bc
-        pop hl
-fmu_next:
-        dec c
-        jr nz,fmu_digit
+        inc b
+        ld a,b
+        cp 8
+        jr c,fmu_byte
+        bit 0,c
+        jr nz,fmu_sum
+        ld hl,prod+15           ; the high digits' sum times 10
+        ld b,16
+        call shl1
+        ld c,1
+        jr fmu_pass
+fmu_sum:
         ld a,(prod)
         and 0F0h
-        jr z,fmu_low
+        jr z,fmu_less
         ld hl,(fa+1)            ; a product of 10 or more
         inc hl
         ld (fa+1),hl
         jr fmu_take
-fmu_low: ld hl,prod+15
+fmu_less:
+        ld hl,prod+15
         ld b,16
         call shl1
 fmu_take:
@@ -905,5 +986,100 @@ fi_sign:
 ; fa = acc, from 0 to 2147483647, through its decimal text
 fromint:
         call fmt32
+        ; fall through
+; fa = the decimal digits at HL (the entry's place in it kept)
+fromtext:
+        ld de,(parse)
+        push de
         ld (parse),hl
-        jp fparse
+        call fparse
+        pop de
+        ld (parse),de
+        ret
+
+; fa = HL, a signed 16-bit number
+fromhl: push hl
+        bit 7,h
+        jr z,fh_pos
+        ex de,hl
+        ld hl,0
+        or a
+        sbc hl,de
+fh_pos: call fmt16
+        ld hl,strbuf
+        call fromtext
+        pop hl
+        bit 7,h
+        ret z
+        jp fneg
+
+; HL = fa rounded down to a whole number (fa below 32768 in size); carry set when fa was not
+; whole. Keeps fa.
+ffloor: ld hl,0
+        ld a,(fa+3)
+        or a
+        ret z
+        call funpack            ; HL = the exponent
+        ld a,h
+        or a
+        ld c,0                  ; C = the whole digits
+        jr nz,fl_digits         ; below 1
+        ld a,l
+        cp 4
+        jp nc,err_domain
+        inc a
+        ld c,a
+fl_digits:
+        ld hl,0
+        ld de,digits
+        ld b,16
+fl_whole:
+        ld a,c
+        or a
+        jr z,fl_frac
+        push bc
+        push de
+        ld d,h
+        ld e,l
+        add hl,hl
+        add hl,hl
+        add hl,de
+        add hl,hl
+        pop de
+        ld a,(de)
+        ld c,a
+        ld b,0
+        add hl,bc
+        pop bc
+        dec c
+        inc de
+        djnz fl_whole
+fl_frac:
+        ld a,b                  ; the rest: C = 1 when one is not 0
+        or a
+        jr z,fl_sign
+fl_rest:
+        ld a,(de)
+        or a
+        jr z,fl_zero
+        ld c,1
+fl_zero:
+        inc de
+        djnz fl_rest
+fl_sign:
+        ld a,(fa)
+        or a
+        jp p,fl_pos
+        ex de,hl                ; negative: -HL, one less when there was a fraction
+        ld hl,0
+        or a
+        sbc hl,de
+        ld a,c
+        or a
+        ret z
+        dec hl
+        scf
+        ret
+fl_pos: ld a,c
+        rrca                    ; carry: a fraction
+        ret

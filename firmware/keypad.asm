@@ -42,13 +42,13 @@ sc_group:
 ; The TI-82/83 and the TI-85/86 put their keys in different places.
         IF LCDPORTS
 keymap:
-        DB K_DOWN, 0, 0, K_UP, 0, 0, 0, 0                       ; arrows
+        DB K_DOWN, K_LEFT, K_RIGHT, K_UP, 0, 0, 0, 0            ; arrows
         DB K_ENTER, '+', '-', '*', '/', T_POW, K_CLEAR, 0       ; ENTER + - x / ^ CLEAR
         DB T_NEG, '3', '6', '9', ')', T_TAN, 0, 0               ; (-) 3 6 9 ) TAN VARS
         DB '.', '2', '5', '8', '(', T_COS, K_PRGM, 0            ; . 2 5 8 ( COS PRGM STAT
         DB '0', '1', '4', '7', 0, T_SIN, 0, 'X'                 ; 0 1 4 7 , SIN MATRX X,T,theta
         DB 0, K_STO, T_LN, T_LOG, T_SQ, T_INV, 0, K_ALPHA       ; STO LN LOG x2 x-1 MATH ALPHA
-        DB 0, 0, 0, 0, K_VARS, K_2ND, K_EXIT, K_DEL             ; GRAPH .. Y= 2nd MODE DEL
+        DB 0, 0, 0, 0, K_VARS, K_2ND, K_MODE, K_DEL             ; GRAPH .. Y= 2nd MODE DEL
 keymap2:
         DB 0, 0, 0, 0, 0, 0, 0, 0
         DB K_ENTRY, 0, 0, 0, T_E, T_PI, 0, 0                    ; ENTRY, e, pi
@@ -67,7 +67,7 @@ keymapa:
         DB 0, 0, 0, 0, 0, 0, 0, 0
         ELSE
 keymap:
-        DB K_DOWN, 0, 0, K_UP, 0, 0, 0, 0                       ; arrows
+        DB K_DOWN, K_LEFT, K_RIGHT, K_UP, 0, 0, 0, 0            ; arrows
         DB K_ENTER, '+', '-', '*', '/', T_POW, K_CLEAR, 0       ; ENTER + - x / ^ CLEAR
         DB T_NEG, '3', '6', '9', ')', T_TAN, 0, 0               ; (-) 3 6 9 ) TAN CUSTOM
         DB '.', '2', '5', '8', '(', T_COS, K_PRGM, K_DEL        ; . 2 5 8 ( COS PRGM DEL
@@ -81,7 +81,7 @@ keymap2:
         DB 0, 0, 0, 0, 0, T_ACOS, 0, 0                          ; cos-1
         DB 0, 0, 0, 0, T_INV, T_ASIN, 0, 0                      ; x-1, sin-1
         DB 0, 0, 0, T_SQRT, T_EXP, T_TENX, 0, 0                 ; sqrt e^x 10^x
-        DB 0, 0, 0, 0, 0, K_2ND, K_EXIT, 0                      ; QUIT
+        DB 0, 0, 0, 0, 0, K_2ND, K_EXIT, K_MODE                 ; QUIT, MODE
 keymapa:
         DB 0, 0, 0, 0, 0, 0, 0, 0
         DB 0, 'X', 'T', 'O', 'J', 'E', 0, 0

@@ -157,11 +157,14 @@ K_PRGM   EQU 4     ; count the primes up to the entry's value (a long calculatio
 K_VARS   EQU 5     ; the variable table screen (Y= on the TI-82/83, F1 on the TI-85/86)
 K_UP     EQU 6
 K_DOWN   EQU 7
-K_EXIT   EQU 8     ; MODE on the TI-82/83, EXIT on the TI-85/86
+K_EXIT   EQU 8     ; QUIT (2nd MODE) on the TI-82/83, EXIT on the TI-85/86
 K_2ND    EQU 9     ; the next key's second function
 K_ALPHA  EQU 10    ; the next key's letter
 K_ENTRY  EQU 11    ; 2nd ENTER: the last entry again
 K_STO    EQU 12    ; the store arrow, then a letter
+K_MODE   EQU 13    ; the mode screen: radians or degrees
+K_LEFT   EQU 14
+K_RIGHT  EQU 15
 
 ; Tokens of the entry line. One byte each; those below 80h are drawn as the character of the
 ; same code (font.asm), those from 80h as a name (evaluate.asm, tok_names).
@@ -297,8 +300,20 @@ ecol     EQU VARS+358  ; 1: where the entry is drawn: column,
 erow     EQU VARS+359  ; 1: and row
 elast    EQU VARS+360  ; 1: tokens in the last entry (ENTRY), at ebuf2
 oldesp   EQU VARS+361  ; 2: err_sp while a number is made an integer
-VARS_END EQU VARS+363
 ebuf2    EQU VARS+384  ; 256: the last entry (up to EMAX tokens)
+mtab     EQU VARS+640  ; 81: a product's multiplicand times 1 to 9, 9 bytes each
+fexact   EQU VARS+721  ; 1: not 0 while a function works: results keep 16 digits
+degrees  EQU VARS+722  ; 1: not 0 in degree mode (MODE)
+quad     EQU VARS+723  ; 1: a trigonometric function's quarter turn
+fflags   EQU VARS+724  ; 1: a function's notes (a sign, a reciprocal taken)
+pz       EQU VARS+725  ; FPSZ: the variable of fpoly's polynomial
+t1       EQU VARS+737  ; FPSZ: the functions' scratch numbers
+t2       EQU VARS+749  ; FPSZ
+t3       EQU VARS+761  ; FPSZ
+t4       EQU VARS+773  ; FPSZ
+t5       EQU VARS+785  ; FPSZ
+t6       EQU VARS+797  ; FPSZ
+VARS_END EQU VARS+809
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 

@@ -469,8 +469,15 @@ vars_close:
         ld (vmode),a
         jp flush_all
 
-; A key on the table's screen: action code A.
-vkey:   cp K_UP
+; A key on the table's screen (or the mode screen): action code A.
+vkey:   ld c,a
+        ld a,(vmode)
+        cp 2
+        ld a,c
+        jp z,mode_key
+        cp K_MODE
+        jr z,vars_close
+        cp K_UP
         jr z,vk_up
         cp K_DOWN
         jr z,vk_down

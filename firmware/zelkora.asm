@@ -207,19 +207,79 @@ ka_do:  or a
         dec a
         jp z,vars_open
         sub K_2ND - K_VARS
-        jr z,do_2nd
+        jp z,do_2nd
         dec a
-        jr z,do_alpha
+        jp z,do_alpha
         dec a
-        jr z,do_recall
+        jp z,do_recall
         dec a
-        ret nz
-        ; K_STO: the arrow, and a letter next
+        jr z,do_sto
+        dec a
+        jp z,mode_open
+        ret
+do_sto: ; the arrow, and a letter next
         ld a,T_STO
         call do_token
         ld a,K_STO              ; a letter next, with or without ALPHA
         ld (shift),a
         jp draw_entry
+
+; --- the mode screen: RADIAN or DEGREE, LEFT and RIGHT choose, MODE, CLEAR, QUIT go back,
+; Y= (F1) goes on to the variable table
+mode_open:
+        ld hl,SCREEN+FIRSTROW*8*BPR
+        ld de,SAVESCR
+        ld bc,SAVEBYTES
+        ldir
+        ld a,2
+        ld (vmode),a
+mode_draw:
+        ld b,FIRSTROW*8
+        ld c,8*(LASTROW-FIRSTROW+1)
+        xor a
+        call fill_rows
+        ld a,(degrees)
+        cpl
+        ld (inv),a
+        ld hl,s_radian
+        ld bc,0*256+FIRSTROW
+        call puts
+        ld a,(degrees)
+        ld (inv),a
+        ld hl,s_degree
+        ld bc,7*256+FIRSTROW
+        call puts
+        xor a
+        ld (inv),a
+        jp flush_all
+mode_key:
+        ld c,0
+        cp K_LEFT
+        jr z,mk_store
+        ld c,0FFh
+        cp K_RIGHT
+        jr nz,mk_leave
+mk_store:
+        ld a,c
+        ld (degrees),a
+        jr mode_draw
+mk_leave:
+        cp K_VARS               ; Y= (F1) goes on to the variable table, as the calculators
+        jr nz,mk_other          ; go from screen to screen
+        call vars_close
+        jp vars_open
+mk_other:
+        cp K_MODE
+        jr z,mk_close
+        cp K_CLEAR
+        jr z,mk_close
+        cp K_EXIT
+        ret nz
+mk_close:
+        jp vars_close
+
+s_radian: DB "RADIAN",0
+s_degree: DB "DEGREE",0
 
 ; 2nd or ALPHA for the next key; pressed again, neither.
 do_2nd: ld a,K_2ND

@@ -59,7 +59,9 @@ inline bool idle(unsigned main_loop) {
 }
 
 // Key names used by type(): digits, . , and + - * / ( ) ^ as on the keypad, '~' the (-) key,
-// '\n' ENTER, '=' STO (the PC's = key), '<' DEL, '#' CLEAR, 'P' PRGM, '[' 2nd, ']' ALPHA, and
+// '\n' ENTER, '=' STO (the PC's = key), '<' DEL, '#' CLEAR, 'P' PRGM, '[' 2nd, ']' ALPHA,
+// '{' MODE on the TI-82/83 (EXIT on the TI-85/86), '>' and '}' the right and left arrows,
+// and
 // the letters A to Z but P the PC keys that press the key with that letter (after ALPHA, the
 // letter; alone, what the key does: on the TI-83 E is SIN, on the TI-86 B is). The PC keys
 // are the same on both keypad families.
@@ -87,6 +89,9 @@ inline int key_code(char c) {
     case '#': return KEY_BACKSPACE;
     case 'P': return KEY_F9;
     case '[': return KEY_LEFTSHIFT;
+    case '{': return KEY_ESC;
+    case '>': return KEY_RIGHT;
+    case '}': return KEY_LEFT;
     case ']': return KEY_LEFTCTRL;
     default: return -1;
   }
