@@ -313,7 +313,13 @@ t3       EQU VARS+761  ; FPSZ
 t4       EQU VARS+773  ; FPSZ
 t5       EQU VARS+785  ; FPSZ
 t6       EQU VARS+797  ; FPSZ
-VARS_END EQU VARS+809
+prun     EQU VARS+809  ; 1: not 0 while a program runs (ON breaks it off)
+prog_sp  EQU VARS+810  ; 2: the stack pointer to come back to from a program
+pn       EQU VARS+812  ; 2: the program's size
+pshift   EQU VARS+814  ; 1: the table's part above the program's place moved up by pn
+psrc     EQU VARS+815  ; 2: where its bytes start in the table (TI-82/83/85)
+vprog    EQU VARS+817  ; 1: the table's screen was opened by PRGM: ENTER runs a program
+VARS_END EQU VARS+818
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 
@@ -333,6 +339,25 @@ TAB_LO   EQU 0EE00h - VTAB
 TAB_HI   EQU 0
         ENDIF
 ENTRY    EQU 11        ; bytes in front of an entry's data
+
+; Assembly programs run where the calculators' SDKs put them: 9327h on the TI-83 (and the
+; TI-82, which has no SDK of its own), 0D748h on the TI-86 (and the TI-85) after the two
+; bytes of the AsmPrgm token. The text cursor of the OS routines is where the SDKs have it.
+        IF LCDPORTS
+PRGADDR  EQU 9327h
+PCROW    EQU 800Ch
+PCCOL    EQU 800Dh
+        ELSE
+PRGADDR  EQU 0D748h
+        IF MODEL = 86
+PCROW    EQU 0C00Fh
+PCCOL    EQU 0C010h
+        ELSE
+PCROW    EQU 800Ch
+PCCOL    EQU 800Dh
+        ENDIF
+        ENDIF
+PRGEND   EQU 0EE00h - 100h   ; a program's end: the stack below 0F000h keeps 256 bytes
 SAVESCR  EQU 0F700h   ; the home screen under the status line while the table is shown
 SAVEBYTES EQU 8*BPR*(ROWS - FIRSTROW)
 VLINES   EQU LASTROW - FIRSTROW   ; variables on the screen, under its title row

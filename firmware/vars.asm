@@ -467,6 +467,7 @@ vars_close:
         ldir
         xor a
         ld (vmode),a
+        ld (vprog),a
         jp flush_all
 
 ; A key on the table's screen (or the mode screen): action code A.
@@ -511,6 +512,9 @@ vk_send:
         ld a,(vcount)
         or a
         ret z
+        ld a,(vprog)
+        or a
+        jp nz,prog_run
         call vsend
         jr vdraw
 
@@ -551,6 +555,11 @@ vd_shown:
         xor a
         call fill_rows
         ld hl,s_vars
+        ld a,(vprog)
+        or a
+        jr z,vd_title
+        ld hl,s_prgm
+vd_title:
         ld bc,0*256+FIRSTROW
         call puts
         call vfree
@@ -775,4 +784,5 @@ vsend:  ld (lsp),sp
         jp lexpect
 
 s_vars: DB "VARS",0
+s_prgm: DB "PRGM",0
 s_none: DB "NONE",0

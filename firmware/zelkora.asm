@@ -35,9 +35,18 @@
         inc hl
         ld (ticks),hl
         pop hl
+        ld a,(prun)             ; ON breaks off a program
+        or a
+        jr nz,int_prog
+int_end:
         pop af
         ei
         reti
+int_prog:
+        in a,(P_STATUS)
+        and 08h
+        jr nz,int_end
+        jp prog_break
 
         DS 0066h - $, 0FFh
         retn                    ; NMI: nothing raises it
@@ -397,10 +406,15 @@ de_go:  call end_entry
         call evaluate
         jr outcome
 
+; PRGM: on an empty line the programs' screen; after a number, the primes up to it.
 do_prgm:
         ld a,(elen)
         or a
-        ret z
+        jr nz,dp_count
+        inc a
+        ld (vprog),a
+        jp vars_open
+dp_count:
         call end_entry
         call evaluate
         call nc,count_primes
@@ -822,6 +836,9 @@ screen_init:
         ld c,ROWS*8
         xor a
         call fill_rows
+        ; fall through
+; The status line drawn afresh.
+screen_status:
         ld b,0
         ld c,8
         ld a,0FFh
@@ -853,6 +870,7 @@ m_memory:   DB "MEMORY",0
         INCLUDE "evaluate.asm"
         INCLUDE "link.asm"
         INCLUDE "vars.asm"
+        INCLUDE "prog.asm"
         INCLUDE "font.asm"
 
         IF $ > 4000h
@@ -863,6 +881,7 @@ m_memory:   DB "MEMORY",0
 ; --- ROM page CODEPAGE, at 4000h ------------------------------------------------------------
         ORG 4000h
         INCLUDE "arith.asm"
+        INCLUDE "osvec.asm"
         INCLUDE "fp.asm"
         INCLUDE "fn.asm"
         IF $ > 8000h

@@ -297,9 +297,10 @@ def read_font():
     return glyphs
 
 
-def read_row(lcd, glyphs, row=1):
+def read_row(lcd, glyphs, row=1, cols=16):
+    """Text row `row` of an LCD as `lcd` prints it, in the firmware's font ('?' for no character)."""
     text = ""
-    for col in range(16):
+    for col in range(cols):
         rows = tuple(int("".join("1" if lcd[row * 8 + y][col * 6 + x] == "#" else "0" for x in range(5)), 2)
                      for y in range(7))
         text += glyphs.get(rows, "?")
