@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """oracle.py: the firmware's arithmetic and functions against Python's decimal module and mpmath.
 
-Some three hundred entries (the four operations on numbers of every size, the functions across
+Some 450 entries (the four operations on numbers of every size, the functions across
 their domains, the edges of the range, the errors) are typed by one script into the real
 program on the TI-83 firmware; each result is stored to A and fetched over the link as the
 variable file the TI link libraries write, and each error is read off the LCD in the
@@ -10,7 +10,9 @@ rounded half up, as the calculator rounds each step; the functions with mpmath a
 A result must be within one unit of the 14th digit for + - x / and the square root, within
 1E-12 of the true value for the other functions, and an error must be the one named.
 
-    oracle.py ZELKORA TI83.ROM
+    oracle.py ZELKORA FIRMWARE-DIR
+
+The TI-86 (its keypad, its 10-byte reals) takes every fourth entry and those in degrees.
 """
 import os
 import random
@@ -198,8 +200,9 @@ def reference(text, degrees):
 
 
 # --- the keys ------------------------------------------------------------------------------------
-def key_lines(text):
+def key_lines(text, model=83):
     lines = []
+    ee = ["press 2ND", "type ,"] if model < 85 else ["press EE"]
     for t in tokens(text):
         if t.endswith("(") and t != "(":
             lines += ["press " + k for k in FUNCTIONS[t[:-1]].split()]
@@ -208,12 +211,12 @@ def key_lines(text):
         elif t == "sq":
             lines.append("press SQUARE")
         elif t == "inv":
-            lines.append("press RECIP")
+            lines += ["press RECIP"] if model < 85 else ["press 2ND", "press EE"]
         elif t[0].isdigit() or t[0] == ".":
             mantissa, _, exponent = t.partition("E")
             lines.append("type " + mantissa)
             if exponent:
-                lines += ["press 2ND", "type ,"]
+                lines += ee
                 if exponent.startswith("~"):
                     lines.append("press NEG")
                 lines.append("type " + exponent.lstrip("~"))
@@ -307,59 +310,72 @@ def read_row(lcd, glyphs, row=1, cols=16):
     return text.rstrip()
 
 
-def real_from_file(path):
+def real_from_file(path, model):
+    """The real number in a TI-83 (9 bytes: exponent 80h for 10^0) or TI-86 variable file (10
+    bytes: exponent 0FC00h)."""
     data = open(path, "rb").read()
     at = 55
     header = data[at] | data[at + 1] << 8
     size = data[at + 2 + header] | data[at + 3 + header] << 8
     real = data[at + 4 + header:at + 4 + header + size]
-    if size != 9 or real[0] & 0x1F:
+    if size != (9 if model < 85 else 10) or real[0] & 0x1F:
         raise ValueError("not a real: %s" % real.hex())
-    digits = "".join("%02x" % b for b in real[2:9])
-    value = Decimal(digits[0] + "." + digits[1:]).scaleb(real[1] - 0x80)
+    if model < 85:
+        exponent, digits = real[1] - 0x80, real[2:9]
+    else:
+        exponent, digits = (real[1] | real[2] << 8) - 0xFC00, real[3:10]
+    digits = "".join("%02x" % b for b in digits)
+    value = Decimal(digits[0] + "." + digits[1:]).scaleb(exponent)
     return -value if real[0] & 0x80 else value
 
 
-def main():
-    zelkora, rom = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    table = cases()
+# What differs between the keypads: the mode screen's key and the key of the letter A.
+KEYS = {83: {"mode": ["press MODE"], "A": "MATH", "ext": "83n"},
+        86: {"mode": ["press 2ND", "press MORE"], "A": "LOG", "ext": "86n"}}
+
+
+def run_model(zelkora, rom, model, table):
+    """The failures of the entries on one model, and how many were checked."""
+    k = KEYS[model]
     with tempfile.TemporaryDirectory() as work:
         script = ["wait 1s"]
         degrees = False
         for n, (text, deg) in enumerate(table):
             if deg != degrees:
-                script += ["press CLEAR", "press MODE", "press RIGHT" if deg else "press LEFT", "press MODE"]
+                script += ["press CLEAR"] + k["mode"] + ["press RIGHT" if deg else "press LEFT"] + k["mode"]
                 degrees = deg
             expected, _ = reference(text, deg)
-            script += ["press CLEAR", "press CLEAR"] + key_lines(text)
+            script += ["press CLEAR", "press CLEAR"] + key_lines(text, model)
             if isinstance(expected, str):
                 script += ["press ENTER", "wait 300ms", "lcd"]
             else:
-                script += ["press STO", "press MATH", "press ENTER", "wait 300ms", "get A r%03d.83n" % n]
+                script += ["press STO", "press " + k["A"], "press ENTER", "wait 300ms",
+                           "get A r%03d.%s" % (n, k["ext"])]
         open(os.path.join(work, "oracle.txt"), "w").write("\n".join(script) + "\n")
-        run = subprocess.run([zelkora, "83", "-rom", rom, "-script", os.path.join(work, "oracle.txt")],
+        run = subprocess.run([zelkora, str(model), "-rom", rom, "-script", os.path.join(work, "oracle.txt")],
                              cwd=work, capture_output=True, text=True, timeout=900)
         if run.returncode != 0:
-            print("the script failed (status %d):\n%s%s" % (run.returncode, run.stdout[-2000:], run.stderr[-2000:]))
-            return 1
-        lines = [l for l in run.stdout.splitlines() if re.fullmatch(r"[#.]{96}", l)]
+            return ["TI-%d: the script failed (status %d):\n%s%s" % (model, run.returncode, run.stdout[-2000:],
+                                                                     run.stderr[-2000:])], 0
+        width = 96 if model < 85 else 128
+        lines = [l for l in run.stdout.splitlines() if len(l) == width and set(l) <= set("#.")]
         screens = [lines[i:i + 64] for i in range(0, len(lines), 64)]
         glyphs = read_font()
         failures, checked = [], 0
         for n, (text, deg) in enumerate(table):
             expected, functions = reference(text, deg)
-            where = "%s%s" % (text, " (degrees)" if deg else "")
+            where = "TI-%d: %s%s" % (model, text, " (degrees)" if deg else "")
             if isinstance(expected, str):
-                shown = read_row(screens.pop(0), glyphs) if screens else "(no LCD)"
+                shown = read_row(screens.pop(0), glyphs, 1, width // 6) if screens else "(no LCD)"
                 if shown != "ERR:" + expected:
                     failures.append("%s: shows %r, not ERR:%s" % (where, shown, expected))
                 checked += 1
                 continue
-            path = os.path.join(work, "r%03d.83n" % n)
+            path = os.path.join(work, "r%03d.%s" % (n, k["ext"]))
             if not os.path.exists(path):
                 failures.append("%s: no A fetched" % where)
                 continue
-            got = real_from_file(path)
+            got = real_from_file(path, model)
             checked += 1
             if functions:
                 ok = abs(got - expected) <= abs(expected) * Decimal("1E-12") if expected else abs(got) <= Decimal("1E-13")
@@ -370,10 +386,21 @@ def main():
                 bound = "1 unit in the 14th digit"
             if not ok:
                 failures.append("%s: %s, not %s (beyond %s)" % (where, got, expected, bound))
-        for f in failures:
-            print("FAIL: " + f)
-        print("%d entries, %d checked, %d wrong" % (len(table), checked, len(failures)))
-        return 1 if failures or checked != len(table) else 0
+        return failures, checked
+
+
+def main():
+    zelkora, firmware = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    table = cases()
+    failures, checked = run_model(zelkora, os.path.join(firmware, "ti83.rom"), 83, table)
+    # The TI-86's keypad and its 10-byte reals, on every fourth entry and the degrees.
+    table86 = [c for i, c in enumerate(table) if i % 4 == 0 or c[1]]
+    failures86, checked86 = run_model(zelkora, os.path.join(firmware, "ti86.rom"), 86, table86)
+    for f in failures + failures86:
+        print("FAIL: " + f)
+    print("TI-83: %d entries, %d checked; TI-86: %d entries, %d checked; %d wrong"
+          % (len(table), checked, len(table86), checked86, len(failures) + len(failures86)))
+    return 1 if failures or failures86 or checked != len(table) or checked86 != len(table86) else 0
 
 
 if __name__ == "__main__":
