@@ -192,6 +192,7 @@ const Case kCases[] = {
     {"NumberTooLarge", "1[,100\n", "OVERFLOW"},
     {"DivideByZero", "5/0\n", "DIVIDE BY 0"},
     {"DivideByZeroExpression", "5/(3-3)\n", "DIVIDE BY 0"},
+    {"KeyAfterAnErrorOnlyTakesItAway", "4\n1/0\n2+3\n", "7"},
     {"OperatorAtEnd", "5+\n", "SYNTAX"},
     {"OperatorFirstUsesAns", "*5\n", "0"},
     {"UnopenedParenthesis", "5)\n", "SYNTAX"},
