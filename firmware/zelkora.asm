@@ -592,15 +592,15 @@ tw_end: ld a,d
 
 tok_names:
         DW n_ans, n_sin, n_cos, n_tan, n_asin, n_acos, n_atan, n_log, n_ln, n_tenx, n_exp, n_sqrt
-n_ans:  DB "ANS",0
-n_sin:  DB "SIN(",0
-n_cos:  DB "COS(",0
-n_tan:  DB "TAN(",0
-n_asin: DB "SIN",T_INV,"(",0
-n_acos: DB "COS",T_INV,"(",0
-n_atan: DB "TAN",T_INV,"(",0
-n_log:  DB "LOG(",0
-n_ln:   DB "LN(",0
+n_ans:  DB "Ans",0
+n_sin:  DB "sin(",0
+n_cos:  DB "cos(",0
+n_tan:  DB "tan(",0
+n_asin: DB "sin",T_INV,"(",0
+n_acos: DB "cos",T_INV,"(",0
+n_atan: DB "tan",T_INV,"(",0
+n_log:  DB "log(",0
+n_ln:   DB "ln(",0
 n_tenx: DB "10",T_POW,"(",0
 n_exp:  DB T_E,T_POW,"(",0
 n_sqrt: DB 25h,"(",0
