@@ -198,6 +198,8 @@ const Case kCases[] = {
     {"UnopenedParenthesis", "5)\n", "SYNTAX"},
     {"EmptyParentheses", "()\n", "SYNTAX"},
     {"TwoPoints", "1.2.3\n", "SYNTAX"},
+    {"NestingTooDeepForTheStack", "(((((((((((((((((((((((((((((((((((((((((((((((((1\n", "MEMORY"},
+    {"DeepNestingWithinTheStack", "((((((((((((((((((((2\n", "2"},
     {"ExponentWithoutDigits", "2[,\n", "SYNTAX"},
     {"StoreAndRecall", "6*7=]A\n]A+1\n", "43"},
     {"StoreTheta", "2.5=]3\n]3*2\n", "5"},
