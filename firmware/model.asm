@@ -224,7 +224,7 @@ q        EQU VARS+20   ; 4: dividend, then quotient
 dv       EQU VARS+24   ; 4: divisor
 sign     EQU VARS+28   ; 1: 80h when a product or quotient is negative
 lasterr  EQU VARS+29   ; 1: error of the last entry, 0 = none
-result   EQU VARS+30   ; 4: value of the last entry
+result   EQU VARS+30   ; 4: the last result as a 32-bit integer, 0 when it is not one
 pm       EQU VARS+34   ; 4: prime count: the candidate
 pcount   EQU VARS+38   ; 4: prime count: primes found
 pd       EQU VARS+42   ; 2: prime count: trial divisor
