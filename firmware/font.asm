@@ -1,17 +1,18 @@
-; font.asm: 5 x 7 characters for codes 20h to 5Fh, seven rows each, top row first.
+; font.asm: 5 x 7 characters for codes 20h to 7Ah, seven rows each, top row first.
 ; Bit 7 is the leftmost pixel; a character cell is 6 pixels wide and 8 high, so bits 2 to 0
 ; and the eighth row stay clear and separate the characters.
-; "*" is drawn as the times sign, "/" as the division sign and "_" as the solid entry cursor.
+; "*" is drawn as the times sign, "/" as the division sign and "_" as the solid entry cursor;
+; codes that are no characters carry the signs of the entry's tokens (model.asm).
 
 font:
         DB 00h,00h,00h,00h,00h,00h,00h  ; 20h space
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 21h (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 22h (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 23h (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 24h (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 25h (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 26h (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 27h (unused)
+        DB 00h,20h,10h,0F8h,10h,20h,00h  ; 21h store arrow
+        DB 00h,00h,00h,70h,00h,00h,00h  ; 22h negative sign
+        DB 70h,88h,88h,0F8h,88h,88h,70h  ; 23h theta
+        DB 00h,00h,0F8h,50h,50h,50h,98h  ; 24h pi
+        DB 38h,20h,20h,20h,0A0h,60h,20h  ; 25h square root
+        DB 60h,10h,20h,70h,00h,00h,00h  ; 26h squared
+        DB 10h,0D0h,10h,10h,00h,00h,00h  ; 27h to the -1
         DB 10h,20h,40h,40h,40h,20h,10h  ; 28h (
         DB 40h,20h,10h,10h,10h,20h,40h  ; 29h )
         DB 00h,88h,50h,20h,50h,88h,00h  ; 2Ah times
@@ -32,11 +33,11 @@ font:
         DB 70h,88h,88h,78h,08h,10h,60h  ; 39h 9
         DB 00h,60h,60h,00h,60h,60h,00h  ; 3Ah :
         DB 00h,00h,00h,00h,00h,00h,00h  ; 3Bh (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 3Ch (unused)
+        DB 00h,00h,38h,20h,30h,20h,38h  ; 3Ch exponent E
         DB 00h,00h,0F8h,00h,0F8h,00h,00h  ; 3Dh =
         DB 00h,00h,00h,00h,00h,00h,00h  ; 3Eh (unused)
         DB 00h,00h,00h,00h,00h,00h,00h  ; 3Fh (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 40h (unused)
+        DB 00h,00h,70h,88h,0F8h,80h,70h  ; 40h the constant e
         DB 70h,88h,88h,0F8h,88h,88h,88h  ; 41h A
         DB 0F0h,88h,88h,0F0h,88h,88h,0F0h  ; 42h B
         DB 70h,88h,80h,80h,80h,88h,70h  ; 43h C
@@ -66,5 +67,32 @@ font:
         DB 00h,00h,00h,00h,00h,00h,00h  ; 5Bh (unused)
         DB 00h,00h,00h,00h,00h,00h,00h  ; 5Ch (unused)
         DB 00h,00h,00h,00h,00h,00h,00h  ; 5Dh (unused)
-        DB 00h,00h,00h,00h,00h,00h,00h  ; 5Eh (unused)
+        DB 20h,50h,88h,00h,00h,00h,00h  ; 5Eh power
         DB 0F8h,0F8h,0F8h,0F8h,0F8h,0F8h,0F8h  ; 5Fh cursor (solid block)
+        DB 00h,00h,00h,00h,00h,00h,00h  ; 60h (unused)
+        DB 00h,00h,70h,08h,78h,88h,78h  ; 61h a
+        DB 80h,80h,0B0h,0C8h,88h,88h,0F0h  ; 62h b
+        DB 00h,00h,70h,80h,80h,88h,70h  ; 63h c
+        DB 08h,08h,68h,98h,88h,88h,78h  ; 64h d
+        DB 00h,00h,70h,88h,0F8h,80h,70h  ; 65h e
+        DB 30h,48h,40h,0E0h,40h,40h,40h  ; 66h f
+        DB 00h,78h,88h,88h,78h,08h,70h  ; 67h g
+        DB 80h,80h,0B0h,0C8h,88h,88h,88h  ; 68h h
+        DB 20h,00h,60h,20h,20h,20h,70h  ; 69h i
+        DB 10h,00h,30h,10h,10h,90h,60h  ; 6Ah j
+        DB 80h,80h,90h,0A0h,0C0h,0A0h,90h  ; 6Bh k
+        DB 60h,20h,20h,20h,20h,20h,70h  ; 6Ch l
+        DB 00h,00h,0D0h,0A8h,0A8h,88h,88h  ; 6Dh m
+        DB 00h,00h,0B0h,0C8h,88h,88h,88h  ; 6Eh n
+        DB 00h,00h,70h,88h,88h,88h,70h  ; 6Fh o
+        DB 00h,00h,0F0h,88h,0F0h,80h,80h  ; 70h p
+        DB 00h,00h,68h,98h,78h,08h,08h  ; 71h q
+        DB 00h,00h,0B0h,0C8h,80h,80h,80h  ; 72h r
+        DB 00h,00h,70h,80h,70h,08h,0F0h  ; 73h s
+        DB 40h,40h,0E0h,40h,40h,48h,30h  ; 74h t
+        DB 00h,00h,88h,88h,88h,98h,68h  ; 75h u
+        DB 00h,00h,88h,88h,88h,50h,20h  ; 76h v
+        DB 00h,00h,88h,88h,0A8h,0A8h,50h  ; 77h w
+        DB 00h,00h,88h,50h,20h,50h,88h  ; 78h x
+        DB 00h,00h,88h,88h,78h,08h,70h  ; 79h y
+        DB 00h,00h,0F8h,10h,20h,40h,0F8h  ; 7Ah z

@@ -37,30 +37,57 @@ sc_group:
         or a
         ret
 
-; What each key does, by group and bit. The TI-82/83 and the TI-85/86 agree on the keys used
-; here except DEL: group 6 bit 7 on the TI-82/83, group 3 bit 7 on the TI-85/86.
+; What each key does, by group and bit: keymap alone, keymap2 after 2nd, keymapa after ALPHA
+; (or STO, which a letter follows). A key with nothing after 2nd or ALPHA does its own action.
+; The TI-82/83 and the TI-85/86 put their keys in different places.
+        IF LCDPORTS
 keymap:
-        ; group 0: down, left, right, up
-        DB K_DOWN, 0, 0, K_UP, 0, 0, 0, 0
-        ; group 1: ENTER, +, -, x, /, ^, CLEAR
-        DB K_ENTER, '+', '-', '*', '/', 0, K_CLEAR, 0
-        ; group 2: (-), 3, 6, 9, ), TAN
-        DB '-', '3', '6', '9', ')', 0, 0, 0
-        ; group 3: ., 2, 5, 8, (, COS, PRGM; TI-85/86: DEL
-        IF LCDPORTS
-        DB 0, '2', '5', '8', '(', 0, K_PRGM, 0
-        ELSE
-        DB 0, '2', '5', '8', '(', 0, K_PRGM, K_DEL
-        ENDIF
-        ; group 4: 0, 1, 4, 7, comma, SIN
-        DB '0', '1', '4', '7', 0, 0, 0, 0
-        ; group 5: STO (taken as ENTER, it is the PC's = key)
-        DB 0, K_ENTER, 0, 0, 0, 0, 0, 0
-        ; group 6: GRAPH .. Y= (TI-85/86: F5 .. F1), 2nd, MODE/EXIT; TI-82/83: DEL
-        IF LCDPORTS
-        DB 0, 0, 0, 0, K_VARS, 0, K_EXIT, K_DEL
-        ELSE
-        DB 0, 0, 0, 0, K_VARS, 0, K_EXIT, 0
-        ENDIF
-        ; group 7: no keys
+        DB K_DOWN, K_LEFT, K_RIGHT, K_UP, 0, 0, 0, 0            ; arrows
+        DB K_ENTER, '+', '-', '*', '/', T_POW, K_CLEAR, 0       ; ENTER + - x / ^ CLEAR
+        DB T_NEG, '3', '6', '9', ')', T_TAN, 0, 0               ; (-) 3 6 9 ) TAN VARS
+        DB '.', '2', '5', '8', '(', T_COS, K_PRGM, 0            ; . 2 5 8 ( COS PRGM STAT
+        DB '0', '1', '4', '7', 0, T_SIN, 0, 'X'                 ; 0 1 4 7 , SIN MATRX X,T,theta
+        DB 0, K_STO, T_LN, T_LOG, T_SQ, T_INV, 0, K_ALPHA       ; STO LN LOG x2 x-1 MATH ALPHA
+        DB 0, 0, 0, 0, K_VARS, K_2ND, K_MODE, K_DEL             ; GRAPH .. Y= 2nd MODE DEL
+keymap2:
         DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB K_ENTRY, 0, 0, 0, T_E, T_PI, 0, 0                    ; ENTRY, e, pi
+        DB T_ANS, 0, 0, 0, 0, T_ATAN, 0, 0                      ; ANS, tan-1
+        DB 0, 0, 0, 0, 0, T_ACOS, 0, 0                          ; cos-1
+        DB 0, 0, 0, 0, T_EE, T_ASIN, 0, 0                       ; EE, sin-1
+        DB 0, 0, T_EXP, T_TENX, T_SQRT, 0, 0, 0                 ; e^x 10^x sqrt
+        DB 0, 0, 0, 0, 0, K_2ND, K_EXIT, 0                      ; QUIT
+keymapa:
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB 0, 0, 'W', 'R', 'M', 'H', 0, 0
+        DB 0, T_THETA, 'V', 'Q', 'L', 'G', 0, 0
+        DB 0, 'Z', 'U', 'P', 'K', 'F', 'C', 0
+        DB 0, 'Y', 'T', 'O', 'J', 'E', 'B', 0
+        DB 0, 'X', 'S', 'N', 'I', 'D', 'A', K_ALPHA
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        ELSE
+keymap:
+        DB K_DOWN, K_LEFT, K_RIGHT, K_UP, 0, 0, 0, 0            ; arrows
+        DB K_ENTER, '+', '-', '*', '/', T_POW, K_CLEAR, 0       ; ENTER + - x / ^ CLEAR
+        DB T_NEG, '3', '6', '9', ')', T_TAN, 0, 0               ; (-) 3 6 9 ) TAN CUSTOM
+        DB '.', '2', '5', '8', '(', T_COS, K_PRGM, K_DEL        ; . 2 5 8 ( COS PRGM DEL
+        DB '0', '1', '4', '7', T_EE, T_SIN, 0, 0                ; 0 1 4 7 EE SIN STAT x-VAR
+        DB 0, K_STO, 0, T_SQ, T_LN, T_LOG, 0, K_ALPHA           ; STO , x2 LN LOG GRAPH ALPHA
+        DB 0, 0, 0, 0, K_VARS, K_2ND, K_EXIT, 0                 ; F5 .. F1 2nd EXIT MORE
+keymap2:
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB K_ENTRY, 0, 0, 0, T_E, T_PI, 0, 0                    ; ENTRY, e, pi
+        DB T_ANS, 0, 0, 0, 0, T_ATAN, 0, 0                      ; ANS, tan-1
+        DB 0, 0, 0, 0, 0, T_ACOS, 0, 0                          ; cos-1
+        DB 0, 0, 0, 0, T_INV, T_ASIN, 0, 0                      ; x-1, sin-1
+        DB 0, 0, 0, T_SQRT, T_EXP, T_TENX, 0, 0                 ; sqrt e^x 10^x
+        DB 0, 0, 0, 0, 0, K_2ND, K_EXIT, K_MODE                 ; QUIT, MODE
+keymapa:
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB 0, 'X', 'T', 'O', 'J', 'E', 0, 0
+        DB 0, 'W', 'S', 'N', 'I', 'D', 0, 0
+        DB 'Z', 'V', 'R', 'M', 'H', 'C', 0, 0
+        DB 'Y', 'U', 'Q', 'L', 'G', 'B', 0, 0
+        DB 0, 0, 'P', 'K', 'F', 'A', 0, K_ALPHA
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        ENDIF

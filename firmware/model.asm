@@ -147,9 +147,9 @@ T_SETEND EQU 1Ch
 ROWS     EQU 8
 FIRSTROW EQU 1
 LASTROW  EQU 7
-EMAX     EQU COLS - 1   ; longest entry: the cursor needs the last column
+EMAX     EQU (LASTROW - FIRSTROW + 1) * COLS - 1   ; the longest entry line: the home screen less the cursor
 
-; key actions below 20h; codes from 20h are characters put into the entry
+; Key actions below 20h; codes from 20h are tokens put into the entry (keypad.asm).
 K_ENTER  EQU 1
 K_CLEAR  EQU 2
 K_DEL    EQU 3
@@ -157,13 +157,48 @@ K_PRGM   EQU 4     ; count the primes up to the entry's value (a long calculatio
 K_VARS   EQU 5     ; the variable table screen (Y= on the TI-82/83, F1 on the TI-85/86)
 K_UP     EQU 6
 K_DOWN   EQU 7
-K_EXIT   EQU 8     ; MODE on the TI-82/83, EXIT on the TI-85/86
+K_EXIT   EQU 8     ; QUIT (2nd MODE) on the TI-82/83, EXIT on the TI-85/86
+K_2ND    EQU 9     ; the next key's second function
+K_ALPHA  EQU 10    ; the next key's letter
+K_ENTRY  EQU 11    ; 2nd ENTER: the last entry again
+K_STO    EQU 12    ; the store arrow, then a letter
+K_MODE   EQU 13    ; the mode screen: radians or degrees
+K_LEFT   EQU 14
+K_RIGHT  EQU 15
+
+; Tokens of the entry line. One byte each; those below 80h are drawn as the character of the
+; same code (font.asm), those from 80h as a name (evaluate.asm, tok_names).
+T_STO    EQU 21h   ; the store arrow
+T_NEG    EQU 22h   ; negation, the (-) key; also the sign of a negative result
+T_THETA  EQU 23h
+T_PI     EQU 24h
+T_SQ     EQU 26h   ; the square, after its operand
+T_INV    EQU 27h   ; the reciprocal, after its operand
+T_EE     EQU 3Ch   ; the exponent of a number: 1.5E12
+T_E      EQU 40h   ; the constant e
+T_POW    EQU 5Eh
+T_ANS    EQU 80h
+T_FUNC   EQU 81h   ; from here: a function and its opening parenthesis
+T_SIN    EQU 81h
+T_COS    EQU 82h
+T_TAN    EQU 83h
+T_ASIN   EQU 84h
+T_ACOS   EQU 85h
+T_ATAN   EQU 86h
+T_LOG    EQU 87h
+T_LN     EQU 88h
+T_TENX   EQU 89h
+T_EXP    EQU 8Ah
+T_SQRT   EQU 8Bh
+T_LAST   EQU 8Bh
 
 ; errors (the index of their message)
 E_OVERFLOW EQU 1
 E_DIVIDE   EQU 2
 E_SYNTAX   EQU 3
 E_BREAK    EQU 4
+E_DOMAIN   EQU 5
+E_MEMORY   EQU 6
 
 ; --- RAM ------------------------------------------------------------------------------------
 ; After a cold start RAM reads 0FFh everywhere; the power-on code clears the block at VARS.
@@ -173,6 +208,7 @@ E_BREAK    EQU 4
 ;   0F400h the TI-82/83 display copy   0F700h the home screen while the table is shown
 ;   0FC00h the TI-85/86 display memory
 STACK    EQU 0F000h
+STACKLOW EQU 0EE60h    ; the evaluation's nesting stops here, well above the table's end
 VARS     EQU 0F000h
 ticks    EQU VARS+0    ; 2: timer interrupts since power-on
                        ; VARS+2: free
@@ -188,7 +224,7 @@ q        EQU VARS+20   ; 4: dividend, then quotient
 dv       EQU VARS+24   ; 4: divisor
 sign     EQU VARS+28   ; 1: 80h when a product or quotient is negative
 lasterr  EQU VARS+29   ; 1: error of the last entry, 0 = none
-result   EQU VARS+30   ; 4: value of the last entry
+result   EQU VARS+30   ; 4: the last result as a 32-bit integer, 0 when it is not one
 pm       EQU VARS+34   ; 4: prime count: the candidate
 pcount   EQU VARS+38   ; 4: prime count: primes found
 pd       EQU VARS+42   ; 2: prime count: trial divisor
@@ -238,7 +274,52 @@ KGROUPS  EQU 7
 kscan    EQU VARS+183  ; 21: for each group the keys (1 = held) in the last scan, in the one
                        ; before it, and held now but in neither of them (new)
 kidx     EQU VARS+204  ; 1: the key being acted on (group * 8 + bit)
-VARS_END EQU VARS+205
+; the decimal arithmetic (fp.asm): numbers of FPSZ bytes, a sign (80h negative), a signed
+; 16-bit exponent and 16 BCD digits d1.d2...d16 (d1 not 0; 0 is all digits 0), of which
+; results keep 14
+FPSZ     EQU 12
+fa       EQU VARS+208  ; FPSZ: the accumulator
+fb       EQU VARS+220  ; FPSZ: the operand
+ft       EQU VARS+232  ; FPSZ: scratch
+prod     EQU VARS+244  ; 16: a product's 32 digits
+rbuf     EQU VARS+260  ; 9: a division's remainder,
+dbuf     EQU VARS+269  ; 9: its divisor,
+qbuf     EQU VARS+278  ; 9: and its quotient
+nexp     EQU VARS+287  ; 2: a number's exponent while it is read
+ndig     EQU VARS+289  ; 1: its digits kept
+nflags   EQU VARS+290  ; 1: bit 0 a point, bit 1 a digit, bit 2 a digit not 0
+digits   EQU VARS+291  ; 17: a number's digits, one a byte, while it is shown
+nbuf     EQU VARS+308  ; 24: a number as text
+ans      EQU VARS+332  ; FPSZ: Ans, the last result
+realbuf  EQU VARS+344  ; 10: a real in the calculator's own format
+stoname  EQU VARS+354  ; 1: the letter an entry stores to, 0 none
+shift    EQU VARS+355  ; 1: K_2ND or K_ALPHA for the next key, else 0
+errshow  EQU VARS+356  ; 1: an error is shown until the next key
+ewidth   EQU VARS+357  ; 1: characters the entry line takes
+ecol     EQU VARS+358  ; 1: where the entry is drawn: column,
+erow     EQU VARS+359  ; 1: and row
+elast    EQU VARS+360  ; 1: tokens in the last entry (ENTRY), at ebuf2
+oldesp   EQU VARS+361  ; 2: err_sp while a number is made an integer
+ebuf2    EQU VARS+384  ; 256: the last entry (up to EMAX tokens)
+mtab     EQU VARS+640  ; 81: a product's multiplicand times 1 to 9, 9 bytes each
+fexact   EQU VARS+721  ; 1: not 0 while a function works: results keep 16 digits
+degrees  EQU VARS+722  ; 1: not 0 in degree mode (MODE)
+quad     EQU VARS+723  ; 1: a trigonometric function's quarter turn
+fflags   EQU VARS+724  ; 1: a function's notes (a sign, a reciprocal taken)
+pz       EQU VARS+725  ; FPSZ: the variable of fpoly's polynomial
+t1       EQU VARS+737  ; FPSZ: the functions' scratch numbers
+t2       EQU VARS+749  ; FPSZ
+t3       EQU VARS+761  ; FPSZ
+t4       EQU VARS+773  ; FPSZ
+t5       EQU VARS+785  ; FPSZ
+t6       EQU VARS+797  ; FPSZ
+prun     EQU VARS+809  ; 1: not 0 while a program runs (ON breaks it off)
+prog_sp  EQU VARS+810  ; 2: the stack pointer to come back to from a program
+pn       EQU VARS+812  ; 2: the program's size
+pshift   EQU VARS+814  ; 1: the table's part above the program's place moved up by pn
+psrc     EQU VARS+815  ; 2: where its bytes start in the table (TI-82/83/85)
+vprog    EQU VARS+817  ; 1: the table's screen was opened by PRGM: ENTER runs a program
+VARS_END EQU VARS+818
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 
@@ -258,6 +339,25 @@ TAB_LO   EQU 0EE00h - VTAB
 TAB_HI   EQU 0
         ENDIF
 ENTRY    EQU 11        ; bytes in front of an entry's data
+
+; Assembly programs run where the calculators' SDKs put them: 9327h on the TI-83 (and the
+; TI-82, which has no SDK of its own), 0D748h on the TI-86 (and the TI-85) after the two
+; bytes of the AsmPrgm token. The text cursor of the OS routines is where the SDKs have it.
+        IF LCDPORTS
+PRGADDR  EQU 9327h
+PCROW    EQU 800Ch
+PCCOL    EQU 800Dh
+        ELSE
+PRGADDR  EQU 0D748h
+        IF MODEL = 86
+PCROW    EQU 0C00Fh
+PCCOL    EQU 0C010h
+        ELSE
+PCROW    EQU 800Ch
+PCCOL    EQU 800Dh
+        ENDIF
+        ENDIF
+PRGEND   EQU 0EE00h - 100h   ; a program's end: the stack below 0F000h keeps 256 bytes
 SAVESCR  EQU 0F700h   ; the home screen under the status line while the table is shown
 SAVEBYTES EQU 8*BPR*(ROWS - FIRSTROW)
 VLINES   EQU LASTROW - FIRSTROW   ; variables on the screen, under its title row

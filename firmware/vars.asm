@@ -166,6 +166,13 @@ tput:   push hl
         pop hl
         jr tinc
 
+; tptr = the data of the entry whose place is at HL.
+tdata:  ld de,tptr
+        call cp24
+        ld hl,tptr
+        ld de,ENTRY
+        jp add24
+
 ; B bytes from the table at tptr to DE.
 tread:  call tget
         ld (de),a
@@ -460,10 +467,18 @@ vars_close:
         ldir
         xor a
         ld (vmode),a
+        ld (vprog),a
         jp flush_all
 
-; A key on the table's screen: action code A.
-vkey:   cp K_UP
+; A key on the table's screen (or the mode screen): action code A.
+vkey:   ld c,a
+        ld a,(vmode)
+        cp 2
+        ld a,c
+        jp z,mode_key
+        cp K_MODE
+        jr z,vars_close
+        cp K_UP
         jr z,vk_up
         cp K_DOWN
         jr z,vk_down
@@ -497,6 +512,9 @@ vk_send:
         ld a,(vcount)
         or a
         ret z
+        ld a,(vprog)
+        or a
+        jp nz,prog_run
         call vsend
         jr vdraw
 
@@ -537,6 +555,11 @@ vd_shown:
         xor a
         call fill_rows
         ld hl,s_vars
+        ld a,(vprog)
+        or a
+        jr z,vd_title
+        ld hl,s_prgm
+vd_title:
         ld bc,0*256+FIRSTROW
         call puts
         call vfree
@@ -761,4 +784,5 @@ vsend:  ld (lsp),sp
         jp lexpect
 
 s_vars: DB "VARS",0
+s_prgm: DB "PRGM",0
 s_none: DB "NONE",0

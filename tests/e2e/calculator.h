@@ -58,18 +58,29 @@ inline bool idle(unsigned main_loop) {
   return R.PC.W == 0x0038 && peek16(R.SP.W) == main_loop + 1;
 }
 
-// Key names used by type(): digits and + - * / ( ) as on the keypad, '~' the (-) key,
-// '\n' ENTER, '=' STO (the PC's = key), '<' DEL, '#' CLEAR, 'P' PRGM. The PC keys are the
-// same on both keypad families.
+// Key names used by type(): digits, . , and + - * / ( ) ^ as on the keypad, '~' the (-) key,
+// '\n' ENTER, '=' STO (the PC's = key), '<' DEL, '#' CLEAR, 'P' PRGM, '[' 2nd, ']' ALPHA,
+// '{' MODE on the TI-82/83 (EXIT on the TI-85/86), '>' and '}' the right and left arrows,
+// and
+// the letters A to Z but P the PC keys that press the key with that letter (after ALPHA, the
+// letter; alone, what the key does: on the TI-83 E is SIN, on the TI-86 B is). The PC keys
+// are the same on both keypad families.
 inline int key_code(char c) {
+  static constexpr uint8_t letters[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
+                                          KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
+                                          KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
   if (c >= '1' && c <= '9') return KEY_1 + (c - '1');
+  if (c >= 'A' && c <= 'Z' && c != 'P') return letters[c - 'A'];
   switch (c) {
     case '0': return KEY_0;
+    case '.': return KEY_DOT;
+    case ',': return KEY_COMMA;
     case '+': return KEY_KPPLUS;
     case '-': return KEY_KPMINUS;
     case '~': return KEY_MINUS;
     case '*': return KEY_KPASTERISK;
     case '/': return KEY_SLASH;
+    case '^': return KEY_GRAVE;
     case '(': return KEY_LEFTBRACE;
     case ')': return KEY_RIGHTBRACE;
     case '\n': return KEY_ENTER;
@@ -77,6 +88,11 @@ inline int key_code(char c) {
     case '<': return KEY_DELETE;
     case '#': return KEY_BACKSPACE;
     case 'P': return KEY_F9;
+    case '[': return KEY_LEFTSHIFT;
+    case '{': return KEY_ESC;
+    case '>': return KEY_RIGHT;
+    case '}': return KEY_LEFT;
+    case ']': return KEY_LEFTCTRL;
     default: return -1;
   }
 }
@@ -94,7 +110,7 @@ inline bool type(const std::string& keys) {
     keypad_press(code);
     run(HOLD_PERIODS);
     keypad_release(code);
-    run(c == '\n' || c == '=' ? ENTER_PERIODS : GAP_PERIODS);
+    run(c == '\n' || c == 'P' ? ENTER_PERIODS : GAP_PERIODS);
   }
   return true;
 }

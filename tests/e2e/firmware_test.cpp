@@ -29,10 +29,10 @@ void PrintTo(const Model& m, std::ostream* os) { *os << m.name(); }
 
 const Model kModels[] = {{82, 12}, {83, 12}, {85, 16}, {86, 16}};
 
-// The picture run: a product, a division by zero, the most negative value (its magnitude
-// does not fit a positive 32-bit number), an overflow, then the home screen scrolls, an entry
-// is left half typed, and ON is held so that the status line shows it.
-const std::string kPictureKeys = "12*34\n7/0\n~2147483647-1\n99999*99999\n5+";
+// The picture run: a product, a quotient that is not whole, a third to ten digits, a negative
+// product in scientific notation, a store and a recall by letter, then the home screen scrolls
+// and an entry is left half typed, and ON is held so that the status line shows it.
+const std::string kPictureKeys = "12*34\n7/2\n1/3\n~1500000*1000000=]A\n]A/~3\n5+";
 
 // The display as text, '#' for a dark pixel, for failure messages.
 std::string picture(const std::vector<uint8_t>& bmp, int bytes_per_row) {
@@ -149,77 +149,150 @@ INSTANTIATE_TEST_SUITE_P(Models, FirmwareByModel, testing::ValuesIn(kModels),
 // --- the calculator's arithmetic, on the TI-83 (the arithmetic runs in ROM page 13) ---------
 struct Case {
   const char* name;
-  const char* keys;  // typed after CLEAR; the last key is ENTER or PRGM
-  int32_t value;
-  int error;  // 0, or the firmware's error number
+  const char* keys;   // typed after CLEAR; the last key is ENTER or PRGM
+  const char* shown;  // the result as the home screen shows it, or the error's name
 };
 
-constexpr int OVERFLOW = 1, DIVIDE = 2, SYNTAX = 3, BREAK = 4;
+constexpr int OVERFLOW = 1, DIVIDE = 2, SYNTAX = 3, BREAK = 4, DOMAIN = 5, MEMORY = 6;
+const char* const kErrors[] = {"", "OVERFLOW", "DIVIDE BY 0", "SYNTAX", "BREAK", "DOMAIN", "MEMORY"};
 
 const Case kCases[] = {
-    {"ProductBeforeSum", "2+3*4\n", 14, 0},
-    {"LeftToRight", "100-10-1\n", 89, 0},
-    {"QuotientsLeftToRight", "100/10/5\n", 2, 0},
-    {"Parentheses", "(2+3)*4\n", 20, 0},
-    {"ClosingParenthesisLeftOut", "2*(3+4\n", 14, 0},
-    {"NestedParentheses", "((1+2)*(3+4))-1\n", 20, 0},
-    {"NegationKeys", "~5*-5\n", 25, 0},
-    {"DoubleNegation", "--7\n", 7, 0},
-    {"DivisionTruncatesTowardZero", "~7/2\n", -3, 0},
-    {"DivisorNegative", "7/~2\n", -3, 0},
-    {"LargestValue", "2147483647\n", 2147483647, 0},
-    {"SmallestValue", "~2147483647-1\n", INT32_MIN, 0},
-    {"ProductReachesSmallest", "~65536*32768\n", INT32_MIN, 0},
-    {"LargeProduct", "46340*46340\n", 2147395600, 0},
-    {"StoKeyIsEnter", "6*7=", 42, 0},
-    {"SumOverflows", "2147483647+1\n", 0, OVERFLOW},
-    {"DifferenceOverflows", "~2147483647-2\n", 0, OVERFLOW},
-    {"ProductOverflows", "65536*32768\n", 0, OVERFLOW},
-    {"SquareOverflows", "46341*46341\n", 0, OVERFLOW},
-    {"NumberTooLong", "2147483648\n", 0, OVERFLOW},
-    {"NegatingSmallestOverflows", "~(~2147483647-1)\n", 0, OVERFLOW},
-    {"SmallestOverMinusOne", "~65536*32768/~1\n", 0, OVERFLOW},
-    {"DivideByZero", "5/0\n", 0, DIVIDE},
-    {"DivideByZeroExpression", "5/(3-3)\n", 0, DIVIDE},
-    {"OperatorAtEnd", "5+\n", 0, SYNTAX},
-    {"OperatorFirst", "*5\n", 0, SYNTAX},
-    {"UnopenedParenthesis", "5)\n", 0, SYNTAX},
-    {"EmptyParentheses", "()\n", 0, SYNTAX},
-    {"NumberAfterParenthesis", "(2)3\n", 0, SYNTAX},
-    {"DelRemovesLastKey", "12<3\n", 13, 0},
-    {"DelOnEmptyEntry", "<<7\n", 7, 0},
-    {"ClearEmptiesTheEntry", "99#4\n", 4, 0},
-    {"EntryStopsAtTheLineEnd", "1+1+1+1+1+1+1+1+1\n", 8, 0},
-    {"PrimesUpTo100", "100P", 25, 0},
-    {"PrimesUpTo2", "2P", 1, 0},
-    {"PrimesUpTo1", "1P", 0, 0},
-    {"PrimesOfNegative", "~5P", 0, 0},
-    {"PrimesOfExpression", "6*5P", 10, 0},
-    {"PrimesOfError", "1/0P", 0, DIVIDE},
+    {"ProductBeforeSum", "2+3*4\n", "14"},
+    {"LeftToRight", "100-10-1\n", "89"},
+    {"QuotientsLeftToRight", "100/10/5\n", "2"},
+    {"Parentheses", "(2+3)*4\n", "20"},
+    {"ClosingParenthesisLeftOut", "2*(3+4\n", "14"},
+    {"NestedParentheses", "((1+2)*(3+4))-1\n", "20"},
+    {"SideBySideMultiply", "2(3)(4\n", "24"},
+    {"NegationKeys", "~5*~5\n", "25"},
+    {"DoubleNegation", "~~7\n", "7"},
+    {"DecimalPoint", "1.5+1\n", "2.5"},
+    {"PointFirst", ".25*4\n", "1"},
+    {"Quotient", "7/2\n", "3.5"},
+    {"NegativeQuotient", "~7/2\n", "-3.5"},
+    {"ThirdShowsTenDigits", "1/3\n", ".3333333333"},
+    {"TwoThirdsRounded", "2/3\n", ".6666666667"},
+    {"SmallFixed", "1/300\n", ".0033333333"},
+    {"Thousandth", "1/1000\n", ".001"},
+    {"TenThousandthIsScientific", "1/10000\n", "1E-4"},
+    {"TenDigitsFixed", "9999999999\n", "9999999999"},
+    {"ElevenDigitsScientific", "99999999999\n", "1E11"},
+    {"LargeProduct", "1500000*1000000\n", "1.5E12"},
+    {"TypedExponent", "1.5[,12\n", "1.5E12"},
+    {"NegativeExponent", "2.5[,~3\n", ".0025"},
+    {"ExponentAlone", "[,3+1\n", "1001"},
+    {"FourteenDigitsKept", "12345678901234-12345678901233\n", "1"},
+    {"RoundedToFourteen", "1+1[,~14-1\n", "0"},
+    {"FifteenthDigitRounds", "1.00000000000005-1\n", "1E-13"},
+    {"CancellationNoNegativeZero", "~2+2\n", "0"},
+    {"NegativeZeroProduct", "~0*5\n", "0"},
+    {"LargestNumber", "9.9999999999999[,99\n", "1E100"},
+    {"SmallestNumber", "1[,~99/10\n", "0"},
+    {"ProductOverflows", "1[,99*10\n", "OVERFLOW"},
+    {"NumberTooLarge", "1[,100\n", "OVERFLOW"},
+    {"DivideByZero", "5/0\n", "DIVIDE BY 0"},
+    {"DivideByZeroExpression", "5/(3-3)\n", "DIVIDE BY 0"},
+    {"KeyAfterAnErrorOnlyTakesItAway", "4\n1/0\n2+3\n", "7"},
+    {"OperatorAtEnd", "5+\n", "SYNTAX"},
+    {"OperatorFirstUsesAns", "*5\n", "0"},
+    {"UnopenedParenthesis", "5)\n", "SYNTAX"},
+    {"EmptyParentheses", "()\n", "SYNTAX"},
+    {"TwoPoints", "1.2.3\n", "SYNTAX"},
+    {"NestingTooDeepForTheStack", "(((((((((((((((((((((((((((((((((((((((((((((((((1\n", "MEMORY"},
+    {"DeepNestingWithinTheStack", "((((((((((((((((((((2\n", "2"},
+    {"ExponentWithoutDigits", "2[,\n", "SYNTAX"},
+    {"StoreAndRecall", "6*7=]A\n]A+1\n", "43"},
+    {"StoreTheta", "2.5=]3\n]3*2\n", "5"},
+    {"LettersMultiply", "3=]B\n4=]C\n]B]C\n", "12"},
+    {"UnsetLetterIsZero", "]Q+1\n", "1"},
+    {"StoreNeedsALetter", "5=\n", "SYNTAX"},
+    {"AnsIsTheLastResult", "6*7\n[~/2\n", "21"},
+    {"OperatorFirstOnAns", "6*7\n+1\n", "43"},
+    {"EntryRecallsTheLastLine", "2+3\n#[\n<4\n", "6"},
+    {"EnterRepeatsOnEmptyLine", "5=]A\n]A+1=]A\n\n", "7"},
+    {"DelRemovesLastKey", "12<3\n", "13"},
+    {"DelOnEmptyEntry", "<<7\n", "7"},
+    {"ClearEmptiesTheEntry", "99#4\n", "4"},
+    {"LongEntryWraps", "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n", "20"},
+    {"SquareRoot", "[I2\n", "1.414213562"},
+    {"SquareRootExact", "[I16\n", "4"},
+    {"Sine", "E1\n", ".8414709848"},
+    {"Cosine", "F1\n", ".5403023059"},
+    {"Tangent", "G1\n", "1.557407725"},
+    {"ArcSine", "[E.5\n", ".5235987756"},
+    {"ArcCosine", "[F.5\n", "1.047197551"},
+    {"ArcTangent", "[G1\n", ".7853981634"},
+    {"Logarithm", "N2\n", ".3010299957"},
+    {"LogarithmExact", "N1000\n", "3"},
+    {"NaturalLog", "S2\n", ".6931471806"},
+    {"TenToThe", "[N.5\n", "3.16227766"},
+    {"EToThe", "[S1\n", "2.718281828"},
+    {"Power", "2^10\n", "1024"},
+    {"PowerFraction", "2^.5\n", "1.414213562"},
+    {"Pi", "[^\n", "3.141592654"},
+    {"Square", "3I\n", "9"},
+    {"Reciprocal", "4D\n", ".25"},
+    {"DegreeMode", "{>#E30\n", ".5"},
+    {"DegreesExactAtHalfTurn", "{>#E180\n", "0"},
+    {"DegreeArcTangent", "{>#[G1\n", "45"},
+    {"TangentOfRightAngle", "{>#G90\n", "DOMAIN"},
+    {"RadiansAgain", "{>#{}#E[^/6\n", ".5"},
+    {"SineOfPi", "E[^\n", "-6.761537357E-15"},  // of the 14 digits of pi
+    {"LogOfZero", "N0\n", "DOMAIN"},
+    {"RootOfNegative", "[I~4\n", "DOMAIN"},
+    {"ArcSineBeyondOne", "[E1.5\n", "DOMAIN"},
+    {"ExponentialOverflows", "[S231\n", "OVERFLOW"},
+    {"ExponentialUnderflows", "[S~300\n", "0"},
+    {"NegativeBaseWholePower", "~2^3\n", "-8"},
+    {"NegativeBaseInParentheses", "(~2)^3\n", "-8"},
+    {"NegativeBaseFraction", "(~8)^.5\n", "DOMAIN"},
+    {"ZeroToZero", "0^0\n", "DOMAIN"},
+    {"PowerBeforeNegation", "~2I\n", "-4"},
+    {"PowersLeftToRight", "2^3^2\n", "64"},
+    {"SideBySidePi", "2[^\n", "6.283185307"},
+    {"PrimesUpTo100", "100P", "25"},
+    {"PrimesUpTo2", "2P", "1"},
+    {"PrimesUpTo1", "1P", "0"},
+    {"PrimesOfNegative", "~5P", "0"},
+    {"PrimesOfExpression", "6*5P", "10"},
+    {"PrimesOfFraction", "2.5P", "DOMAIN"},
+    {"PrimesOfError", "1/0P", "DIVIDE BY 0"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Arithmetic : public testing::TestWithParam<Case> {
- protected:
-};
+// The text of the last result as the firmware made it for the screen (nbuf), its signs as
+// text: the negative sign '-', the exponent's mark 'E'.
+std::string shown_result(const std::map<std::string, unsigned>& sym) {
+  std::string text;
+  for (unsigned a = sym.at("nbuf"); Z80_RDMEM(static_cast<int>(a)) != 0 && text.size() < 24; ++a) {
+    const char c = static_cast<char>(Z80_RDMEM(static_cast<int>(a)));
+    text += c == '"' ? '-' : c == '<' ? 'E' : c;
+  }
+  return text;
+}
+
+// Types the keys after CLEAR and waits for the calculator to be idle again; the result as
+// shown, or the error's name.
+std::string outcome(int model, const std::string& keys) {
+  const std::map<std::string, unsigned> sym = calc::symbols(model);
+  if (!calc::type("#" + keys)) return "(a key name without a key)";
+  int periods = 0;
+  while (!calc::idle(sym.at("main")) && periods < 2000) {
+    calc::run(1);
+    ++periods;
+  }
+  if (!calc::idle(sym.at("main"))) return "(still busy after 2000 periods)";
+  const int error = Z80_RDMEM(static_cast<int>(sym.at("lasterr")));
+  return error ? kErrors[error] : shown_result(sym);
+}
+
+class Arithmetic : public testing::TestWithParam<Case> {};
 
 TEST_P(Arithmetic, Result) {
   const Case& c = GetParam();
   power_on({83, 12});
-  std::map<std::string, unsigned> sym = calc::symbols(83);
-  ASSERT_TRUE(sym.count("result") && sym.count("lasterr") && sym.count("main"));
-  ASSERT_TRUE(calc::type(std::string("#") + c.keys)) << "a key name without a key";
-  int periods = 0;
-  while (!calc::idle(sym["main"]) && periods < 2000) {
-    calc::run(1);
-    ++periods;
-  }
-  ASSERT_TRUE(calc::idle(sym["main"])) << "still busy after 2000 periods";
-  EXPECT_EQ(c.error, Z80_RDMEM(static_cast<int>(sym["lasterr"])));
-  if (c.error == 0) {
-    EXPECT_EQ(c.value, static_cast<int32_t>(calc::peek32(sym["result"])));
-  }
+  EXPECT_EQ(c.shown, outcome(83, c.keys));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Arithmetic, testing::ValuesIn(kCases),
@@ -288,7 +361,7 @@ TEST(Firmware, OnBreaksOffPrimeCount) {
   calc::run(20);
   EXPECT_TRUE(calc::idle(sym["main"]));
   EXPECT_EQ(BREAK, Z80_RDMEM(static_cast<int>(sym["lasterr"])));
-  ASSERT_TRUE(calc::type("2*3\n"));
+  ASSERT_TRUE(calc::type("#2*3\n"));  // the error stays until a key (CLEAR) is pressed
   EXPECT_EQ(0, Z80_RDMEM(static_cast<int>(sym["lasterr"])));
   EXPECT_EQ(6, static_cast<int32_t>(calc::peek32(sym["result"])));
 }

@@ -52,7 +52,7 @@ press() {
 # The TI-83's keys on the drawn keypad: row and column in the calculator's grid.
 declare -A KEY_AT=([ON]="9 0" [0]="9 1" [NEG]="9 3" [ENTER]="9 4" [1]="8 1" [2]="8 2" [3]="8 3"
                    [ADD]="8 4" [4]="7 1" [5]="7 2" [6]="7 3" [SUB]="7 4" [7]="6 1" [8]="6 2"
-                   [9]="6 3" [MUL]="6 4" [DIV]="5 4")
+                   [9]="6 3" [MUL]="6 4" [DIV]="5 4" [STO]="8 0" [ALPHA]="2 0" [MATH]="3 0")
 
 # A quick click on each key (the window holds it down long enough for the firmware to see).
 click() {
@@ -101,12 +101,14 @@ same_region() {  # name first last x w [picture]
   fi
 }
 
-# The keys of the in-process picture: 12x34, 7/0, (-)2147483647-1, 99999x99999, then 5+.
+# The keys of the in-process picture: 12x34, 7/2, 1/3, (-)1500000x1000000 STO A, ALPHA A/(-)3,
+# then 5+.
 calculation() {
   press 1 2 KP_Multiply 3 4 Return
-  press 7 slash 0 Return
-  press minus 2 1 4 7 4 8 3 6 4 7 KP_Subtract 1 Return
-  press 9 9 9 9 9 KP_Multiply 9 9 9 9 9 Return
+  press 7 slash 2 Return
+  press 1 slash 3 Return
+  press minus 1 5 0 0 0 0 0 KP_Multiply 1 0 0 0 0 0 0 equal Control_L a Return
+  press Control_L a slash minus 3 Return
   press 5 KP_Add
 }
 
@@ -156,9 +158,10 @@ if part clicks; then
 rm -f image.83
 start_zelkora
 click 1 2 MUL 3 4 ENTER
-click 7 DIV 0 ENTER
-click NEG 2 1 4 7 4 8 3 6 4 7 SUB 1 ENTER
-click 9 9 9 9 9 MUL 9 9 9 9 9 ENTER
+click 7 DIV 2 ENTER
+click 1 DIV 3 ENTER
+click NEG 1 5 0 0 0 0 0 MUL 1 0 0 0 0 0 0 STO ALPHA MATH ENTER
+click ALPHA MATH DIV NEG 3 ENTER
 click 5 ADD
 # shellcheck disable=SC2086
 key_centre ${KEY_AT[ON]}
