@@ -9,7 +9,6 @@ and a scripted run never share.
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -424,16 +423,13 @@ class Offline(PageTest):
         d.execute_cdp_cmd('Network.enable', {})
         d.execute_cdp_cmd('Network.emulateNetworkConditions', {
             'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
-        # The server logs a request once it has answered it: what the first visit asked for is
-        # all logged before the count is taken.
-        requests = -1
-        while requests != len(self.site.requests):
-            requests = len(self.site.requests)
-            time.sleep(1)
+        # The network gone for the service worker too: DevTools' emulation covers the page, not
+        # always the worker's own fetches, so the server itself stops answering.
+        self.site.server.shutdown()
+        self.site.server.server_close()
         d.refresh()
         self.assertEqual(self.browser.ready(), 85)
         self.browser.until_rows(rows, 'the TI-85 where it was, offline')
-        self.assertEqual(self.site.requests[requests:], [])
         # The page can be installed: a manifest with its icons, shown standalone.
         manifest = self.browser.wait_js('return await (await fetch("manifest.webmanifest")).json();')
         self.assertEqual(manifest['display'], 'standalone')
