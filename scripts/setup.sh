@@ -34,6 +34,7 @@ PACKAGES=(
   chromium chromium-driver           # tests of the web page in a real browser
   python3-selenium                   # drives that browser
   python3                            # tests: the checker of the docs' examples
+  python3-numpy                      # tests: the recorded sound's spectrum
 )
 
 missing=()

@@ -15,6 +15,7 @@
 // end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
 // does. A save that fails is reported; after F11 or the close button the calculator runs on,
 // so its state is never lost on the way out, while a signal ends the program with status 1.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "debugger/debugger.h"
 #include "debugger/monitor.h"
 #include "display/display.h"
+#include "host/speaker.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
@@ -228,6 +230,7 @@ static uint64_t pace_deadline(uint64_t n) {
 static bool turbo_held() { return kb_key[KEY_TAB] && !KeyQueue::queued(KEY_TAB); }
 
 static void pace() {
+  speaker_pace(turbo_held() ? 0 : std::max(SpeedPercent, 0));
   if (SpeedPercent <= 0 || turbo_held()) return;
   const uint64_t now = host_now_ns();
   if (pace_percent != SpeedPercent || now > pace_deadline(pace_periods + 1 + BEHIND_PERIODS)) {

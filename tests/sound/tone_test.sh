@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The speaker as a user hears it: the real program in a real window on a virtual X server, on
+# tones.asm (counted tones on the TI-83's link port, interrupts off), at 100 %, recorded by
+# SDL's disk audio driver and analysed by tone_test.py; and with -nosound, no device at all. Exit 77 (skipped) when Xvfb is missing.
+#
+#   tone_test.sh ZELKORA TONES.ASM [PYTHON]   (Debian's python3, with python3-numpy)
+set -uo pipefail
+
+ZELKORA=$1
+TONES=$2
+PYTHON=${3:-/usr/bin/python3}
+HERE=$(dirname "$(readlink -f "$0")")
+. "$HERE/../lib/xvfb.sh"
+skip_without Xvfb
+require_tools pasmo "$PYTHON"
+"$PYTHON" -c 'import numpy' 2> /dev/null || { echo "FAIL: python3-numpy is not installed"; exit 1; }
+
+ZELKORA_PID=
+kill_at_exit ZELKORA_PID
+suppress_x_leaks
+make_work_dir
+
+pasmo --bin "$TONES" tones.bin > /dev/null || { echo "FAIL: pasmo"; exit 1; }
+cp tones.bin ti83.rom && truncate -s 262144 ti83.rom
+start_xvfb
+
+# 4 s of sound (the tones take 3.5) is 768,000 bytes of float32 at 48 kHz.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw "$ZELKORA" 83 > out.txt 2> err.txt &
+ZELKORA_PID=$!
+for _ in $(seq 150); do
+  [ "$(stat -c %s sound.raw 2> /dev/null || echo 0)" -ge 768000 ] && break
+  sleep 0.1
+done
+kill -TERM "$ZELKORA_PID"
+wait "$ZELKORA_PID"
+ZELKORA_PID=
+# The disk driver says what it is on stderr; nothing else is said there.
+grep -v '^CRITICAL: ' err.txt > said.txt
+[ -s said.txt ] && fail "stderr: $(cat said.txt)"
+"$PYTHON" "$HERE/tone_test.py" sound.raw 48000 || failures=$((failures + 1))
+
+# -nosound: the same tones open no sound device at all.
+rm -f sound.raw image.83
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw "$ZELKORA" 83 -nosound > out.txt 2> err.txt &
+ZELKORA_PID=$!
+sleep 1.5
+kill -TERM "$ZELKORA_PID"
+wait "$ZELKORA_PID"
+ZELKORA_PID=
+[ ! -e sound.raw ] && [ ! -s err.txt ] && pass "-nosound: no sound device opened" \
+  || fail "-nosound: $(ls -l sound.raw 2>&1); stderr: $(cat err.txt)"
+finish
