@@ -23,6 +23,7 @@
 //   run(n)       n periods (1/120 s each) at once, as fast as the browser can
 //   turbo        true while the calculator runs as fast as the page can
 import createCalculator from './calculator.js';
+import {createSound} from './audio.js';
 import {buildKeypad} from './keypad.js';
 import * as store from './store.js';
 
@@ -79,6 +80,7 @@ function say(text, error = false) {
 
 // --- the module -------------------------------------------------------------------------------
 let m;  // the module, once loaded
+let sound = null;  // the speaker (audio.js), once the module is there
 const api = {
   keyCode: (domCode) => m.ccall('zk_key_code', 'number', ['string'], [domCode]),
   tap: (name) => m.ccall('zk_tap', 'number', ['string'], [name]),
@@ -447,6 +449,7 @@ function frame(now) {
   requestAnimationFrame(frame);
   if (!session || document.hidden) return;
   pace.frame(now);
+  if (sound) sound.frame(turbo);
   draw();
   showHeld(api.held());
   if (m._zk_periods() >= READY_PERIODS) resolveReady();
@@ -607,6 +610,7 @@ async function main() {
   const params = new URLSearchParams(location.search);
   const model = chosenModel(params);
   m = await createCalculator();
+  sound = createSound(m, $('sound'));
   try {
     db = await store.open();
   } catch (e) {
