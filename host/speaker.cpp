@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "host/speaker.h"
+#include "host/system.h"
 #include "machine/stamps.h"
 #include "sound/renderer.h"
 
@@ -39,7 +40,7 @@ void apply_volume() {
 
 void callback(void*, Uint8* stream, int bytes) {
   renderer.render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)),
-                  LineStamps);
+                  LineStamps, static_cast<double>(host_now_ns()) * 1e-9);
 }
 
 void close_device() {

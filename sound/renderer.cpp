@@ -24,16 +24,18 @@ constexpr float AMPLITUDE = 0.5f;    // a step from low to high
 constexpr double GAIN_SECONDS = 0.002;  // the gain's time constant (mute, volume)
 constexpr float SILENT = 1e-4f;      // a gain below this is muted
 
-// The ratio follows the calculator's time as the output's clock sees it: a least-squares line
-// through the frontier against the samples played (forgetting over FIT_SECONDS) gives the
-// rate of the one in the other, the clocks' drift (a few per cent with SDL's disk driver, a
-// hair on a sound card), through the sawtooth in which the calculator's time arrives (a period,
-// 8.3 ms at 100 %, at a time). The latency held is the line's, SETTLE_SECONDS after the sound
-// began to play (the latency asked, and up to a period and a block more); a small pull (KP,
-// relative to the latency asked) keeps it there. Nothing corrects the ratio by more than MOST.
-constexpr double SETTLE_SECONDS = 0.25;
+// The ratio: the calculator runs on the pacing's clock, the device takes samples on its own
+// (SDL's disk driver, which sleeps a whole number of milliseconds per buffer, 1 to 2 % slow; a
+// sound card a hair off). A least-squares line through the samples taken against the pacing's
+// clock at each call (forgetting over FIT_SECONDS) gives the device's real rate within a
+// tenth of a second, and the ratio plays the calculator's time at that rate. The latency held
+// is the mean (over SMOOTH_SECONDS: the calculator's time arrives a period, 8.3 ms at 100 %,
+// at a time) SMOOTH_SECONDS after the sound began; a small pull (KP, relative to the latency
+// asked, at most PULL) keeps it there against what the line misses. Nothing corrects the ratio
+// by more than MOST.
 constexpr double FIT_SECONDS = 2.0;
-constexpr double KP = 0.05, MOST = 0.08;
+constexpr double SMOOTH_SECONDS = 0.25;
+constexpr double KP = 0.05, PULL = 0.02, MOST = 0.08;
 constexpr double RESYNC = 4.0;  // latencies too many buffered: fade out and start afresh
 
 }  // namespace
@@ -64,11 +66,40 @@ void Renderer::start(int sample_rate, double latency) {
   playing_ = resync_ = level_ = false;
   position_ = 0;
   cone_ = gain_ = 0;
-  drift_ = correction_ = latency_now_ = 0;
+  correction_ = latency_now_ = mean_ = 0;
+  held_ = -1;
+  fit_ = {};
+  device_rate_ = rate_;
   underruns_ = 0;
 }
 
-void Renderer::render(float* out, int n, StampRing& ring) {
+// The device's rate: the line through (the pacing's clock, samples taken), its sums kept
+// about the newest point so that they stay small however long it runs.
+void Renderer::clock(double now) {
+  if (now < 0) return;
+  if (fit_.w == 0) {
+    last_now_ = now;
+    taken_ = 0;
+  }
+  const double dx = now - last_now_, dy = taken_;
+  const double keep = std::exp(-std::max(0.0, dx) / FIT_SECONDS);
+  // Moved so that the new point is at (0, 0), then forgotten a little, then the point.
+  const double w = fit_.w, x = fit_.x - w * dx, y = fit_.y - w * dy;
+  const double xx = fit_.xx - 2 * dx * fit_.x + w * dx * dx;
+  const double xy = fit_.xy - dx * fit_.y - dy * fit_.x + w * dx * dy;
+  fit_ = {w * keep + 1, x * keep, y * keep, xx * keep, xy * keep};
+  last_now_ = now;
+  taken_ = 0;
+  const double det = fit_.w * fit_.xx - fit_.x * fit_.x;
+  if (fit_.w >= 4 && det > 0) {
+    const double slope = (fit_.w * fit_.xy - fit_.x * fit_.y) / det;
+    if (slope > rate_ * (1 - MOST) && slope < rate_ * (1 + MOST)) device_rate_ = slope;
+  }
+}
+
+void Renderer::render(float* out, int n, StampRing& ring, double now) {
+  clock(now);
+  taken_ += n;
   while (n > 0) {
     const int k = std::min(n, BLOCK);
     block(out, k, ring);
@@ -131,28 +162,22 @@ void Renderer::block(float* out, int n, StampRing& ring) {
     if (!playing_ && buffered >= wanted) {
       playing_ = true;
       played_ = 0;
-      first_ = frontier;
+      mean_ = 0;
       held_ = -1;
-      fit_ = {};
+      blocks_ = 0;
     }
     if (playing_) {
       const double dt = static_cast<double>(n) / rate_;
-      const double x = played_ / rate_, y = (frontier - first_) / tstates_per_second_;
-      const double keep = std::exp(-dt / FIT_SECONDS);
-      fit_ = {fit_.w * keep + 1, fit_.x * keep + x, fit_.y * keep + y, fit_.xx * keep + x * x,
-              fit_.xy * keep + x * y};
-      const double det = fit_.w * fit_.xx - fit_.x * fit_.x;
-      if (x >= SETTLE_SECONDS && det > 0) {
-        const double slope = (fit_.w * fit_.xy - fit_.x * fit_.y) / det;
-        const double line = (fit_.y - slope * fit_.x) / fit_.w + slope * x;
-        const double latency = first_ + line * tstates_per_second_ - position_;
-        if (held_ < 0) held_ = latency;
-        drift_ = std::clamp(slope - 1, -MOST, MOST);
-        correction_ = std::clamp(drift_ + KP * (latency - held_) / wanted, -MOST, MOST);
+      // The plain mean over the first SMOOTH_SECONDS (the latency to hold), then a running one.
+      ++blocks_;
+      mean_ += (buffered - mean_) * (held_ < 0 ? 1.0 / blocks_ : std::min(1.0, dt / SMOOTH_SECONDS));
+      double pull = 0;
+      if (played_ / rate_ >= SMOOTH_SECONDS) {
+        if (held_ < 0) held_ = mean_;
+        pull = std::clamp(KP * (mean_ - held_) / wanted, -PULL, PULL);
         if (buffered > held_ + RESYNC * wanted) resync_ = true;
-      } else {
-        correction_ = drift_;
       }
+      correction_ = std::clamp((1 + pull) * rate_ / device_rate_ - 1, -MOST, MOST);
       played_ += n;
       advance = n;
     }

@@ -12,9 +12,9 @@
 //   each change between two samples -> a band-limited step at its exact sub-sample place
 //   -> the cone's high-pass (a held level fades: a click per change) -> gain -> out
 //
-// c follows the drift of the output's clock against the calculator's and keeps the latency
+// c follows the device's clock, measured against the pacing's, and keeps the latency
 // where it was when the sound began (the latency asked, and up to a period and a block more,
-// as the calculator's time arrives): the output's clock and the calculator's pacing never
+// as the calculator's time arrives): the device's clock and the calculator's pacing never
 // quite agree, and a buffer that runs low or high is corrected by a slight change of r, never
 // by a gap or a jump. When the calculator stops (paused, the debugger, a hidden page) the
 // position catches up with it and holds there: the level stays, the cone settles, silence; it
@@ -45,8 +45,9 @@ class Renderer {
   void set_volume(float v) { volume_.store(v, std::memory_order_relaxed); }
   float volume() const { return volume_.load(std::memory_order_relaxed); }
 
-  // The next n samples, from -1 to 1.
-  void render(float* out, int n, StampRing& ring);
+  // The next n samples, from -1 to 1; now: the pacing's clock in seconds at this call (how fast
+  // the device takes samples is measured against it), negative where there is none.
+  void render(float* out, int n, StampRing& ring, double now);
 
   // What the last block saw.
   double latency() const { return latency_now_; }  // seconds between the frontier and P
@@ -56,6 +57,7 @@ class Renderer {
 
  private:
   void block(float* out, int n, StampRing& ring);
+  void clock(double now);
   void step(double x, float delta);
   void skip_to(double position, StampRing& ring);
 
@@ -78,13 +80,17 @@ class Renderer {
   bool level_ = false;
   float cone_ = 0;  // the output before the gain
   float gain_ = 0;
-  // Since the sound began to play: samples played, the frontier then, the latency held
-  // (T-states; -1 before it is known), and the line through the frontier (weighted sums).
-  double played_ = 0, first_ = 0, held_ = -1;
+  // Since the sound began to play: samples played, the latency smoothed and the one held
+  // (T-states; -1 before it is known).
+  double played_ = 0, mean_ = 0, held_ = -1;
+  int blocks_ = 0;
+  // The device's clock: the line through the samples taken against the pacing's clock
+  // (weighted sums about the newest point), and its slope, samples a second.
   struct Fit {
     double w, x, y, xx, xy;
   } fit_ = {};
-  double drift_ = 0, correction_ = 0, latency_now_ = 0;
+  double last_now_ = 0, taken_ = 0, device_rate_ = 48000;
+  double correction_ = 0, latency_now_ = 0;
   uint64_t underruns_ = 0;
 };
 

@@ -3,7 +3,8 @@
 // as many samples as its AudioWorklet's queue needs by the audio clock, and posts them there.
 //
 //   first user gesture   zk_sound_start(audioContext.sampleRate)
-//   each frame           zk_run(n); zk_sound_pace(turbo ? 0 : 100); zk_sound_render(k) -> k floats
+//   each frame           zk_run(n); zk_sound_pace(turbo ? 0 : 100);
+//                        zk_sound_render(k, performance.now() / 1000) -> k floats
 //   sound turned off     zk_sound_stop()
 #include "web/sound_exports.h"
 
@@ -33,10 +34,10 @@ void zk_sound_stop() { stamps_on(false); }
 
 void zk_sound_pace(int percent) { renderer.set_pace(percent); }
 
-const float* zk_sound_render(int count) {
+const float* zk_sound_render(int count, double now) {
   if (count < 0) count = 0;
   if (count > MOST_SAMPLES) count = MOST_SAMPLES;
-  renderer.render(samples, count, LineStamps);
+  renderer.render(samples, count, LineStamps, now);
   return samples;
 }
 

@@ -9,7 +9,8 @@ extern "C" {
 void zk_sound_start(int sample_rate);
 void zk_sound_stop();
 void zk_sound_pace(int percent);
-// count samples (at most 8192), from -1 to 1, valid until the next call.
-const float* zk_sound_render(int count);
+// count samples (at most 8192), from -1 to 1, valid until the next call; now: the page's clock
+// (the one its pacing runs on) in seconds.
+const float* zk_sound_render(int count, double now);
 
 }  // extern "C"

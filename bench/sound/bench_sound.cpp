@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
           Z80_AcceptInterrupt(Z80_Interrupt());
         }
         const double t0 = clock_seconds(CLOCK_MONOTONIC);
-        renderer->render(out.data(), 480, LineStamps);
+        renderer->render(out.data(), 480, LineStamps, b * 0.01);
         callbacks.push_back(clock_seconds(CLOCK_MONOTONIC) - t0);
       }
       times.push_back(median(callbacks));

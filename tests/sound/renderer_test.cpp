@@ -57,7 +57,7 @@ struct Bench {
       now += BUFFER / (RATE * device_speed);
       calculate();
       out.resize(out.size() + BUFFER);
-      renderer.render(out.data() + out.size() - BUFFER, BUFFER, *ring);
+      renderer.render(out.data() + out.size() - BUFFER, BUFFER, *ring, now);
     }
   }
 };

@@ -76,7 +76,8 @@ def main():
     drift = scale / rate - 1
     check(abs(drift) < 0.1, f"the recording's clock: {scale:.1f} samples a second ({100 * drift:+.2f} %)")
     latency = offset / scale
-    check(0.025 <= latency <= 0.070, f"the first step {1000 * latency:.1f} ms into the recording (the latency)")
+    # The device opens with the first step; the calculator may stall a moment doing so.
+    check(0.025 <= latency <= 0.120, f"the first step {1000 * latency:.1f} ms into the recording (the latency)")
     residual = (found - (offset + scale * prog_t)) / scale
     tone_of = np.array([s[1] for s in steps])
 

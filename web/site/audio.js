@@ -89,7 +89,7 @@ export function createSound(m, button) {
       if (written < played) written = played;  // the worklet ran dry: start the queue afresh
       const count = Math.min(8192, Math.round(played + QUEUE_SECONDS * rate - written));
       if (count <= 0) return;
-      const at = m._zk_sound_render(count);
+      const at = m._zk_sound_render(count, performance.now() / 1000);
       const samples = new Float32Array(m.HEAPU8.buffer, at, count).slice();
       node.port.postMessage(samples, [samples.buffer]);
       written += count;
