@@ -31,18 +31,19 @@ constexpr float SILENT = 1e-4f;      // a gain below this is muted
 // tenth of a second, and the ratio plays the calculator's time at that rate. The latency held
 // is the mean (over SMOOTH_SECONDS: the calculator's time arrives a period, 8.3 ms at 100 %,
 // at a time) SMOOTH_SECONDS after the sound began; a small pull (KP, relative to the latency
-// asked, at most PULL) keeps it there against what the line misses. Nothing corrects the ratio
+// asked, at most the front end's `pull`) keeps it there against what the line misses. Nothing corrects the ratio
 // by more than MOST.
 constexpr double FIT_SECONDS = 2.0;
 constexpr double SMOOTH_SECONDS = 0.25;
-constexpr double KP = 0.05, PULL = 0.02, MOST = 0.08;
+constexpr double KP = 0.05, MOST = 0.08;
 constexpr double RESYNC = 4.0;  // latencies too many buffered: fade out and start afresh
 
 }  // namespace
 
-void Renderer::start(int sample_rate, double latency) {
+void Renderer::start(int sample_rate, double latency, double pull) {
   rate_ = sample_rate > 0 ? sample_rate : 48000;
   latency_ = latency > 0 ? latency : 0.035;
+  pull_ = std::clamp(pull, 0.0, MOST);
   for (int p = 0; p <= PHASES; ++p) {
     const double f = static_cast<double>(p) / PHASES;
     double sum = 0;
@@ -152,11 +153,11 @@ void Renderer::block(float* out, int n, StampRing& ring) {
   int advance = 0;
   double ratio = 0;  // T-states a sample
   if (mute && gain_ < SILENT) {
-    // Silent: keep up with the calculator, P the latency behind it, and play nothing.
+    // Silent: keep up with the calculator, P the latency behind it, and play nothing; the
+    // sound begins afresh (its latency held found again) when it is heard again.
     skip_to(frontier - wanted, ring);
     resync_ = false;
-    playing_ = frontier - position_ >= wanted;
-    if (playing_) advance = n;  // the steps of this block are heard as the gain comes back
+    playing_ = false;
   } else {
     const double buffered = frontier - position_;
     if (!playing_ && buffered >= wanted) {
@@ -174,7 +175,7 @@ void Renderer::block(float* out, int n, StampRing& ring) {
       double pull = 0;
       if (played_ / rate_ >= SMOOTH_SECONDS) {
         if (held_ < 0) held_ = mean_;
-        pull = std::clamp(KP * (mean_ - held_) / wanted, -PULL, PULL);
+        pull = std::clamp(KP * (mean_ - held_) / wanted, -pull_, pull_);
         if (buffered > held_ + RESYNC * wanted) resync_ = true;
       }
       correction_ = std::clamp((1 + pull) * rate_ / device_rate_ - 1, -MOST, MOST);

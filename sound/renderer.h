@@ -37,8 +37,11 @@ class Renderer {
   static constexpr int TAPS = 16;     // the band-limited step's length, in samples
   static constexpr int PHASES = 64;   // its sub-sample positions
 
-  // From the start: nothing buffered, the level low, silence. latency in seconds.
-  void start(int sample_rate, double latency);
+  // From the start: nothing buffered, the level low, silence. latency in seconds; pull, the
+  // most the ratio may change to bring the latency back to the one held (0.02: the desktop's
+  // calculator publishes its time every period; a page, whose frames come unevenly against a
+  // latency hardly longer than one, wants less).
+  void start(int sample_rate, double latency, double pull = 0.02);
   // Any thread: the pace the calculator is held to in percent (0: unthrottled, muted), and the
   // volume from 0 (muted) to 1.
   void set_pace(int percent) { pace_.store(percent, std::memory_order_relaxed); }
@@ -63,6 +66,7 @@ class Renderer {
 
   int rate_ = 48000;
   double latency_ = 0.035;
+  double pull_ = 0.02;
   float kernel_[PHASES + 1][TAPS] = {};
   float pending_[BLOCK + TAPS] = {};  // the steps' slopes, from the next sample on
   float settle_ = 0.997f;             // the high-pass: each sample keeps this much

@@ -16,6 +16,9 @@ namespace {
 // The calculator's time arrives with the frame that renders it: the latency needs to cover only
 // an uneven frame (one period more or less), the worklet's queue the audio thread's pulls.
 constexpr double LATENCY_SECONDS = 0.020;
+// Frames come unevenly (a busy page runs several periods in one): the latency's error is mostly
+// that, and the ratio is pulled by at most half a per cent.
+constexpr double PULL = 0.005;
 constexpr int MOST_SAMPLES = 8192;
 
 sound::Renderer renderer;
@@ -26,7 +29,7 @@ float samples[MOST_SAMPLES];
 extern "C" {
 
 void zk_sound_start(int sample_rate) {
-  renderer.start(sample_rate, LATENCY_SECONDS);
+  renderer.start(sample_rate, LATENCY_SECONDS, PULL);
   stamps_on(true);
 }
 

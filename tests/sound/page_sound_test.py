@@ -33,7 +33,8 @@ TAP = '''
   };
   const post = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (data, ...rest) {
-    if (data instanceof Float32Array) window.soundBlocks.push(Array.from(data));
+    if (data && data.samples instanceof Float32Array)
+      window.soundBlocks.push([data.at, Array.from(data.samples)]);
     return post.call(this, data, ...rest);
   };
 '''
@@ -46,10 +47,20 @@ class Sound(PageTest):
         self.browser.js(TAP)
 
     def samples(self, seconds):
-        """The samples posted over the next `seconds` of the page's running."""
+        """The longest unbroken run of samples posted over the next `seconds`, and the audio
+        clock's samples a second of real time (a browser's fake output, under load, runs slow)."""
         self.browser.js('window.soundBlocks = [];')
-        self.browser.wait_js(f'await new Promise(r => setTimeout(r, {int(seconds * 1000)}));')
-        return np.array(self.browser.js('return [].concat(...window.soundBlocks);'), dtype=float)
+        rate = self.browser.wait_js(f'''
+            const c = window.soundContext, t0 = performance.now(), a0 = c.currentTime;
+            await new Promise(r => setTimeout(r, {int(seconds * 1000)}));
+            return c.sampleRate * (c.currentTime - a0) / ((performance.now() - t0) / 1000);''')
+        runs, expected = [], None
+        for at, block in self.browser.js('return window.soundBlocks;'):
+            if at != expected:
+                runs.append([])
+            runs[-1] += block
+            expected = at + len(block)
+        return np.array(max(runs, key=len, default=[]), dtype=float), rate
 
     def test_a_click_starts_the_tone_at_its_pitch(self):
         self.start_tone()
@@ -58,10 +69,8 @@ class Sound(PageTest):
         self.browser.element('#lcd').click()
         self.browser.until(lambda: self.browser.js('return window.soundBlocks.length > 10;'),
                            'the page posts samples after a click')
-        rate = self.browser.js('return window.soundContext.sampleRate;')
-        y = self.samples(1.5)
-        self.assertGreater(len(y), rate * 1.0, 'about as many samples as the time took')
-        y = y[len(y) // 4:]
+        y, rate = self.samples(1.5)
+        self.assertGreater(len(y), rate * 0.3, 'a third of a second unbroken at least')
         spectrum = np.abs(np.fft.rfft(y * np.hanning(len(y)), 1 << 20)) ** 2
         freq = np.fft.rfftfreq(1 << 20, 1 / rate)
         spectrum[freq < 50] = 0
@@ -82,7 +91,7 @@ class Sound(PageTest):
                            'samples after a click')
         button.click()
         self.assertEqual(button.get_attribute('aria-pressed'), 'false')
-        self.assertEqual(len(self.samples(0.5)), 0, 'nothing is posted while the sound is off')
+        self.assertEqual(len(self.samples(0.5)[0]), 0, 'nothing is posted while the sound is off')
         self.open('?model=83&rom=tone.rom')
         self.browser.ready()
         self.assertEqual(self.browser.element('#sound').get_attribute('aria-pressed'), 'false',

@@ -1,6 +1,6 @@
 // audio-worklet.js: the speaker's samples played on the audio thread.
 //
-// The page posts Float32Arrays of samples (rendered by the module, audio.js); process() plays
+// The page posts blocks of samples ({at, samples}: rendered by the module, audio.js); process() plays
 // them in order, 128 at a time. When the queue runs dry (a hidden page, a stalled frame) the
 // last sample fades out instead of dropping to zero, so a gap never clicks.
 class Speaker extends AudioWorkletProcessor {
@@ -9,7 +9,7 @@ class Speaker extends AudioWorkletProcessor {
     this.queue = [];
     this.at = 0;  // into queue[0]
     this.last = 0;
-    this.port.onmessage = (e) => this.queue.push(e.data);
+    this.port.onmessage = (e) => this.queue.push(e.data.samples);
   }
 
   process(inputs, outputs) {

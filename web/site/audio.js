@@ -4,7 +4,8 @@
 // sound/renderer.h, through web/sound_exports.h); this plays it. Browsers start sound only
 // after a user gesture, so the AudioContext and its worklet (audio-worklet.js) come with the
 // first click, touch or key. After each frame's periods, frame() renders as many samples as
-// keep the worklet's queue QUEUE_SECONDS long by the audio clock and posts them; the renderer's
+// keep the worklet's queue QUEUE_SECONDS long by the audio clock and posts them (with their
+// place in the audio clock's samples); the renderer's
 // ratio follows the drift between the page's pacing and that clock. The sound button turns it
 // on and off (kept in localStorage); off, nothing is stamped or rendered. In turbo it is muted.
 //
@@ -85,13 +86,20 @@ export function createSound(m, button) {
       if (!started || context.state !== 'running') return;
       m._zk_sound_pace(turbo ? 0 : 100);
       const rate = context.sampleRate;
+      const now = performance.now() / 1000;
       const played = Math.round(context.currentTime * rate);
-      if (written < played) written = played;  // the worklet ran dry: start the queue afresh
+      // The worklet ran dry (a stalled frame): what it played as silence is rendered and
+      // dropped, so that the renderer counts every sample the audio clock took.
+      while (written < played) {
+        const missed = Math.min(8192, played - written);
+        m._zk_sound_render(missed, now);
+        written += missed;
+      }
       const count = Math.min(8192, Math.round(played + QUEUE_SECONDS * rate - written));
       if (count <= 0) return;
-      const at = m._zk_sound_render(count, performance.now() / 1000);
+      const at = m._zk_sound_render(count, now);
       const samples = new Float32Array(m.HEAPU8.buffer, at, count).slice();
-      node.port.postMessage(samples, [samples.buffer]);
+      node.port.postMessage({at: written, samples}, [samples.buffer]);
       written += count;
     },
   };
