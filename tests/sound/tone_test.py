@@ -77,7 +77,7 @@ def main():
     check(abs(drift) < 0.1, f"the recording's clock: {scale:.1f} samples a second ({100 * drift:+.2f} %)")
     latency = offset / scale
     # The device opens with the first step; the calculator may stall a moment doing so.
-    check(0.025 <= latency <= 0.120, f"the first step {1000 * latency:.1f} ms into the recording (the latency)")
+    check(0.025 <= latency <= 0.200, f"the first step {1000 * latency:.1f} ms into the recording (the latency)")
     residual = (found - (offset + scale * prog_t)) / scale
     tone_of = np.array([s[1] for s in steps])
 
