@@ -173,6 +173,27 @@ TEST(Renderer, PauseIsSilenceWithoutAClick) {
   EXPECT_GT(energy(b.out, b.out.size() - RATE / 4, b.out.size()), 1.0);
 }
 
+// At 200 % the calculator's 440 Hz is heard an octave up: the pitch follows its time. The
+// change of pace fades out and in again, with no sample jumping further than the tone's steps.
+TEST(Renderer, PitchFollowsThePace) {
+  Bench b;
+  b.play(1);
+  float tone_step = 0;
+  for (size_t i = 1; i < b.out.size(); ++i) tone_step = std::max(tone_step, std::abs(b.out[i] - b.out[i - 1]));
+  const size_t changed = b.out.size();
+  b.renderer.set_pace(200);
+  b.speed = 2;
+  b.calc_t = static_cast<uint64_t>(b.now * sound::CALC_HZ * 2);  // the pacing counts afresh
+  b.next_edge = static_cast<double>(b.calc_t);
+  b.ring->publish(b.calc_t);
+  b.play(1.5);
+  for (size_t i = changed; i < b.out.size(); ++i)
+    ASSERT_LE(std::abs(b.out[i] - b.out[i - 1]), tone_step * 1.01) << i;
+  const size_t from = b.out.size() - RATE / 2;
+  EXPECT_NEAR(peak(b.out, from, b.out.size(), 860, 900, RATE), 880, 880 * 0.002);
+  EXPECT_EQ(b.renderer.underruns(), 0u);
+}
+
 // Unthrottled the sound is muted and the ring is kept empty; at volume 0 likewise.
 TEST(Renderer, UnthrottledAndVolumeZeroAreMuted) {
   for (bool unthrottled : {true, false}) {
