@@ -18,8 +18,10 @@ import numpy as np
 
 T_HZ = 6_000_000  # T-states a second at 100 %
 
-# tones.asm: (note, T-states per half period, half periods); None is silence.
-PROGRAM = [(440, 6827, 880), (660, 4539, 1320), (None, 6827, 440), (880, 3421, 1760)]
+# tones.asm: (note, T-states per half period, half periods); None is silence, 0 the click that
+# opens the sound device (its steps are fitted, not checked as a tone).
+PROGRAM = [(0, 6827, 2), (None, 6827, 880), (440, 6827, 880), (660, 4539, 1320), (None, 6827, 440),
+           (880, 3421, 1760)]
 
 failures = 0
 
@@ -36,7 +38,7 @@ def program_steps():
     steps, spans, t = [], [], 0
     for i, (note, half, count) in enumerate(PROGRAM):
         spans.append((t / T_HZ, (t + half * count) / T_HZ))
-        if note:
+        if note is not None:
             steps += [((t + k * half) / T_HZ, i) for k in range(count)]
         t += half * count
     return steps, spans
@@ -63,7 +65,7 @@ def main():
     path = sys.argv[1]
     rate = float(sys.argv[2]) if len(sys.argv) > 2 else 48000.0
     y = np.fromfile(path, dtype=np.float32).astype(np.float64)
-    check(len(y) > 4 * rate * 0.9, f"the recording holds {len(y) / rate:.2f} s")
+    check(len(y) > 5 * rate * 0.9, f"the recording holds {len(y) / rate:.2f} s")
     if len(y) < rate:
         return
     steps, spans = program_steps()
@@ -86,6 +88,8 @@ def main():
         if note is None:
             a, b = (int(offset + scale * t) for t in (start + 0.1, end - 0.01))
             check(np.abs(y[a:b]).max() < 0.05, f"silence: nothing louder than {np.abs(y[a:b]).max():.3f}")
+            continue
+        if note == 0:
             continue
         mine = tone_of == i
         onset_ms = 1000 * residual[mine][0]

@@ -25,11 +25,12 @@ pasmo --bin "$TONES" tones.bin > /dev/null || { echo "FAIL: pasmo"; exit 1; }
 cp tones.bin ti83.rom && truncate -s 262144 ti83.rom
 start_xvfb
 
-# 4 s of sound (the tones take 3.5) is 768,000 bytes of float32 at 48 kHz.
+# 5 s of sound (the click, the second after it and the tones take 4.5) is 960,000 bytes of
+# float32 at 48 kHz.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw "$ZELKORA" 83 > out.txt 2> err.txt &
 ZELKORA_PID=$!
 for _ in $(seq 150); do
-  [ "$(stat -c %s sound.raw 2> /dev/null || echo 0)" -ge 768000 ] && break
+  [ "$(stat -c %s sound.raw 2> /dev/null || echo 0)" -ge 960000 ] && break
   sleep 0.1
 done
 kill -TERM "$ZELKORA_PID"
