@@ -1,45 +1,52 @@
-// speaker.cpp: the PC speaker as a click on the SDL sound output.
+// speaker.cpp: the PC speaker on the SDL sound output.
 //
-// The PC drives its speaker cone straight from bit 1 of port 0x61, which the calculator's
-// link lines set in mode K: the cone moves at each change of level and settles while the level is held, so what one hears is a click per
-// change. The emulator changes the level far faster and far more irregularly than the sound
-// output takes samples, so the changes are counted as they happen and each buffer spreads
-// the changes since the previous one evenly over its length, ending at the present level.
-// A DC-blocking filter turns the square level into the cone's clicks.
+// The PC drives its speaker cone straight from bit 1 of port 0x61, which the calculator's link
+// lines set in mode K: the cone moves at each change of level and settles while the level is
+// held. The calculator stamps each change with its own time; the sound callback makes the
+// sound from the stamps (sound/renderer.h) a fixed latency behind the calculator, so the tone
+// keeps its pitch and its timing whatever the bursts in which the calculator runs.
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "host/speaker.h"
+#include "host/system.h"
+#include "machine/stamps.h"
+#include "sound/renderer.h"
 
 namespace {
 
-constexpr int SAMPLE_RATE = 44100;
-constexpr int BUFFER_SAMPLES = 512;  // about 12 ms
-constexpr float AMPLITUDE = 6000.0f;
-constexpr float SETTLE = 0.995f;  // the cone settles in a few milliseconds
+constexpr int SAMPLE_RATE = 48000;
+// 10 ms: a whole number of milliseconds, which SDL's disk driver waits between two buffers.
+constexpr int BUFFER_SAMPLES = 480;
+// Behind the calculator's frontier; with the device's buffer about 45 ms in all at 100 %.
+constexpr double LATENCY_SECONDS = 0.035;
 
-// Written on the CPU's thread, read by the sound callback.
-std::atomic<bool> level;
-std::atomic<unsigned> changes;
-
-// The callback's own state.
-bool rendered_level;
-float last_in = -AMPLITUDE, last_out;
-
+sound::Renderer renderer;
 SDL_AudioDeviceID device;
-bool opened;
+bool opened, forbidden;
+std::atomic<bool> sound_on{true};
+std::atomic<int> volume_percent{100};
+
+void apply_volume() {
+  const int v = sound_on.load() ? volume_percent.load() : 0;
+  // Loudness as the ear hears it: a quarter of the way is about a quarter as loud.
+  renderer.set_volume(static_cast<float>(std::pow(v / 100.0, 2.0)));
+}
 
 void callback(void*, Uint8* stream, int bytes) {
-  speaker_render(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t)));
+  renderer.render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)),
+                  LineStamps, static_cast<double>(host_now_ns()) * 1e-9);
 }
 
 void close_device() {
   if (device) SDL_CloseAudioDevice(device);
   device = 0;
+  stamps_on(false);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -56,17 +63,21 @@ void speaker_open() {
   }
   SDL_AudioSpec want{};
   want.freq = SAMPLE_RATE;
-  want.format = AUDIO_S16SYS;
+  want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = BUFFER_SAMPLES;
   want.callback = callback;
   SDL_AudioSpec have;
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (!device) {
     std::fprintf(stderr, "No sound output (%s): the speaker stays silent\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  renderer.start(have.freq, LATENCY_SECONDS);
+  apply_volume();
+  stamps_on(true);
   std::atexit(close_device);
   SDL_PauseAudioDevice(device, 0);
 }
@@ -74,41 +85,23 @@ void speaker_open() {
 }  // namespace
 
 void SpeakerCable::speaker(bool high) {
-  if (high && !opened) speaker_open();
-  speaker_set(high);
+  if (high && !opened && !forbidden) speaker_open();
 }
 
-void speaker_set(bool high) {
-  if (level.load(std::memory_order_relaxed) == high) return;
-  level.store(high, std::memory_order_relaxed);
-  changes.fetch_add(1, std::memory_order_relaxed);
+void speaker_forbid() { forbidden = true; }
+
+void speaker_on(bool on) {
+  sound_on = on;
+  apply_volume();
 }
 
-void speaker_render(int16_t* out, int count) {
-  if (count <= 0) return;
-  const bool to = level.load(std::memory_order_relaxed);
-  unsigned n = changes.exchange(0, std::memory_order_relaxed);
-  // A change that lands between the two loads shows in the level but not yet in the count
-  // (or the other way round): the count must take the level from where it was to where it is.
-  if ((n & 1) != static_cast<unsigned>(rendered_level != to)) n++;
-  // Two samples at least for each level shown; fewer changes of the same parity otherwise.
-  const unsigned most = count >= 2 ? static_cast<unsigned>(count) / 2 : 1;
-  if (n > most) n = most - ((most ^ n) & 1);
-  bool at = rendered_level;
-  unsigned done = 0;
-  for (int i = 0; i < count; i++) {
-    // Change j (1..n) falls on sample j * count / (n + 1).
-    while (done < n && static_cast<unsigned long>(i) * (n + 1) >=
-                           static_cast<unsigned long>(done + 1) * static_cast<unsigned>(count)) {
-      at = !at;
-      done++;
-    }
-    const float in = at ? AMPLITUDE : -AMPLITUDE;
-    last_out = in - last_in + SETTLE * last_out;
-    last_in = in;
-    out[i] = static_cast<int16_t>(last_out);
-  }
-  // Whatever the buffer could not show, it ends at the present level.
-  if (at != to) last_in = to ? AMPLITUDE : -AMPLITUDE;
-  rendered_level = to;
+bool speaker_is_on() { return sound_on; }
+
+void speaker_volume(int percent) {
+  volume_percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+  apply_volume();
 }
+
+int speaker_volume_percent() { return volume_percent; }
+
+void speaker_pace(int percent) { renderer.set_pace(percent); }

@@ -18,6 +18,7 @@
 #include "machine/link.h"
 
 #include "machine/hardware.h"
+#include "machine/stamps.h"
 
 uint8_t LINK = 'K';
 uint16_t LinkPort;
@@ -160,7 +161,10 @@ void LinkSend(int value) {
     case 'G': adapter_send(); break;
     case 'P':
     case 'S': cable->drive(invert[LinkReg]); break;
-    case 'K': cable->speaker(LinkReg != 0); break;
+    case 'K':
+      cable->speaker(LinkReg != 0);
+      stamp_level(LinkReg != 0);
+      break;
   }
 }
 

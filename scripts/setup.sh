@@ -36,6 +36,7 @@ PACKAGES=(
   python3-selenium                   # drives that browser
   python3                            # tests: the checker of the docs' examples
   python3-mpmath                     # tests: the oracle of the firmware's functions
+  python3-numpy                      # tests: the recorded sound's spectrum
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "debugger/debugger.h"
 #include "debugger/monitor.h"
 #include "display/display.h"
+#include "host/speaker.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
@@ -404,6 +405,7 @@ constexpr CommandEntry COMMANDS[] = {
        SpeedPercent = SpeedPercent <= 0 ? 100 : 0;
        ShowTitleAgain();
      }); }},
+    {AppCommand::Sound, true, [] { return done([] { speaker_on(!speaker_is_on()); }); }},
     {AppCommand::Keypad, true, [] { return done([] { session.window->show_keypad(!session.window->keypad_shown()); }); }},
     {AppCommand::MenuBar, true, [] { return done([] { session.window->show_menu_bar(!session.window->menu_bar_shown()); }); }},
     {AppCommand::FrameView, true, [] { return done([] { session.window->set_frame_view(!session.window->frame_view()); }); }},

@@ -4,7 +4,7 @@
 //              Save as...  Reload (Alt+L, Page Down)  Send files... (Alt+O)  Receive folder...
 //              Receive the next variable (Alt+E)  Quit saving (Alt+Q, F11)  Quit without saving... (F12)
 //   Emulation  Pause  Speed 100 %, 200 %, 400 %, Unthrottled (Alt+T: real speed or unthrottled)
-//              Cold start...
+//              Cold start...  Sound  Volume 25 %, 50 %, 75 %, 100 %
 //   View       Scale  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  The old frame
 //              Help (Alt+H, Pause)
 //   Tools      PNG snapshot (Alt+P, Print Screen)  GIF recording (Alt+G, Scroll Lock)
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/speaker.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
@@ -77,12 +78,22 @@ std::vector<Menu> menus() {
   speed.submenu.push_back(item(
       "Unthrottled", KeyQueue::queued(KEY_TAB) ? "Alt+T" : "Alt+T  Tab held", 't',
       AppCommand::Unthrottled, [] { return SpeedPercent <= 0; }));
+  // Sound and its volume change at once, as the views do.
+  MenuItem volume = item("Volume", "", 0, {});
+  for (int percent : {25, 50, 75, 100}) {
+    volume.submenu.push_back(item(
+        std::to_string(percent) + " %", "", 0, [percent] { speaker_volume(percent); },
+        [percent] { return speaker_volume_percent() == percent; }));
+  }
   Menu emulation{"Emulation",
                  {
                      item("Pause", "", 0, AppCommand::Pause, [] { return CalculatorPaused; }),
                      speed,
                      separator(),
                      item("Cold start...", "", 0, AppCommand::ColdStart),
+                     separator(),
+                     item("Sound", "", 0, AppCommand::Sound, speaker_is_on),
+                     volume,
                  }};
 
   MenuItem scale = item("Scale", "", 0, {});

@@ -15,10 +15,12 @@
 // end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
 // does. A save that fails is reported; after F11 or the close button the calculator runs on,
 // so its state is never lost on the way out, while a signal ends the program with status 1.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "display/display.h"
+#include "host/speaker.h"
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
@@ -39,6 +41,7 @@ static uint64_t pace_deadline(uint64_t n) {
 }
 
 static void pace() {
+  speaker_pace(TurboHeld() ? 0 : std::max(SpeedPercent, 0));
   if (SpeedPercent <= 0 || TurboHeld()) return;
   const uint64_t now = host_now_ns();
   if (pace_percent != SpeedPercent || now > pace_deadline(pace_periods + 1 + BEHIND_PERIODS)) {

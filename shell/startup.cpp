@@ -4,7 +4,7 @@
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose suffix is one
 //         of them (work.86)
 //   options: the table kOptions (-bmp name, -help, -link mode, -rom name, -script file,
-//            -seed number, -speed percent, -scale n, -frame, -nokeypad, -send file
+//            -seed number, -speed percent, -scale n, -frame, -nokeypad, -nosound, -send file
 //            (repeatable), -receive dir, -get name (repeatable; all: every variable),
 //            -symbols file, -debugger)
 //   An unknown option or a stray word is ignored with a warning on stderr; a value that is
@@ -238,6 +238,11 @@ constexpr Option kOptions[] = {
      false,
      [](Options& o, const char*, std::string*) {
        o.window.keypad = false;
+       return true;
+     }},
+    {"-nosound", "-nosound\t\t: no sound (the link lines of mode K stay silent)", nullptr, false,
+     [](Options&, const char*, std::string*) {
+       speaker_forbid();
        return true;
      }},
     {"-send", "-send [filename]\t: send a calculator file once it runs (repeatable)",

@@ -197,7 +197,7 @@ enum class AppCommand {
   SaveImage, SaveImageAs, ReloadImage, OpenRom, OpenImage, ColdStart,
   BmpSnapshot, PngSnapshot, GifRecording, KeyRecording,
   SendFiles, ReceiveFolder, ReceiveNext,
-  Pause, Unthrottled,
+  Pause, Unthrottled, Sound,
   Keypad, MenuBar, FrameView, Help,
   Monitor, QuitSaving, QuitWithoutSaving,
   COUNT

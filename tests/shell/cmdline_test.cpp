@@ -60,6 +60,7 @@ const char kOptionLines[] =
     "-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)\n"
     "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n"
     "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n"
+    "-nosound\t\t: no sound (the link lines of mode K stay silent)\n"
     "-send [filename]\t: send a calculator file once it runs (repeatable)\n"
     "-receive [directory]\t: where received variables go (default: here)\n"
     "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n"

@@ -28,6 +28,7 @@ import {FIRMWARE_NAME, firmwareAbout} from './firmware.js';
 import {runHidden} from './background.js';
 import * as help from './help.js';
 import {attach} from './keyboard.js';
+import {createSound} from './audio.js';
 import {buildKeypad} from './keypad.js';
 import {readLcd} from './lcd_read.js';
 import * as links from './links.js';
@@ -96,6 +97,7 @@ function say(text, error = false) {
 
 // --- the module -------------------------------------------------------------------------------
 let m;  // the module, once loaded
+let sound = null;  // the speaker (audio.js), once the module is there
 const api = {
   keyCode: (domCode) => m.ccall('zk_key_code', 'number', ['string'], [domCode]),
   tap: (name) => m.ccall('zk_tap', 'number', ['string'], [name]),
@@ -591,6 +593,7 @@ function frame(now) {
   requestAnimationFrame(frame);
   if (!session || document.hidden) return;
   pace.frame(now);
+  if (sound) sound.frame(turbo);
   draw();
   showHeld(api.held());
   if (m._zk_periods() >= READY_PERIODS) resolveReady();
@@ -800,6 +803,7 @@ async function main() {
   const model = chosenModel(params);
   m = await createCalculator();
   transfers.setup({module: m, say, download, model: () => session && session.model});
+  sound = createSound(m, $('sound'));
   try {
     db = await store.open((reason) => {
       db = null;
