@@ -36,15 +36,6 @@ bool carries_data(uint8_t command) {
 const char* const NO_ANSWER =
     "the calculator does not answer (is it on, idle, and running a system with link support?)";
 
-// Subscript digits as ASCII ("L₁" -> "L1"), so that a name can be typed as it looks.
-std::string fold(std::string s) {
-  for (size_t i = 0; i + 2 < s.size(); ++i)
-    if (static_cast<uint8_t>(s[i]) == 0xE2 && static_cast<uint8_t>(s[i + 1]) == 0x82 &&
-        static_cast<uint8_t>(s[i + 2]) >= 0x80 && static_cast<uint8_t>(s[i + 2]) <= 0x89)
-      s.replace(i, 3, 1, static_cast<char>('0' + static_cast<uint8_t>(s[i + 2]) - 0x80));
-  return s;
-}
-
 }  // namespace
 
 HostLink::~HostLink() {

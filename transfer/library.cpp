@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "transfer/tifile.h"
+
 namespace transfer {
 
 namespace {
@@ -116,15 +118,6 @@ std::string plain_name(CalcModel m, const VarEntry& ve) {
   std::string name = s ? s : ve.name;
   if (s) ticonv_gfe_free(s);
   return name;
-}
-
-// Subscript digits as ASCII ("L₁" -> "L1"), so that a name can be typed as it looks.
-std::string fold(std::string s) {
-  for (size_t i = 0; i + 2 < s.size(); ++i)
-    if (static_cast<uint8_t>(s[i]) == 0xE2 && static_cast<uint8_t>(s[i + 1]) == 0x82 &&
-        static_cast<uint8_t>(s[i + 2]) >= 0x80 && static_cast<uint8_t>(s[i + 2]) <= 0x89)
-      s.replace(i, 3, 1, static_cast<char>('0' + static_cast<uint8_t>(s[i + 2]) - 0x80));
-  return s;
 }
 
 // The TI-82/83 keep programs apart from the other variables: a real A and a program A.

@@ -55,7 +55,6 @@ using Backup = std::unique_ptr<BackupContent, BackupDeleter>;
 
 std::string utf8_name(CalcModel m, const VarEntry& ve);
 std::string plain_name(CalcModel m, const VarEntry& ve);  // ASCII for the calculator's signs
-std::string fold(std::string s);                          // subscript digits as ASCII
 bool is_program(int model, uint8_t type);
 std::string without_prgm(int model, const std::string& name);
 bool same_name(CalcModel m, const std::string& name, const VarEntry& ve);

@@ -289,4 +289,12 @@ std::string tifile_name(int model, const TiVar& var) {
   return stem + "." + tifile_suffix(model, var.type);
 }
 
+std::string fold(std::string s) {
+  for (size_t i = 0; i + 2 < s.size(); ++i)
+    if (static_cast<uint8_t>(s[i]) == 0xE2 && static_cast<uint8_t>(s[i + 1]) == 0x82 &&
+        static_cast<uint8_t>(s[i + 2]) >= 0x80 && static_cast<uint8_t>(s[i + 2]) <= 0x89)
+      s.replace(i, 3, 1, static_cast<char>('0' + static_cast<uint8_t>(s[i + 2]) - 0x80));
+  return s;
+}
+
 }  // namespace transfer

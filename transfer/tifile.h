@@ -71,5 +71,7 @@ std::string model_name(int model);
 std::string var_display_name(int model, const TiVar& var);
 // The file a variable goes to, as the desktop names it: "PROG.83p", "L₁.83l".
 std::string tifile_name(int model, const TiVar& var);
+// Subscript digits as ASCII ("L₁" -> "L1"), so that a name can be typed as it looks.
+std::string fold(std::string s);
 
 }  // namespace transfer
