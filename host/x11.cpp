@@ -8,7 +8,9 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 void* x11_function(const char* name) {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -36,4 +38,68 @@ void x11_plain_title(SDL_Window* window, const char* title) {
   name.nitems = std::strlen(title);
   set_name(info.info.x11.display, info.info.x11.window, &name);
   flush(info.info.x11.display);
+}
+
+namespace {
+using InternAtom = Atom (*)(Display*, const char*, Bool);
+using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                            unsigned long*, unsigned char**);
+using FreeData = int (*)(void*);
+
+// Up to `count` 32-bit values of a CARDINAL or WINDOW property (as longs, as Xlib gives them).
+int long_property(Display* d, ::Window w, Atom name, Atom type, long* values, int count) {
+  static const auto get = reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty"));
+  static const auto free_data = reinterpret_cast<FreeData>(x11_function("XFree"));
+  if (!get || !free_data) return 0;
+  Atom got_type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (get(d, w, name, 0, count, False, type, &got_type, &format, &n, &after, &data) != Success) return 0;
+  int taken = 0;
+  if (data && got_type == type && format == 32)
+    for (; taken < count && static_cast<unsigned long>(taken) < n; ++taken)
+      values[taken] = reinterpret_cast<long*>(data)[taken];
+  if (data) free_data(data);
+  return taken;
+}
+}  // namespace
+
+bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  using RootWindow = ::Window (*)(Display*);
+  using SendEvent = Status (*)(Display*, ::Window, Bool, long, XEvent*);
+  using Flush = int (*)(Display*);
+  static const auto intern = reinterpret_cast<InternAtom>(x11_function("XInternAtom"));
+  static const auto root_of = reinterpret_cast<RootWindow>(x11_function("XDefaultRootWindow"));
+  static const auto send = reinterpret_cast<SendEvent>(x11_function("XSendEvent"));
+  static const auto flush = reinterpret_cast<Flush>(x11_function("XFlush"));
+  if (!intern || !root_of || !send || !flush) return false;
+  Display* d = info.info.x11.display;
+  const ::Window w = info.info.x11.window, root = root_of(d);
+
+  // A window manager that follows EWMH names its own window on the root window.
+  long wm = 0;
+  if (long_property(d, root, intern(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, &wm, 1) != 1) return false;
+
+  const Atom extents = intern(d, "_NET_FRAME_EXTENTS", False);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = intern(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  e.xclient.format = 32;
+  send(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  flush(d);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  do {
+    long v[4];  // left, right, top, bottom
+    if (long_property(d, w, extents, XA_CARDINAL, v, 4) == 4) {
+      *out = {int(v[2]), int(v[0]), int(v[3]), int(v[1])};
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }

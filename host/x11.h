@@ -14,3 +14,11 @@ void* x11_function(const char* name);
 // that name (xdotool, wmctrl) no longer find it. _NET_WM_NAME, which window managers show, is
 // SDL's and stays as it is. Does nothing for another title or another video driver.
 void x11_plain_title(SDL_Window* window, const char* title);
+
+// The window manager's frame around a window not yet shown, asked of it the way EWMH offers
+// (_NET_REQUEST_FRAME_EXTENTS, answered in _NET_FRAME_EXTENTS): false at once without a window
+// manager, and when none answers within `wait_ms`. The widths of the frame's four sides.
+struct FrameExtents {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out);
