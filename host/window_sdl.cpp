@@ -840,6 +840,11 @@ void Window::show_menu_bar(bool on) {
 
 void Window::set_side_area(int width, SideDraw draw, int min_height) {
   Sdl& s = *sdl_;
+  // The panes' sizes are for 96 dpi; the layer draws them larger on a dense display.
+  if (s.ui) {
+    width = static_cast<int>(static_cast<float>(width) * s.ui->scale());
+    min_height = static_cast<int>(static_cast<float>(min_height) * s.ui->scale());
+  }
   // No wider than the desktop leaves beside the calculator at its least scale.
   const int least_w = s.calc_size(s.frame_view() ? 1 : s.least_scale(s.keypad), s.keypad).w;
   const int w =

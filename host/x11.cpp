@@ -8,7 +8,9 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -46,7 +48,8 @@ using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, At
                             unsigned long*, unsigned char**);
 using FreeData = int (*)(void*);
 
-// Up to `count` 32-bit values of a CARDINAL or WINDOW property (as longs, as Xlib gives them).
+// Up to `count` 32-bit values of a CARDINAL, WINDOW or ATOM property (as longs, as Xlib gives
+// them).
 int long_property(Display* d, ::Window w, Atom name, Atom type, long* values, int count) {
   static const auto get = reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty"));
   static const auto free_data = reinterpret_cast<FreeData>(x11_function("XFree"));
@@ -80,15 +83,20 @@ bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out) {
   Display* d = info.info.x11.display;
   const ::Window w = info.info.x11.window, root = root_of(d);
 
-  // A window manager that follows EWMH names its own window on the root window.
+  // A window manager that follows EWMH names its own window on the root window, and lists
+  // the request among what it supports.
   long wm = 0;
   if (long_property(d, root, intern(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, &wm, 1) != 1) return false;
+  const Atom request = intern(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  long supported[1024];
+  const int n = long_property(d, root, intern(d, "_NET_SUPPORTED", False), XA_ATOM, supported, 1024);
+  if (std::find(supported, supported + n, static_cast<long>(request)) == supported + n) return false;
 
   const Atom extents = intern(d, "_NET_FRAME_EXTENTS", False);
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = w;
-  e.xclient.message_type = intern(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  e.xclient.message_type = request;
   e.xclient.format = 32;
   send(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   flush(d);
@@ -102,4 +110,35 @@ bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < until);
   return false;
+}
+
+namespace {
+Display* display_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+}  // namespace
+
+float x11_screen_dpi(SDL_Window* window) {
+  Display* d = display_of(window);
+  using ScreenOf = int (*)(Display*);
+  using Measure = int (*)(Display*, int);
+  static const auto screen_of = reinterpret_cast<ScreenOf>(x11_function("XDefaultScreen"));
+  static const auto width = reinterpret_cast<Measure>(x11_function("XDisplayWidth"));
+  static const auto width_mm = reinterpret_cast<Measure>(x11_function("XDisplayWidthMM"));
+  if (!d || !screen_of || !width || !width_mm) return 0;
+  const int screen = screen_of(d), mm = width_mm(d, screen);
+  return mm > 0 ? static_cast<float>(width(d, screen)) * 25.4f / static_cast<float>(mm) : 0;
+}
+
+float x11_xft_dpi(SDL_Window* window) {
+  Display* d = display_of(window);
+  if (!d) return 0;
+  using GetDefault = char* (*)(Display*, const char*, const char*);
+  static const auto get_default = reinterpret_cast<GetDefault>(x11_function("XGetDefault"));
+  if (!get_default) return 0;
+  const char* dpi = get_default(d, "Xft", "dpi");
+  return dpi ? std::strtof(dpi, nullptr) : 0;
 }

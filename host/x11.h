@@ -22,3 +22,10 @@ struct FrameExtents {
   int top = 0, left = 0, bottom = 0, right = 0;
 };
 bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out);
+
+// The X resource Xft.dpi (the desktop's chosen text resolution, as xrdb sets it), or 0 where none
+// is set or another video driver runs.
+float x11_xft_dpi(SDL_Window* window);
+// The X screen's resolution from its size in pixels and in millimetres (as the server was told
+// it, Xvfb -dpi), or 0.
+float x11_screen_dpi(SDL_Window* window);
