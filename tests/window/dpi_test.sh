@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The menus on a dense display: under an X server of 96 and of 192 dpi (Xvfb -dpi), and with
-# the scale a desktop sets in GDK_SCALE or QT_SCALE_FACTOR, the menu bar (the window's height
+# the scale a desktop sets in GDK_SCALE, QT_SCALE_FACTOR or Xft.dpi, the menu bar (the window's height
 # above the LCD) and its text's height grow with the display, the text rasterised at its size.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
@@ -43,7 +43,7 @@ measure() {  # [NAME=VALUE...]
   wait_exit
 }
 
-start_xvfb 1024x768 -dpi 96
+start_xvfb 1024x768 -dpi 96 -noreset  # the resources stay between clients
 measure
 bar96=$BAR text96=$TEXT
 [ "$bar96" = "$MENU_BAR" ] && pass "96 dpi: the menu bar is $MENU_BAR pixels" || fail "96 dpi: the bar is $bar96"
@@ -53,6 +53,16 @@ measure GDK_SCALE=2
 measure QT_SCALE_FACTOR=1.5
 [ "$BAR" -gt "$bar96" ] && [ "$BAR" -lt $((2 * bar96)) ] \
   && pass "96 dpi with QT_SCALE_FACTOR=1.5: the bar between ($BAR)" || fail "QT_SCALE_FACTOR=1.5: the bar is $BAR"
+# The desktop's text resolution, as its settings write it into the X resources.
+if command -v xrdb > /dev/null; then
+  echo "Xft.dpi: 192" | xrdb -merge
+  measure
+  [ "$BAR" = $((2 * bar96)) ] && pass "96 dpi with Xft.dpi 192: the bar doubles ($BAR)" \
+    || fail "Xft.dpi 192: the bar is $BAR"
+  xrdb -remove
+else
+  echo "skipped: xrdb is missing (x11-xserver-utils), Xft.dpi untried"
+fi
 stop_xvfb
 
 start_xvfb 1024x768 -dpi 192
