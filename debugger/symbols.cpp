@@ -167,12 +167,10 @@ std::optional<std::string> SymbolTable::load_text(std::string_view text, std::st
     for (Symbol& s : loaded) s.label = has_lower_case(s.name);
   symbols_ = std::move(loaded);
   preferred_.clear();
-  labels_.clear();
   const auto rank = [](const Symbol& s) { return 2 * s.label + has_lower_case(s.name); };
   for (size_t i = 0; i < symbols_.size(); ++i) {
     auto [at, added] = preferred_.try_emplace(symbols_[i].value, i);
     if (!added && rank(symbols_[i]) > rank(symbols_[at->second])) at->second = i;
-    if (symbols_[i].label) labels_.try_emplace(symbols_[i].value, i);
   }
   return std::nullopt;
 }
@@ -238,9 +236,10 @@ std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
   return symbols_[at->second].name;
 }
 
+// Any label outranks every equate, so where a value has a label the name shown is one.
 std::optional<std::string_view> SymbolTable::label_at(uint16_t address) const {
-  const auto at = labels_.find(address);
-  if (at == labels_.end()) return std::nullopt;
+  const auto at = preferred_.find(address);
+  if (at == preferred_.end() || !symbols_[at->second].label) return std::nullopt;
   return symbols_[at->second].name;
 }
 

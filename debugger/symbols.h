@@ -74,7 +74,6 @@ class SymbolTable {
   };
   std::vector<Symbol> symbols_;                     // in file order
   std::unordered_map<uint16_t, size_t> preferred_;  // value -> the symbol name_at shows
-  std::unordered_map<uint16_t, size_t> labels_;     // address -> the first label there
 };
 
 // A hexadecimal number as the debugger's faces take it: C000, 0xC000, $C000 or 0C000h (with

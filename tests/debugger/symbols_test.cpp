@@ -206,6 +206,8 @@ TEST(Symbols, LabelsAndEquates) {
       {"marked: a capitals label before a lower-case equate", "ticks EQU 0C000h\nMAIN: EQU 0C000h",
        "MAIN", "MAIN"},
       {"marked: the first of two labels", "here:\tEQU 0C000H\nthere:\tEQU 0C000H", "here", "here"},
+      {"marked: a lower-case label before a capitals one", "MAIN: EQU 0C000h\nmain: EQU 0C000h", "main",
+       "main"},
   };
   for (const KindCase& c : cases) {
     SymbolTable table;
