@@ -284,14 +284,22 @@ struct Window::Sdl {
   }
   static bool sdl_knows_frame(const Borders& b) { return b.top || b.left || b.bottom || b.right; }
   Borders asked_frame{};
-  Point placed{-1, -1};  // where the window was last put; moved by its user when it is elsewhere
+  // Where the window was last put, and the position SDL was given for it (which SDL reports
+  // until the window manager has moved it there); moved by its user when it is elsewhere.
+  Point placed{-1, -1}, asked_at{-1, -1};
+  bool where_put() const {
+    Point at{};
+    SDL_GetWindowPosition(window, &at.x, &at.y);
+    return at == placed || at == asked_at;
+  }
   // Puts the window's inside at `at`. Until SDL has seen the frame it moves the window as if it
   // had none, and the window manager then puts the frame's corner where it was asked.
   void move_to(Point at) {
     Borders sdl{};
     if (SDL_GetWindowBordersSize(window, &sdl.top, &sdl.left, &sdl.bottom, &sdl.right) != 0) sdl = {};
     const bool unseen = !sdl_knows_frame(sdl);
-    SDL_SetWindowPosition(window, at.x - (unseen ? asked_frame.left : 0), at.y - (unseen ? asked_frame.top : 0));
+    asked_at = {at.x - (unseen ? asked_frame.left : 0), at.y - (unseen ? asked_frame.top : 0)};
+    SDL_SetWindowPosition(window, asked_at.x, asked_at.y);
     placed = at;
   }
   Size room() const {
@@ -338,9 +346,7 @@ struct Window::Sdl {
     const Size before = size_now();
     const Size size = with_extra(calc_size(scale, keypad));
     SDL_SetWindowSize(window, size.w, size.h);
-    Point at{};
-    SDL_GetWindowPosition(window, &at.x, &at.y);
-    if (size.w < before.w || size.h < before.h || (at.x == placed.x && at.y == placed.y))
+    if (size.w < before.w || size.h < before.h || where_put())
       move_to(place_window(size, usable(), borders()));
     else
       keep_on_screen(size);

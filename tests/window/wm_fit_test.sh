@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The window under a real window manager (openbox) on small desktops: for each of the four
-# calculators on Zelkora's firmware, at 800 x 600 and 1366 x 768, the window with its frame
-# lies inside the screen and centred from the moment it appears, and again after Alt+K (the
-# keypad off and on) and Alt+D (the debugger's panes beside it, and away). Exit 77 (skipped)
+# The window under a real window manager (openbox): for each of the four calculators on
+# Zelkora's firmware, at 800 x 600, 1366 x 768 and 1920 x 1080, the window with its frame lies
+# inside the screen and centred from the moment it appears, and again after Alt+K (the keypad
+# off and on) and Alt+D (the debugger's panes beside it, and away); so does a TI-83 started in
+# the debugger (-debugger). Exit 77 (skipped)
 # when Xvfb, xdotool, openbox or xprop is missing.
 #
 #   wm_fit_test.sh ZELKORA FIRMWARE_DIR
@@ -67,7 +68,7 @@ alt() {  # letter
   settles_from "$before"
 }
 
-for screen in 800x600 1366x768; do
+for screen in 800x600 1366x768 1920x1080; do
   SW=${screen%x*} SH=${screen#*x}
   start_xvfb "$screen"
   openbox > openbox.log 2>&1 &
@@ -105,6 +106,22 @@ for screen in 800x600 1366x768; do
     kill -TERM "$ZELKORA_PID" 2> /dev/null
     wait_exit
   done
+  # Started in the debugger: the panes beside the calculator from the first frame.
+  rm -f image.83 terminal && mkfifo terminal
+  "$ZELKORA" 83 -rom "$FIRMWARE/ti83.rom" -debugger < terminal > out.txt 2> err.txt &
+  ZELKORA_PID=$!
+  exec 3> terminal
+  WID=$(timeout 10 xdotool search --sync --name '^Zelkora TI-83 - stopped in the debugger' | head -1)
+  if [ -n "$WID" ]; then
+    for _ in $(seq 50); do frame && break; sleep 0.05; done
+    fits_centred && pass "TI-83 -debugger on $screen: the first frame fits, centred ($(where))" \
+      || fail "TI-83 -debugger on $screen: $(where)"
+  else
+    fail "TI-83 -debugger on $screen: no window; stderr: $(cat err.txt)"
+  fi
+  exec 3>&-
+  kill -TERM "$ZELKORA_PID" 2> /dev/null
+  wait_exit
   kill "$OPENBOX_PID" 2> /dev/null
   wait "$OPENBOX_PID" 2> /dev/null
   OPENBOX_PID=
