@@ -479,7 +479,7 @@ std::string Debugger::stop_text() const {
       return s;
     }
     case Stop::REACHED: {
-      const auto name = symbols_.name_at(R.PC.W);
+      const auto name = symbols_.label_at(R.PC.W);
       return "Reached " + hex(R.PC.W, 4) + (name ? " " + std::string(*name) : "");
     }
     case Stop::RETURNED:

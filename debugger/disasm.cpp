@@ -237,9 +237,11 @@ class Decoder {
     return b;
   }
 
-  std::string word(uint16_t v) const {
+  // A jump's or call's target is named only by a code label, never by a constant that
+  // happens to share its value.
+  std::string word(uint16_t v, bool target = false) const {
     if (symbols_ != nullptr)
-      if (auto name = symbols_->name_at(v)) return std::string(*name);
+      if (auto name = target ? symbols_->label_at(v) : symbols_->name_at(v)) return std::string(*name);
     return hex16(v);
   }
 
@@ -263,12 +265,13 @@ class Decoder {
           break;
         case 'w': {
           const unsigned lo = fetch();
-          text += word(uint16_t(lo | fetch() << 8));
+          const bool target = text.starts_with("jp ") || text.starts_with("call ");
+          text += word(uint16_t(lo | fetch() << 8), target);
           break;
         }
         case 'r': {
           const int8_t e = int8_t(fetch());
-          text += word(uint16_t(out_.address + out_.length + e));
+          text += word(uint16_t(out_.address + out_.length + e), true);
           break;
         }
         case 'x':

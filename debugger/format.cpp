@@ -76,7 +76,7 @@ Listing listing(const ByteReader& read, uint16_t address, int count, uint16_t pc
   for (int i = 0; i < count; ++i) {
     const Instruction ins = disassemble(read, address, symbols);
     if (symbols != nullptr)
-      if (auto name = symbols->name_at(address)) out.lines.push_back(std::string(*name) + ":");
+      if (auto name = symbols->label_at(address)) out.lines.push_back(std::string(*name) + ":");
     out.lines.push_back(listing_line(ins, address == pc));
     address = ins.next();
   }

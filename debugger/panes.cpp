@@ -141,7 +141,7 @@ std::vector<CodeLine> code_lines(uint16_t top, int rows, const SymbolTable& symb
   uint16_t at = top;
   for (int used = 0; used < rows;) {
     CodeLine l{at, "", disassemble(read_cpu, at, &symbols)};
-    if (auto name = symbols.name_at(at)) {
+    if (auto name = symbols.label_at(at)) {
       l.label = std::string(*name) + ":";
       ++used;
     }
@@ -282,7 +282,7 @@ std::string Panes::status(bool stopped) const {
   if (!stopped) {
     s = "Running";
   } else if (user_stop_ || d.stop().kind == Stop::STEPPED) {
-    const auto name = d.symbols().name_at(R.PC.W);
+    const auto name = d.symbols().label_at(R.PC.W);
     s = printed("%s at %04X", user_stop_ ? "Stopped" : "Stepped", unsigned(R.PC.W)) +
         (name ? " " + std::string(*name) : "");
     if (!user_stop_ && !face_.interrupt.empty()) s += " (" + face_.interrupt + ")";

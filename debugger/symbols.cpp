@@ -92,6 +92,7 @@ std::optional<uint16_t> parse_value(std::string_view word) {
 struct Parsed {
   std::string name;
   uint16_t value;
+  bool colon;  // name: marks a code label
 };
 
 // One line: nothing (blank or a comment), a symbol, or an error message.
@@ -108,9 +109,10 @@ LineResult parse_line(std::string_view text) {
   if (line.rest.empty()) return {};
   if (!starts_name(line.rest.front())) return {std::nullopt, "not understood"};
 
-  Parsed p{std::string(line.take(in_name)), 0};
+  Parsed p{std::string(line.take(in_name)), 0, false};
   line.skip_blanks();
   const bool colon = line.take_char(':');
+  p.colon = colon;
   line.skip_blanks();
   if (!line.take_char('=')) {
     // EQU, in any case, after a blank or the colon.
@@ -152,6 +154,7 @@ std::optional<std::string> SymbolTable::load_text(std::string_view text, std::st
   std::vector<Symbol> loaded;
   std::unordered_map<std::string, size_t> defined_on;  // the line of each name
   size_t number = 0;
+  bool marked = false;  // the file marks its labels with the colon
   while (!text.empty()) {
     ++number;
     const size_t end = text.find('\n');
@@ -167,15 +170,18 @@ std::optional<std::string> SymbolTable::load_text(std::string_view text, std::st
     if (!added)
       return where() + ": " + r.symbol->name + " is already defined on line " +
              std::to_string(first->second);
-    loaded.push_back({std::move(r.symbol->name), r.symbol->value});
+    marked = marked || r.symbol->colon;
+    loaded.push_back({std::move(r.symbol->name), r.symbol->value, r.symbol->colon});
   }
 
+  if (!marked)
+    for (Symbol& s : loaded) s.label = has_lower_case(s.name);
   symbols_ = std::move(loaded);
   preferred_.clear();
+  const auto rank = [](const Symbol& s) { return 2 * s.label + has_lower_case(s.name); };
   for (size_t i = 0; i < symbols_.size(); ++i) {
     auto [at, added] = preferred_.try_emplace(symbols_[i].value, i);
-    if (!added && has_lower_case(symbols_[i].name) && !has_lower_case(symbols_[at->second].name))
-      at->second = i;
+    if (!added && rank(symbols_[i]) > rank(symbols_[at->second])) at->second = i;
   }
   return std::nullopt;
 }
@@ -238,6 +244,13 @@ SymbolLookup SymbolTable::find(std::string_view name) const {
 std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
   const auto at = preferred_.find(value);
   if (at == preferred_.end()) return std::nullopt;
+  return symbols_[at->second].name;
+}
+
+// Any label outranks every equate, so where a value has a label the name shown is one.
+std::optional<std::string_view> SymbolTable::label_at(uint16_t address) const {
+  const auto at = preferred_.find(address);
+  if (at == preferred_.end() || !symbols_[at->second].label) return std::nullopt;
   return symbols_[at->second].name;
 }
 

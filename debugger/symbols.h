@@ -11,7 +11,7 @@
 //
 //   main_loop       EQU 0009DH     the firmware assembler's (pasmo's) symbol output
 //   main_loop equ 9Dh              the same without the tab, any case of EQU
-//   main_loop: equ 157             with a colon after the name
+//   main_loop: equ 157             with a colon after the name: a code label (below)
 //   main_loop = 0x009D             with an equals sign
 //
 // Values are hexadecimal with an h suffix (0FC00h, FC00h) or a 0x or $ prefix, or decimal, and
@@ -20,9 +20,16 @@
 //
 // Names are found case-insensitively: a name typed exactly as defined wins; otherwise the
 // one name that differs from it only in case (several such names make the lookup fail, with
-// a message that lists them). When several names share a value, name_at prefers one with a
-// lower-case letter (by the usual convention a label, where all capitals are a constant:
-// ticks before VARS), and among those the one defined first in the file.
+// a message that lists them).
+//
+// A symbol is a code label (a place in the program) or an equate (a constant, a port, a
+// variable's address): an assembler's symbol file gives both as EQU. A file that marks its
+// labels with the colon (as the firmware's build does) says which is which; in a file that
+// marks none, a name with a lower-case letter is taken for a label, by the usual convention
+// that all capitals are a constant (P_LINK, E_SYNTAX). label_at gives only labels: the name
+// over an instruction, and of a jump's target. When several names share a value, name_at
+// prefers a label, then a name with a lower-case letter (ticks before VARS), and among those
+// the one defined first in the file.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +58,7 @@ class SymbolTable {
 
   SymbolLookup find(std::string_view name) const;
   std::optional<std::string_view> name_at(uint16_t value) const;
+  std::optional<std::string_view> label_at(uint16_t address) const;  // a code label only
   std::vector<std::string_view> names_at(uint16_t value) const;  // in file order
   // The names that begin with `prefix`, in any case, in file order: what Tab completes.
   std::vector<std::string_view> names_starting(std::string_view prefix) const;
@@ -62,6 +70,7 @@ class SymbolTable {
   struct Symbol {
     std::string name;
     uint16_t value;
+    bool label;  // a code label, not an equate
   };
   std::vector<Symbol> symbols_;                     // in file order
   std::unordered_map<uint16_t, size_t> preferred_;  // value -> the symbol name_at shows

@@ -1,17 +1,23 @@
 // pad_rom: turns the assembled firmware into a ROM image of the calculator's size.
 //
-//   pad_rom <assembled.bin> <symbols.sym> <rom size> <out.rom>
+//   pad_rom <assembled.bin> <symbols.sym> <rom size> <out.rom> [source.asm...]
 //
 // The assembler's output covers CPU addresses 0000h-7FFFh: ROM page 0, then the code
 // assembled at 4000h, which belongs in ROM page CODEPAGE (a symbol of the firmware). Every
 // other byte of the image is 0FFh, as in an erased flash ROM. The tool refuses an image whose
 // cold start would not find the firmware's power-on code: the emulator starts at the first
 // LD A,16h / OUT (4),A (TI-86: LD A,56h) in 0000h-4000h, which must be the symbol boot.
+//
+// The assembler writes labels and constants alike as "name<tab>EQU 01234H". With the sources
+// given, the symbol file is written again with a colon after each name that a source defines as
+// a label (a line beginning "name:"), so the debugger tells places in the code from constants.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +42,7 @@ long symbol(const char* sym_file, const char* name) {
   if (!in) fail(std::string("cannot read ") + sym_file);
   std::string line;
   while (std::getline(in, line)) {
-    const size_t end = line.find_first_of(" \t");
+    const size_t end = line.find_first_of(" \t:");
     if (end == std::string::npos || line.compare(0, end, name) != 0 || end != std::strlen(name))
       continue;
     const size_t equ = line.find("EQU", end);
@@ -46,10 +52,50 @@ long symbol(const char* sym_file, const char* name) {
   fail(std::string("symbol ") + name + " missing from " + sym_file);
 }
 
+bool in_name(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.' || c == '?' || c == '@' || c == '$';
+}
+
+// The names the sources define as labels: "name:" at the start of a line.
+std::set<std::string> labels_of(char** sources, int count) {
+  std::set<std::string> labels;
+  for (int i = 0; i < count; ++i) {
+    std::ifstream in(sources[i]);
+    if (!in) fail(std::string("cannot read ") + sources[i]);
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t n = 0;
+      while (n < line.size() && in_name(line[n])) ++n;
+      if (n > 0 && n < line.size() && line[n] == ':') labels.insert(line.substr(0, n));
+    }
+  }
+  return labels;
+}
+
+// The symbol file again, each label's name followed by a colon.
+void mark_labels(const char* sym_file, const std::set<std::string>& labels) {
+  std::ifstream in(sym_file);
+  if (!in) fail(std::string("cannot read ") + sym_file);
+  std::ostringstream marked;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t end = line.find_first_of(" \t");
+    if (end != std::string::npos && labels.count(line.substr(0, end)))
+      marked << line.substr(0, end) << ':' << line.substr(end) << '\n';
+    else
+      marked << line << '\n';
+  }
+  in.close();
+  std::ofstream out(sym_file, std::ios::trunc);
+  out << marked.str();
+  if (!out.flush()) fail(std::string("cannot write ") + sym_file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) fail("usage: pad_rom <assembled.bin> <symbols.sym> <rom size> <out.rom>");
+  if (argc < 5) fail("usage: pad_rom <assembled.bin> <symbols.sym> <rom size> <out.rom> [source.asm...]");
   const std::vector<unsigned char> code = read_file(argv[1]);
   const long model = symbol(argv[2], "MODEL");
   const long boot = symbol(argv[2], "boot");
@@ -87,5 +133,6 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
   if (!out.flush()) fail(std::string("cannot write ") + argv[4]);
+  if (argc > 5) mark_labels(argv[2], labels_of(argv + 5, argc - 5));
   return 0;
 }

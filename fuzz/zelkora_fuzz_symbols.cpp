@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i + 1 < size && i < 64; i += 2) {
     const uint16_t value = static_cast<uint16_t>(data[i] | data[i + 1] << 8);
     const std::optional<std::string_view> name = table.name_at(value);
+    // A code label at a value is a name of it, and then the name shown (labels come first).
+    if (const std::optional<std::string_view> label = table.label_at(value))
+      if (label != name) fail("a label that is not the name shown for its value");
     if (!name) continue;
     if (table.find(*name).value != value) fail("the name shown for a value finds another");
     bool listed = false;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include "host/x11.h"
 #include "view/font.h"
 
 namespace {
@@ -43,6 +45,34 @@ uint64_t signature_of(const ImDrawData& data) {
     }
   }
   return h == 0 ? 1 : h;  // 0 is "nothing drawn yet"
+}
+
+constexpr float BASE_DPI = 96;
+constexpr float MAX_SCALE = 4;
+
+// A scale factor as a desktop gives it: a positive number; nothing for another word.
+float scale_from(const char* text) {
+  if (!text || !*text) return 0;
+  char* end = nullptr;
+  const float v = std::strtof(text, &end);
+  return end && *end == '\0' && v > 0 ? v : 0;
+}
+
+// How large the layer is drawn for the display: GDK_SCALE or QT_SCALE_FACTOR where the user set
+// one, else the desktop's text resolution (Xft.dpi), else the display's own DPI (SDL's, or the X
+// screen's), against 96 dpi.
+// Taken in quarters from 1 to 4, so that a display a little over 96 dpi keeps the usual size.
+float display_scale(SDL_Window* window) {
+  float scale = scale_from(std::getenv("GDK_SCALE"));
+  if (scale == 0) scale = scale_from(std::getenv("QT_SCALE_FACTOR"));
+  if (scale == 0) scale = x11_xft_dpi(window) / BASE_DPI;
+  if (scale <= 0) {
+    float dpi = 0;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0) scale = dpi / BASE_DPI;
+  }
+  if (scale <= 0) scale = x11_screen_dpi(window) / BASE_DPI;  // where SDL knows none (Xvfb)
+  return std::clamp(std::round(scale * 4) / 4, 1.0f, MAX_SCALE);
 }
 
 }  // namespace
@@ -79,17 +109,22 @@ std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* wh
   style.WindowRounding = 4;
   style.PopupRounding = 3;
   style.FrameRounding = 3;
+  // On a dense display everything is drawn larger, the fonts rasterised at their larger size.
+  layer->scale_ = display_scale(window);
+  style.ScaleAllSizes(layer->scale_);
 
   const std::string font = font_file(FACE_MENU);
   ImFontConfig config;
   config.OversampleH = 1;  // sharp enough for a software renderer, and a smaller atlas
-  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS, &config)) {
-    io.Fonts->AddFontDefault();
+  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS * layer->scale_, &config)) {
+    ImFontConfig fallback;
+    fallback.SizePixels = 13 * layer->scale_;  // the built-in font's own size, scaled
+    io.Fonts->AddFontDefault(&fallback);
   }
   // Panes that show columns (the debugger's code and bytes) take a monospaced font.
   const std::string mono = font_file(FACE_MONO);
   mono_font = mono.empty() ? nullptr
-                           : io.Fonts->AddFontFromFileTTF(mono.c_str(), MONO_FONT_PIXELS, &config);
+                           : io.Fonts->AddFontFromFileTTF(mono.c_str(), MONO_FONT_PIXELS * layer->scale_, &config);
   // The bar is as high as the font and its padding (the atlas itself is built with the first
   // frame).
   layer->bar_height_ =

@@ -44,6 +44,8 @@ class ImguiLayer {
 
   // The menu bar's height in window pixels.
   int bar_height() const { return bar_height_; }
+  // How much larger than at 96 dpi the layer draws: its fonts, padding and panes.
+  float scale() const { return scale_; }
 
   // An event for ImGui: mouse buttons and wheel, keys and text while it takes them.
   void feed(const SDL_Event& e);
@@ -99,6 +101,7 @@ class ImguiLayer {
   SDL_Renderer* renderer_ = nullptr;
   bool renderer_backend_ = false;
   int bar_height_ = 0;
+  float scale_ = 1;
   bool context_pending_ = false;
   bool popups_open_ = false;
   std::vector<std::unique_ptr<Dialog>> dialogs_;  // the first is shown; the rest wait

@@ -182,6 +182,8 @@ constexpr uint64_t REFRESH_SLACK_NS = 1'000'000;  // a period that wakes a littl
 constexpr uint64_t UI_AWAKE_NS = 500'000'000;
 constexpr Size FALLBACK_DESKTOP{1024, 768};
 constexpr uint64_t ROOM_FRESH_NS = 250'000'000;
+// How long a window manager may take to say how wide its frame will be.
+constexpr int FRAME_WAIT_MS = 1000;
 constexpr int MIN_SIDE_WIDTH = 320;  // a side area narrower than this would be of no use
 
 struct Window::Sdl {
@@ -274,10 +276,32 @@ struct Window::Sdl {
     if (SDL_GetDesktopDisplayMode(display, &dm) == 0) return {0, 0, dm.w, dm.h};
     return {0, 0, FALLBACK_DESKTOP.w, FALLBACK_DESKTOP.h};
   }
+  // The window manager's frame: SDL's once it has seen it; before, the one asked of the window
+  // manager before the window was first shown (host/x11.h).
   Borders borders() const {
     Borders b;
     if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0) b = {};
-    return b;
+    return sdl_knows_frame(b) ? b : asked_frame;
+  }
+  static bool sdl_knows_frame(const Borders& b) { return b.top || b.left || b.bottom || b.right; }
+  Borders asked_frame{};
+  // Where the window was last put, and the position SDL was given for it (which SDL reports
+  // until the window manager has moved it there); moved by its user when it is elsewhere.
+  Point placed{-1, -1}, asked_at{-1, -1};
+  bool where_put() const {
+    Point at{};
+    SDL_GetWindowPosition(window, &at.x, &at.y);
+    return at == placed || at == asked_at;
+  }
+  // Puts the window's inside at `at`. Until SDL has seen the frame it moves the window as if it
+  // had none, and the window manager then puts the frame's corner where it was asked.
+  void move_to(Point at) {
+    Borders sdl{};
+    if (SDL_GetWindowBordersSize(window, &sdl.top, &sdl.left, &sdl.bottom, &sdl.right) != 0) sdl = {};
+    const bool unseen = !sdl_knows_frame(sdl);
+    asked_at = {at.x - (unseen ? asked_frame.left : 0), at.y - (unseen ? asked_frame.top : 0)};
+    SDL_SetWindowPosition(window, asked_at.x, asked_at.y);
+    placed = at;
   }
   Size room() const {
     const Rect u = usable();
@@ -315,13 +339,18 @@ struct Window::Sdl {
     SDL_SetWindowMinimumSize(window, least.w, least.h);
   }
 
-  // Sizes the window to the calculator at a scale, and moves it back onto the desktop where it
-  // would reach past its right or bottom edge.
+  // Sizes the window to the calculator at a scale. A window that shrinks, or that stands where
+  // it was put, is centred on the desktop again; one its user moved is only moved back where it
+  // would reach past an edge.
   void size_to(int scale) {
     set_minimum();
+    const Size before = size_now();
     const Size size = with_extra(calc_size(scale, keypad));
     SDL_SetWindowSize(window, size.w, size.h);
-    keep_on_screen(size);
+    if (size.w < before.w || size.h < before.h || where_put())
+      move_to(place_window(size, usable(), borders()));
+    else
+      keep_on_screen(size);
     scene->set_size(calc_size_of(size), keypad);
     layer_dirty = true;
   }
@@ -337,7 +366,7 @@ struct Window::Sdl {
     const int right = u.right() - b.right, bottom = u.bottom() - b.bottom;
     const int nx = std::max(u.x + b.left, std::min(x, right - size.w));
     const int ny = std::max(u.y + b.top, std::min(y, bottom - size.h));
-    if (nx != x || ny != y) SDL_SetWindowPosition(window, nx, ny);
+    if (nx != x || ny != y) move_to({nx, ny});
   }
   // The start's size, centred on the desktop.
   void fit_and_centre(int asked_scale, bool want_keypad) {
@@ -348,8 +377,7 @@ struct Window::Sdl {
     set_minimum();
     const Size size = with_extra(calc_size(start.scale, keypad));
     SDL_SetWindowSize(window, size.w, size.h);
-    const Point at = place_window(size, usable(), borders());
-    SDL_SetWindowPosition(window, at.x, at.y);
+    move_to(place_window(size, usable(), borders()));
     scene->set_size(calc_size_of(size), keypad);
     layer_dirty = true;
   }
@@ -447,10 +475,15 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
   s.ui = ImguiLayer::open(s.window, &no_layer);
   if (!s.ui) std::fprintf(stderr, "zelkora: no menus (%s)\n", no_layer.c_str());
   const bool want_keypad = options.keypad && !options.frame;
+  // The frame is asked of the window manager before the size is chosen, so that the window fits
+  // with it from the first picture on.
+  FrameExtents frame;
+  if (driver && std::strcmp(driver, "x11") == 0 && x11_frame_extents(s.window, FRAME_WAIT_MS, &frame))
+    s.asked_frame = {frame.top, frame.left, frame.bottom, frame.right};
   s.fit_and_centre(options.scale, want_keypad);
   SDL_ShowWindow(s.window);
   const Borders b = s.borders();
-  if (!options.scale && (b.top || b.left || b.bottom || b.right)) s.fit_and_centre(0, want_keypad);
+  if (!options.scale && Sdl::sdl_knows_frame(b)) s.fit_and_centre(0, want_keypad);
   if (!SDL_GetWindowSurface(s.window)) {
     *why = SDL_GetError();
     return nullptr;
@@ -830,13 +863,19 @@ void Window::show_menu_bar(bool on) {
 
 void Window::set_side_area(int width, SideDraw draw, int min_height) {
   Sdl& s = *sdl_;
+  // The panes' sizes are for 96 dpi; the layer draws them larger on a dense display.
+  if (s.ui) {
+    width = static_cast<int>(static_cast<float>(width) * s.ui->scale());
+    min_height = static_cast<int>(static_cast<float>(min_height) * s.ui->scale());
+  }
   // No wider than the desktop leaves beside the calculator at its least scale.
   const int least_w = s.calc_size(s.frame_view() ? 1 : s.least_scale(s.keypad), s.keypad).w;
   const int w =
       width > 0 && draw ? std::max(MIN_SIDE_WIDTH, std::min(width, s.room().w - least_w)) : 0;
   const bool opens = w > 0 && s.side_w == 0, closes = w == 0 && s.side_w > 0;
   s.side_w = w;
-  s.side_min_h = w > 0 ? min_height : 0;
+  // No taller than the desktop either: on a small one the panes scroll.
+  s.side_min_h = w > 0 ? std::max(0, std::min(min_height, s.room().h - s.bar_h())) : 0;
   s.side_draw = std::move(draw);
   int scale = s.scene->scale();
   if (closes && s.scale_before_side > 0) {

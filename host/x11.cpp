@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 void* x11_function(const char* name) {
@@ -99,4 +102,105 @@ std::vector<std::pair<std::string, std::string>> x11_names_cut_by_nul(const SDL_
     if (const std::optional<std::string> path = path_before_nul(uri)) cut.emplace_back(*path, uri);
   }
   return cut;
+}
+
+namespace {
+using InternAtom = Atom (*)(Display*, const char*, Bool);
+using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                            unsigned long*, unsigned char**);
+using FreeData = int (*)(void*);
+
+// Up to `count` 32-bit values of a CARDINAL, WINDOW or ATOM property (as longs, as Xlib gives
+// them).
+int long_property(Display* d, ::Window w, Atom name, Atom type, long* values, int count) {
+  static const auto get = reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty"));
+  static const auto free_data = reinterpret_cast<FreeData>(x11_function("XFree"));
+  if (!get || !free_data) return 0;
+  Atom got_type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (get(d, w, name, 0, count, False, type, &got_type, &format, &n, &after, &data) != Success) return 0;
+  int taken = 0;
+  if (data && got_type == type && format == 32)
+    for (; taken < count && static_cast<unsigned long>(taken) < n; ++taken)
+      values[taken] = reinterpret_cast<long*>(data)[taken];
+  if (data) free_data(data);
+  return taken;
+}
+}  // namespace
+
+bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  using RootWindow = ::Window (*)(Display*);
+  using SendEvent = Status (*)(Display*, ::Window, Bool, long, XEvent*);
+  using Flush = int (*)(Display*);
+  static const auto intern = reinterpret_cast<InternAtom>(x11_function("XInternAtom"));
+  static const auto root_of = reinterpret_cast<RootWindow>(x11_function("XDefaultRootWindow"));
+  static const auto send = reinterpret_cast<SendEvent>(x11_function("XSendEvent"));
+  static const auto flush = reinterpret_cast<Flush>(x11_function("XFlush"));
+  if (!intern || !root_of || !send || !flush) return false;
+  Display* d = info.info.x11.display;
+  const ::Window w = info.info.x11.window, root = root_of(d);
+
+  // A window manager that follows EWMH names its own window on the root window, and lists
+  // the request among what it supports.
+  long wm = 0;
+  if (long_property(d, root, intern(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, &wm, 1) != 1) return false;
+  const Atom request = intern(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  long supported[1024];
+  const int n = long_property(d, root, intern(d, "_NET_SUPPORTED", False), XA_ATOM, supported, 1024);
+  if (std::find(supported, supported + n, static_cast<long>(request)) == supported + n) return false;
+
+  const Atom extents = intern(d, "_NET_FRAME_EXTENTS", False);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = request;
+  e.xclient.format = 32;
+  send(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  flush(d);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  do {
+    long v[4];  // left, right, top, bottom
+    if (long_property(d, w, extents, XA_CARDINAL, v, 4) == 4) {
+      *out = {int(v[2]), int(v[0]), int(v[3]), int(v[1])};
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+namespace {
+Display* display_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+}  // namespace
+
+float x11_screen_dpi(SDL_Window* window) {
+  Display* d = display_of(window);
+  using ScreenOf = int (*)(Display*);
+  using Measure = int (*)(Display*, int);
+  static const auto screen_of = reinterpret_cast<ScreenOf>(x11_function("XDefaultScreen"));
+  static const auto width = reinterpret_cast<Measure>(x11_function("XDisplayWidth"));
+  static const auto width_mm = reinterpret_cast<Measure>(x11_function("XDisplayWidthMM"));
+  if (!d || !screen_of || !width || !width_mm) return 0;
+  const int screen = screen_of(d), mm = width_mm(d, screen);
+  return mm > 0 ? static_cast<float>(width(d, screen)) * 25.4f / static_cast<float>(mm) : 0;
+}
+
+float x11_xft_dpi(SDL_Window* window) {
+  Display* d = display_of(window);
+  if (!d) return 0;
+  using GetDefault = char* (*)(Display*, const char*, const char*);
+  static const auto get_default = reinterpret_cast<GetDefault>(x11_function("XGetDefault"));
+  if (!get_default) return 0;
+  const char* dpi = get_default(d, "Xft", "dpi");
+  return dpi ? std::strtof(dpi, nullptr) : 0;
 }

@@ -24,3 +24,17 @@ void x11_plain_title(SDL_Window* window, const char* title);
 // dropped. Read from the drop's text/uri-list as the X event that brings it arrives, before
 // SDL turns it into its drop events: each pair is the cut name and the URI.
 std::vector<std::pair<std::string, std::string>> x11_names_cut_by_nul(const SDL_SysWMmsg& msg);
+// The window manager's frame around a window not yet shown, asked of it the way EWMH offers
+// (_NET_REQUEST_FRAME_EXTENTS, answered in _NET_FRAME_EXTENTS): false at once without a window
+// manager, and when none answers within `wait_ms`. The widths of the frame's four sides.
+struct FrameExtents {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out);
+
+// The X resource Xft.dpi (the desktop's chosen text resolution, as xrdb sets it), or 0 where none
+// is set or another video driver runs.
+float x11_xft_dpi(SDL_Window* window);
+// The X screen's resolution from its size in pixels and in millimetres (as the server was told
+// it, Xvfb -dpi), or 0.
+float x11_screen_dpi(SDL_Window* window);

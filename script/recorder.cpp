@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "machine/hardware.h"
@@ -54,7 +55,16 @@ Status write_new(const std::string& path, const void* bytes, size_t size) {
   return {};
 }
 
+std::string program_name = "zelkora";
+
 }  // namespace
+
+void Recorder::set_program(const char* argv0) {
+  if (!argv0 || !*argv0) return;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(argv0, ec);
+  program_name = std::strchr(argv0, '/') && !ec ? absolute.lexically_normal().string() : argv0;
+}
 
 Result<std::unique_ptr<Recorder>> Recorder::start(const std::string& dir, const std::string& rom, bool busy) {
   Result<int> n = next_number(dir, "record");
@@ -77,7 +87,7 @@ Result<std::unique_ptr<Recorder>> Recorder::start(const std::string& dir, const 
   std::error_code ec;  // no absolute name (an empty one, a working directory gone): the name as given
   const std::filesystem::path absolute_rom = std::filesystem::absolute(rom, ec);
   const std::string rom_name = dir.empty() || ec ? rom : absolute_rom.string();
-  r->replay_ = (dir.empty() ? "" : "cd " + quoted(dir) + " && ") + "zelkora " + quoted(image_file.string()) +
+  r->replay_ = (dir.empty() ? "" : "cd " + quoted(dir) + " && ") + quoted(std::as_const(program_name)) + " " + quoted(image_file.string()) +
                " -rom " + quoted(rom_name) + " -script " + quoted(script_file.string());
   std::fprintf(r->script_.get(),
                "# Keys pressed in the window of a TI-%d, with the interrupt periods (1/120 s) between\n"

@@ -41,6 +41,10 @@ class Recorder {
   // either could not be written.
   Status finish();
 
+  // The program as it was started (argv[0]), which the replay names: a bare name was found on
+  // PATH and stays as it is; a path is made absolute, as the replay may first change directory.
+  static void set_program(const char* argv0);
+
   const std::string& script_name() const { return script_name_; }
   const std::string& replay() const { return replay_; }  // the command line that replays it
 

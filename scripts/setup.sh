@@ -20,6 +20,8 @@ PACKAGES=(
   pasmo                              # assembler for the project's own calculator firmware
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
+  openbox x11-utils                  # tests: a real window manager, which frames the window (xprop)
+  x11-xserver-utils                  # tests: the desktop's Xft.dpi set with xrdb
   valgrind                           # instruction counts for the benchmarks
   binutils-z80                       # Z80 objdump, the debugger tests' independent disassembler
   libticalcs-dev libticables-dev     # file transfer: the TI link protocol and its cables

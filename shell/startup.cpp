@@ -297,7 +297,21 @@ int Help() {
   return 0;
 }
 
+// The usual spellings of other programs: --help and -h are -help, --version and -v print the
+// banner's first line.
+static bool is_help(const char* word) {
+  return std::strcmp(word, "-help") == 0 || std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+static bool is_version(const char* word) {
+  return std::strcmp(word, "--version") == 0 || std::strcmp(word, "-v") == 0;
+}
+static int Version() {
+  std::printf("Zelkora v%.1f\n", VERSION);
+  return 0;
+}
+
 static const Option* find_option(const char* word) {
+  if (is_help(word)) word = "-help";
   for (const Option& option : kOptions)
     if (std::strcmp(word, option.name) == 0) return &option;
   return nullptr;
@@ -312,6 +326,7 @@ static std::optional<int> read_options(int argc, char** argv, Options& o) {
   for (int i = 2; i < argc; ++i) {
     const char* word = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (is_version(word)) return Version();
     const Option* option = find_option(word);
     if (!option) {
       if (!is_value)
@@ -343,7 +358,9 @@ std::optional<int> StartUp(int argc, char** argv) {
   clrscr();
   Z80_Reset();
 
-  if (argc == 2 && std::strcmp(argv[1], "-help") == 0) return Help();
+  Recorder::set_program(argc > 0 ? argv[0] : nullptr);
+  if (argc == 2 && is_help(argv[1])) return Help();
+  if (argc == 2 && is_version(argv[1])) return Version();
   if (argc < 2) return Help();
 
   char sav_name[NAME_BYTES];

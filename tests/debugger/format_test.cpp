@@ -81,6 +81,26 @@ TEST(Listing, TheFirmwaresMainLoopByName) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(lines[i + 1].substr(21), texts[i]) << lines[i + 1];
 }
 
+// From the reset vector on, as the debugger lists the firmware: the constants that share the
+// first addresses' values (P_LINK 0, E_SYNTAX 3, K_VARS 5) label no line, with the build's
+// file that marks its labels and with pasmo's own, which does not.
+TEST(Listing, TheFirmwaresConstantsLabelNoCode) {
+  const std::string dir = ZELKORA_FIRMWARE_DIR;
+  const std::vector<uint8_t> rom = read_file(dir + "/ti83.rom");
+  std::string unmarked = read_text(dir + "/ti83.sym");
+  std::erase(unmarked, ':');
+  for (const bool marked : {true, false}) {
+    SymbolTable symbols;
+    ASSERT_EQ(marked ? symbols.load_file(dir + "/ti83.sym") : symbols.load_text(unmarked, "pasmo"),
+              std::nullopt);
+    ASSERT_EQ(symbols.find("E_SYNTAX").value, 3u);
+    const auto lines = listing(reader(rom), 0x0000, 8, 0x0000, &symbols).lines;
+    ASSERT_EQ(lines.size(), 8u) << marked << ": " << lines[0] << " / " << lines[1];
+    EXPECT_EQ(lines[0].substr(21), "jp boot") << marked;
+    for (const std::string& line : lines) EXPECT_EQ(line.back() == ':', false) << marked << ": " << line;
+  }
+}
+
 Z80_RegisterSet sample() {
   Z80_RegisterSet r{};
   r.AF.W = 0x0195, r.BC.W = 0x0304, r.DE.W = 0x0506, r.HL.W = 0x0708;

@@ -33,7 +33,7 @@ press_end() {
 
 cp "$ROM" ti83.rom
 # The main loop's address from the assembler's symbol file beside the ROM ("main EQU 0009DH").
-MAIN=$(awk '$1 == "main" { v = $3; sub(/H$/, "", v); print substr(v, length(v) - 3) }' "${ROM%.rom}.sym")
+MAIN=$(awk '$1 == "main:" { v = $3; sub(/H$/, "", v); print substr(v, length(v) - 3) }' "${ROM%.rom}.sym")
 ROM_0=$(od -An -tx1 -N1 ti83.rom | tr -d ' ' | tr a-f A-F)
 
 # The terminal is a pipe held open here, so the monitor's input never ends by itself.

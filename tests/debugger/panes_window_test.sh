@@ -64,7 +64,7 @@ pc_at() {  # y
 
 cp "$ROM" ti83.rom
 SYMBOLS=${ROM%.rom}.sym
-MAIN=$(awk '$1 == "main" { v = $3; sub(/H$/, "", v); print substr(v, length(v) - 3) }' "$SYMBOLS")
+MAIN=$(awk '$1 == "main:" { v = $3; sub(/H$/, "", v); print substr(v, length(v) - 3) }' "$SYMBOLS")
 
 mkfifo terminal
 "$ZELKORA" 83 -symbols "$SYMBOLS" -debugger < terminal > out.txt 2> err.txt &

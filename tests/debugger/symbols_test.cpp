@@ -17,35 +17,43 @@ namespace {
 
 const std::string kFirmwareSymbols = std::string(ZELKORA_FIRMWARE_DIR) + "/ti83.sym";
 
-bool has_lower_case(std::string_view s) {
-  for (char c : s)
-    if (c >= 'a' && c <= 'z') return true;
-  return false;
-}
-
-// Every line of pasmo's file, read here with strtol, is found with its value; where a label
-// and a constant share a value, the label is the name shown.
-TEST(Symbols, LoadTheFirmwareAssemblersSymbolFile) {
+// Every line of the firmware's file (pasmo's, with the build's colon after each label), read
+// here with strtol, is found with its value. The labels name the places in the code; a constant
+// never does, even where it shares a label's value.
+TEST(Symbols, LoadTheFirmwaresSymbolFile) {
   SymbolTable table;
   ASSERT_EQ(table.load_file(kFirmwareSymbols), std::nullopt);
   std::istringstream lines(read_text(kFirmwareSymbols));
   std::string name, equ, value;
-  size_t count = 0, shared = 0;
+  size_t count = 0, labels = 0, shared = 0;
+  std::vector<std::pair<std::string, uint16_t>> equates;
   while (lines >> name >> equ >> value) {
     ++count;
     const auto v = uint16_t(std::strtol(value.c_str(), nullptr, 16));
+    const bool label = name.back() == ':';
+    if (label) name.pop_back();
     EXPECT_EQ(table.find(name).value, v) << name;
-    const auto names = table.names_at(v);
-    const bool label = std::any_of(names.begin(), names.end(), has_lower_case);
-    const bool constant = !std::all_of(names.begin(), names.end(), has_lower_case);
-    if (label && constant) {
-      ++shared;
-      EXPECT_TRUE(has_lower_case(*table.name_at(v))) << name;
+    if (label) {
+      ++labels;
+      ASSERT_TRUE(table.label_at(v)) << name;
+      EXPECT_TRUE(table.find(*table.label_at(v)).value == v) << name;
+      EXPECT_EQ(table.name_at(v), table.label_at(v)) << name;
+    } else {
+      equates.emplace_back(name, v);
     }
   }
+  for (const auto& [equate, v] : equates) {
+    EXPECT_NE(table.label_at(v), equate) << equate;
+    if (table.label_at(v)) ++shared;
+  }
   EXPECT_EQ(table.size(), count);
-  EXPECT_GT(count, 100u);
+  EXPECT_GT(labels, 100u);
+  EXPECT_GT(equates.size(), 50u);
   EXPECT_GT(shared, 0u) << "the firmware has constants that share a value with a label";
+  // Where the firmware has no label, its constants of that value name no place in the code.
+  EXPECT_EQ(table.find("P_LINK").value, 0u);
+  EXPECT_EQ(table.label_at(0x0000), std::nullopt);
+  EXPECT_EQ(table.label_at(*table.find("boot").value), "boot");
 }
 
 struct FormCase {
@@ -178,6 +186,36 @@ TEST(Symbols, TheNameShownForAValue) {
   SymbolTable table;
   ASSERT_EQ(table.load_text("VARS = 0C000h\nticks = 0C000h\nX = 1", "t"), std::nullopt);
   EXPECT_EQ(table.names_at(0xC000), (std::vector<std::string_view>{"VARS", "ticks"}));
+}
+
+struct KindCase {
+  const char* name;
+  const char* text;
+  std::optional<std::string_view> shown, label;  // name_at and label_at of 0C000h
+};
+
+// A file that marks labels with the colon says which names are places in the code; in one
+// that marks none, the names with a lower-case letter are.
+TEST(Symbols, LabelsAndEquates) {
+  const KindCase cases[] = {
+      {"unmarked: a capitals-only name is a constant", "P_LINK EQU 0C000h\nboot EQU 1", "P_LINK",
+       std::nullopt},
+      {"unmarked: a lower-case name is a label", "P_LINK EQU 0C000h\nboot EQU 0C000h", "boot",
+       "boot"},
+      {"marked: a lower-case equate is no label", "ticks EQU 0C000h\nboot: EQU 1", "ticks",
+       std::nullopt},
+      {"marked: a capitals label before a lower-case equate", "ticks EQU 0C000h\nMAIN: EQU 0C000h",
+       "MAIN", "MAIN"},
+      {"marked: the first of two labels", "here:\tEQU 0C000H\nthere:\tEQU 0C000H", "here", "here"},
+      {"marked: a lower-case label before a capitals one", "MAIN: EQU 0C000h\nmain: EQU 0C000h", "main",
+       "main"},
+  };
+  for (const KindCase& c : cases) {
+    SymbolTable table;
+    ASSERT_EQ(table.load_text(c.text, "t"), std::nullopt) << c.name;
+    EXPECT_EQ(table.name_at(0xC000), c.shown) << c.name;
+    EXPECT_EQ(table.label_at(0xC000), c.label) << c.name;
+  }
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(Terminal, TabCompletesSymbols) {
   std::istringstream sym(read_text(kSymbolFile));
   for (std::string line; std::getline(sym, line);)
     if (line.size() > 2 && (line[0] | 0x20) == 's' && (line[1] | 0x20) == 'c')
-      names += line.substr(0, line.find_first_of(" \t")) + "  ";
+      names += line.substr(0, line.find_first_of(" \t:")) + "  ";  // a label's name ends at its colon
   t.type("u sc\t");
   EXPECT_TRUE(t.shows(names)) << names << "\n" << t.text();
   t.type("an 1\r");

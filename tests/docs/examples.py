@@ -158,9 +158,12 @@ class Display:
         raise Failure("Xvfb did not start")
 
     def start_once(self):
+        # -noreset: the server stays as it is when an example's last window closes, so that the
+        # next example never finds it in the middle of a reset.
         read, write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-noreset", "-nolisten",
+             "tcp"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""

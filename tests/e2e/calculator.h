@@ -26,12 +26,13 @@ inline std::string firmware_rom(int model) {
 }
 
 // The firmware's labels and constants, from the assembler's symbol table beside the ROM
-// (lines "name<tab>EQU 01234H").
+// (lines "name<tab>EQU 01234H", a label's name followed by a colon).
 inline std::map<std::string, unsigned> symbols(int model) {
   std::ifstream in(std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".sym");
   std::map<std::string, unsigned> table;
   std::string name, equ, value;
   while (in >> name >> equ >> value) {
+    if (!name.empty() && name.back() == ':') name.pop_back();  // a label
     if (equ == "EQU") table[name] = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 16));
   }
   return table;

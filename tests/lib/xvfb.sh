@@ -200,14 +200,17 @@ suppress_x_leaks() {
 # Xvfb picks a free display itself and writes its number when it takes connections; the display
 # counts as up once a client gets its geometry. Its log is xvfb.log in the work directory. The
 # pointer starts in the top left corner of the screen, where no window is. The screen is
-# 1024 x 768 unless another size is given; stop_xvfb ends it, so that another can start.
-start_xvfb() {  # [WIDTHxHEIGHT]
-  local display= attempt
+# 1024 x 768 unless another size is given, and further words are Xvfb's options (-dpi 192);
+# stop_xvfb ends it, so that another can start. It never resets when its last client leaves
+# (-noreset): the next program started would otherwise find it in the middle of the reset.
+start_xvfb() {  # [WIDTHxHEIGHT [Xvfb option...]]
+  local display= attempt size=${1:-1024x768}
+  [ $# -gt 0 ] && shift
   # Xvfb looks for a free display among those it finds unlocked; with many servers starting at
   # once on a busy machine it can lose every race and give up: it is started again.
   for attempt in 1 2 3 4 5; do
     rm -f "$WORK/xvfb.display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3> "$WORK/xvfb.display" \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset "$@" -nolisten tcp 3> "$WORK/xvfb.display" \
       > "$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     display=

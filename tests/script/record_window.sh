@@ -31,7 +31,8 @@ tap() {  # keys: each held long enough for a keypad scan (1/120 s) to see it
   done
 }
 
-"$ZELKORA" run/image.83 -rom "$ROM" > out.txt 2> err.txt &
+# Started by a relative name: the replay, which first goes into run/, names it absolutely.
+"$(realpath --relative-to=. "$ZELKORA")" run/image.83 -rom "$ROM" > out.txt 2> err.txt &
 ZELKORA_PID=$!
 focus_window "$(title_of 83)"
 sleep 1
@@ -52,7 +53,7 @@ tap F12
 wait_exit
 [ "$status" = 0 ] || fail "F12: status $status, stderr: $(cat err.txt)"
 
-replay="cd run && zelkora record-0001.83 -rom $ROM -script record-0001.txt"
+replay="cd run && $ZELKORA record-0001.83 -rom $ROM -script record-0001.txt"
 grep -qxF "Recorded run/record-0001.txt; replay it with:" out.txt && grep -qxF "  $replay" out.txt \
   && pass "the terminal names the recording and its replay" || fail "stdout: $(cat out.txt)"
 [ "$(stat -c %s run/record-0001.83)" = 33580 ] && pass "the RAM image of the start is beside it" \
@@ -66,7 +67,7 @@ keys=$(grep -E '^(hold|release) ' run/record-0001.txt | tr '\n' ' ')
   || fail "last line: $(tail -1 run/record-0001.txt)"
 
 # The replay, by the command the recording names.
-(eval "${replay/zelkora /\"\$ZELKORA\" }") > replay.txt 2>&1
+(eval "$replay") > replay.txt 2>&1
 status=$?
 [ "$status" = 0 ] && pass "the replay ends on the recorded LCD" || fail "replay: status $status: $(cat replay.txt)"
 

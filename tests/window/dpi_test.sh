@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The menus on a dense display: under an X server of 96 and of 192 dpi (Xvfb -dpi), and with
+# the scale a desktop sets in GDK_SCALE, QT_SCALE_FACTOR or Xft.dpi, the menu bar (the window's height
+# above the LCD) and its text's height grow with the display, the text rasterised at its size.
+# Exit 77 (skipped) when Xvfb or xdotool is missing.
+#
+#   dpi_test.sh ZELKORA FIRMWARE_DIR
+set -uo pipefail
+
+ZELKORA=$(readlink -f "$1")
+FIRMWARE=$(readlink -f "$2")
+. "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
+skip_without Xvfb xdotool
+require_tools xwd convert xwininfo
+
+ZELKORA_PID=
+kill_at_exit ZELKORA_PID
+suppress_x_leaks
+make_work_dir
+export SDL_AUDIODRIVER=dummy
+cp "$FIRMWARE/ti83.rom" ti83.rom
+LCD_H=272  # the LCD alone at scale 4: 68 rows
+
+# The menu bar's height, BAR, and the height of the text in it, TEXT, with the program started
+# in the environment given (a word NAME=VALUE each, or none).
+measure() {  # [NAME=VALUE...]
+  rm -f image.83
+  env "$@" "$ZELKORA" 83 -nokeypad -scale 4 > out.txt 2> err.txt &
+  ZELKORA_PID=$!
+  WID=$(timeout 10 xdotool search --sync --name "$(title_of 83)" | head -1)
+  [ -n "$WID" ] || { echo "FAIL: no window; stderr: $(cat err.txt)"; exit 1; }
+  sleep 0.5
+  window_size
+  BAR=$((HEIGHT - LCD_H))
+  local info x y
+  info=$(xwininfo -id "$WID")
+  x=$(awk '/Absolute upper-left X/ { print $4 }' <<< "$info")
+  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<< "$info")
+  xwd -root -silent | convert xwd:- -crop "${WIDTH}x$BAR+$x+$y" +repage -fuzz 20% -trim \
+    -format '%h' info: > text.txt
+  TEXT=$(cat text.txt)
+  kill -TERM "$ZELKORA_PID"
+  wait_exit
+}
+
+start_xvfb 1024x768 -dpi 96 -noreset  # the resources stay between clients
+measure
+bar96=$BAR text96=$TEXT
+[ "$bar96" = "$MENU_BAR" ] && pass "96 dpi: the menu bar is $MENU_BAR pixels" || fail "96 dpi: the bar is $bar96"
+measure GDK_SCALE=2
+[ "$BAR" = $((2 * bar96)) ] && pass "96 dpi with GDK_SCALE=2: the bar doubles ($BAR)" \
+  || fail "GDK_SCALE=2: the bar is $BAR"
+measure QT_SCALE_FACTOR=1.5
+[ "$BAR" -gt "$bar96" ] && [ "$BAR" -lt $((2 * bar96)) ] \
+  && pass "96 dpi with QT_SCALE_FACTOR=1.5: the bar between ($BAR)" || fail "QT_SCALE_FACTOR=1.5: the bar is $BAR"
+# The desktop's text resolution, as its settings write it into the X resources.
+if command -v xrdb > /dev/null; then
+  echo "Xft.dpi: 192" | xrdb -merge
+  measure
+  [ "$BAR" = $((2 * bar96)) ] && pass "96 dpi with Xft.dpi 192: the bar doubles ($BAR)" \
+    || fail "Xft.dpi 192: the bar is $BAR"
+  xrdb -remove
+else
+  echo "skipped: xrdb is missing (x11-xserver-utils), Xft.dpi untried"
+fi
+stop_xvfb
+
+start_xvfb 1024x768 -dpi 192
+measure
+[ "$BAR" = $((2 * bar96)) ] && pass "192 dpi: the menu bar's height doubles ($BAR)" || fail "192 dpi: the bar is $BAR"
+# The text drawn from a font rasterised at twice the size: twice as tall, to a pixel or two.
+[ $((TEXT * 10)) -ge $((text96 * 18)) ] && [ $((TEXT * 10)) -le $((text96 * 22)) ] \
+  && pass "192 dpi: the menu text is twice as tall ($text96 -> $TEXT pixels)" \
+  || fail "192 dpi: the menu text is $TEXT pixels tall, at 96 dpi $text96"
+measure GDK_SCALE=1
+[ "$BAR" = "$bar96" ] && pass "192 dpi with GDK_SCALE=1: the user's scale wins ($BAR)" \
+  || fail "192 dpi, GDK_SCALE=1: the bar is $BAR"
+stop_xvfb
+
+finish
