@@ -16,7 +16,7 @@ expect() {  # expect "what" command...: the command succeeds
 
 check() {
   local root=$1 prefix=$2
-  local p=$root$prefix
+  local p=${root%/}$prefix
   local f
   for f in bin/zelkora bin/zelkora-pack libexec/zelkora/zelkora-open; do
     [ -x "$p/$f" ] && pass "$f is a program" || fail "$f is missing or not executable"
