@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup setup-test build run test bench web install deb clean
+.PHONY: all setup setup-deb setup-test build run test bench web install deb clean
 SHELL := /bin/bash
 
 all: build
@@ -11,6 +11,8 @@ all: build
 # What building and running need; the tests, the browser build and the package need the rest.
 setup:
 	@bash scripts/setup.sh run
+setup-deb:
+	@bash scripts/setup.sh deb
 setup-test:
 	@bash scripts/setup.sh test
 
@@ -70,7 +72,7 @@ install: setup
 # The Debian package, of a Release build of the programs alone installed under /usr:
 # zelkora_<version>_<architecture>.deb here, for apt install ./zelkora_*.deb.
 DEB_BUILD ?= build-deb
-deb: setup-test
+deb: setup-deb
 	@cmake -S . -B $(DEB_BUILD) $(if $(wildcard $(DEB_BUILD)/CMakeCache.txt),,-G Ninja) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DZELKORA_TESTS=OFF -DZELKORA_BENCH=OFF -DZELKORA_WEB=OFF > /dev/null
 	@$(MAKE) --no-print-directory BUILD=$(DEB_BUILD) quiet-build

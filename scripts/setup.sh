@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and running Zelkora need (setup.sh run), or those
-# and what testing, benchmarking and packaging it need too (setup.sh test, the default).
+# Installs the Debian packages that building and running Zelkora need (setup.sh run), those
+# and what its Debian package needs (setup.sh deb), or all that and what testing and
+# benchmarking it need too (setup.sh test, the default).
 # Only what is missing is installed; the list of what is installed is printed first, and the
 # package manager's output only when it fails.
 # While another package manager works (apt, unattended upgrades, a software centre), it holds
@@ -28,8 +29,14 @@ RUN_PACKAGES=(
   zenity                             # the desktop's file chooser for the menus' dialogs
 )
 
-# What the tests, the benchmarks, the browser build and the packages need as well (make test,
-# make web, make deb): setup.sh test.
+# What the Debian package needs as well (make deb): setup.sh deb.
+DEB_PACKAGES=(
+  python3 pandoc                     # the man pages, written from docs/manual.md
+  dpkg-dev fakeroot file             # CPack's Debian package, its dependencies by dpkg-shlibdeps
+)
+
+# What the tests, the benchmarks and the browser build need as well (make test, make web,
+# make bench): setup.sh test.
 TEST_PACKAGES=(
   libgtest-dev                       # unit tests
   clang libclang-rt-14-dev           # libFuzzer target
@@ -40,17 +47,16 @@ TEST_PACKAGES=(
   emscripten binaryen                # the browser build (make web), and its module's optimiser
   chromium chromium-driver           # tests of the web page in a real browser
   python3-selenium                   # drives that browser
-  python3                            # tests: the checker of the docs' examples; the man pages
-  pandoc                             # the man pages, written from docs/manual.md
-  dpkg-dev fakeroot file             # make deb: CPack's Debian package, dpkg-shlibdeps
+  python3                            # tests: the checker of the docs' examples
   desktop-file-utils appstream       # tests: the installed desktop entry and metainfo checked
   lintian man-db                     # tests: the package checked, the man pages rendered
 )
 
 case "${1:-test}" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
-  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  *) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+  deb) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: setup.sh [run|deb|test]" >&2; exit 2 ;;
 esac
 
 missing=()

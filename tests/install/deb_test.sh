@@ -7,7 +7,15 @@ set -uo pipefail
 DEB=$(readlink -f "$1") FIRMWARE=$(readlink -f "$2")/firmware SOURCE=$(readlink -f "$3")
 . "$(dirname "$(readlink -f "$0")")/checks.sh"
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+# A package this test installed is removed however the test ends.
+INSTALLED=0
+cleanup() {
+  if [ "$INSTALLED" = 1 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y zelkora > /dev/null 2>&1
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 cd "$WORK"
 
 dpkg-deb -c "$DEB" | awk '{ print $6 }' > contents.txt
@@ -35,6 +43,7 @@ if dpkg -s zelkora > /dev/null 2>&1; then
   finish
 fi
 expect "apt install ./$(basename "$DEB")" env DEBIAN_FRONTEND=noninteractive apt-get install -y "$DEB"
+dpkg -s zelkora > /dev/null 2>&1 && INSTALLED=1
 [ "$(command -v zelkora)" = /usr/bin/zelkora ] && pass "zelkora is /usr/bin/zelkora" || fail "zelkora on PATH: $(command -v zelkora)"
 check / /usr
 # The menu entry's command, as the desktop runs it, on a virtual X server: the calculator runs
@@ -48,6 +57,7 @@ image=$WORK/home/.local/share/zelkora/image.83
   pass "the menu entry ran the TI-83 until ended, and saved $image" ||
   { fail "the menu entry (status $status)"; cat menu.log; }
 expect "apt remove --purge zelkora" env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y zelkora
+INSTALLED=0
 left=$(grep -vx '\./' contents.txt | sed 's|^\.||' | while read -r f; do
   if [ -e "$f" ] && { [ ! -d "$f" ] || [[ $f == */zelkora/ ]]; }; then echo "$f"; fi
 done)
