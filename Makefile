@@ -19,7 +19,8 @@ setup-test:
 # A new build tree is made for Ninja, which compiles a program's own files while the libraries
 # it links are still being built (Make waits for them); a tree made earlier keeps its generator.
 GENERATOR = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-G Ninja)
-configure = cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) > /dev/null
+# $(1): further settings for this tree.
+configure = cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS) $(1) > /dev/null
 
 # A build shows what it compiles and every warning or error; the targets it merely found up to
 # date are left out, and a build with nothing to do says so in one line. $(1): the targets.
@@ -46,7 +47,7 @@ run: setup
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # The project's own checks: warnings are errors in this tree.
 test: setup-test
-	@$(configure) -DZELKORA_WERROR=ON
+	@$(call configure,-DZELKORA_WERROR=ON)
 	@$(call quiet_build)
 	@ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
@@ -64,7 +65,7 @@ web: setup-test
 # tree is configured), into DESTDIR when given: make install PREFIX=/usr DESTDIR=/tmp/root.
 PREFIX ?= /usr/local
 install: setup
-	@$(configure) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	@$(call configure,-DCMAKE_INSTALL_PREFIX=$(PREFIX))
 	@$(call quiet_build)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) > /dev/null
 	@echo "installed under $(DESTDIR)$(PREFIX)"

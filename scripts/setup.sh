@@ -50,6 +50,7 @@ TEST_PACKAGES=(
   python3                            # tests: the checker of the docs' examples
   desktop-file-utils appstream       # tests: the installed desktop entry and metainfo checked
   lintian man-db                     # tests: the package checked, the man pages rendered
+  shared-mime-info                   # tests: the file types read as the desktop reads them
 )
 
 case "${1:-test}" in
