@@ -96,6 +96,11 @@ def main():
                     "-M", "title=" + page.upper(), "-M", "section=1",
                     "-M", "header=Zelkora " + version, "-M", "footer=zelkora " + version,
                     "-o", output], input=text, text=True, check=True)
+    # pandoc's table columns fill 70 ens; with the gaps between them they would be wider than
+    # an 80-column terminal's text: narrowed to fit.
+    roff = open(output, encoding="utf-8").read()
+    roff = re.sub(r"lw\(([0-9.]+)n\)", lambda m: "lw(%.1fn)" % (float(m.group(1)) * 0.88), roff)
+    open(output, "w", encoding="utf-8").write(roff)
 
 
 if __name__ == "__main__":
