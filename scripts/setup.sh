@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Zelkora need.
+# Installs the Debian packages that building and running Zelkora need (setup.sh run), those
+# and what its Debian package needs (setup.sh deb), or all that and what testing and
+# benchmarking it need too (setup.sh test, the default).
 # Only what is missing is installed; the list of what is installed is printed first, and the
 # package manager's output only when it fails.
 # While another package manager works (apt, unattended upgrades, a software centre), it holds
@@ -8,30 +10,42 @@
 # ZELKORA_SETUP_LOCKS, the lock files to look at, is for the tests.
 set -euo pipefail
 
-PACKAGES=(
+# What building and running need (make, make run): setup.sh run.
+RUN_PACKAGES=(
   cmake g++ make pkg-config          # the build
   ninja-build                        # the build's generator (it compiles in parallel more)
-  libgtest-dev                       # unit tests
   libsdl2-dev                        # window, keyboard and sound
   libsdl2-ttf-dev libfontconfig-dev  # the keypad's labels: TrueType text, the font found by name
   fonts-dejavu-core                  # the font the labels are drawn in
   libpng-dev libgif-dev              # PNG snapshots and GIF recordings of the LCD
   libasound2-dev                     # quiets the ALSA library when there is no sound device
+  libx11-dev                         # the window's drops from a file manager (XDND)
   pasmo                              # assembler for the project's own calculator firmware
+  libticalcs-dev libticables-dev     # file transfer: the TI link protocol and its cables
+  libtifiles-dev libticonv-dev       # file transfer: calculator files and their character set
+  libusb-1.0-0-dev                   # needed by pkg-config ticables2
+  libimgui-dev                       # menus, dialogs and the debugger's panes (Dear ImGui)
+  libedit-dev                        # line editing and history in the terminal monitor
+  zenity                             # the desktop's file chooser for the menus' dialogs
+)
+
+# What the Debian package needs as well (make deb): setup.sh deb.
+DEB_PACKAGES=(
+  python3 pandoc                     # the man pages, written from docs/manual.md
+  dpkg-dev fakeroot file             # CPack's Debian package, its dependencies by dpkg-shlibdeps
+)
+
+# What the tests, the benchmarks and the browser build need as well (make test, make web,
+# make bench): setup.sh test.
+TEST_PACKAGES=(
+  libgtest-dev                       # unit tests
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
   openbox x11-utils                  # tests: a real window manager, which frames the window (xprop)
   x11-xserver-utils                  # tests: the desktop's Xft.dpi set with xrdb
   valgrind                           # instruction counts for the benchmarks
   binutils-z80                       # Z80 objdump, the debugger tests' independent disassembler
-  libticalcs-dev libticables-dev     # file transfer: the TI link protocol and its cables
-  libtifiles-dev libticonv-dev       # file transfer: calculator files and their character set
-  libusb-1.0-0-dev                   # needed by pkg-config ticables2
   socat                              # tests: two linked calculators on a pseudo-terminal pair
-  libx11-dev                         # tests: a file manager's drop on the window (XDND)
-  libimgui-dev                       # menus, dialogs and the debugger's panes (Dear ImGui)
-  libedit-dev                        # line editing and history in the terminal monitor
-  zenity                             # the desktop's file chooser for the menus' dialogs
   emscripten binaryen                # the browser build (make web), and its module's optimiser
   librsvg2-bin                       # the browser build: the web app's icons from their SVG
   chromium chromium-driver           # tests of the web page in a real browser
@@ -39,7 +53,17 @@ PACKAGES=(
   python3                            # tests: the checker of the docs' examples
   python3-mpmath                     # tests: the oracle of the firmware's functions
   python3-numpy                      # tests: the recorded sound's spectrum
+  desktop-file-utils appstream       # tests: the installed desktop entry and metainfo checked
+  lintian man-db                     # tests: the package checked, the man pages rendered
+  shared-mime-info                   # tests: the file types read as the desktop reads them
 )
+
+case "${1:-test}" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  deb) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: setup.sh [run|deb|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -24,6 +24,7 @@
 #include "host/cables.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "host/firmware.h"
 #include "host/speaker.h"
 #include "host/system.h"
 #include "machine/hardware.h"
@@ -205,7 +206,9 @@ constexpr Option kOptions[] = {
      }},
     {"-rom", "-rom [filename]\t\t: specify alternate ROM filename", "a file name", false,
      [](Options& o, const char* v, std::string* why) {
-       return set_name(o.rom_name, v) || name_too_long(why);
+       // "free": Zelkora's own firmware for the model, wherever it was built or installed.
+       const std::string free = std::strcmp(v, "free") == 0 ? host_free_firmware(CALC) : v;
+       return set_name(o.rom_name, free.c_str()) || name_too_long(why);
      }},
     {"-script", "-script [filename]\t: run the script (- : standard input) with no window",
      "a script file (- reads standard input)", true,
@@ -393,9 +396,19 @@ std::optional<int> StartUp(int argc, char** argv) {
   // The refresh register's start, which a real Z80 leaves to chance; a RAM image brings its own.
   if (o.seed || o.script_name) R.Refresh = o.seed.value_or(0);
 
+  char default_rom[NAME_BYTES];
+  std::snprintf(default_rom, sizeof default_rom, "ti%d.rom", model);
+  const bool rom_by_default = std::strcmp(o.rom_name, default_rom) == 0;
   choose_case(o.rom_name);
   choose_case(sav_name);
-  if (!LoadMEM(o.rom_name, sav_name)) return FATAL;
+  if (!LoadMEM(o.rom_name, sav_name)) {
+    if (rom_by_default && !host_file_exists(o.rom_name))
+      std::fprintf(stderr,
+                   "zelkora: Zelkora's own free firmware for the TI-%d is %s: start it with "
+                   "\"zelkora %s -rom free\"\n",
+                   model, host_free_firmware(model).c_str(), argv[1]);
+    return FATAL;
+  }
   // What a program killed while writing the snapshot left beside it (the image's went with
   // its lock).
   host_remove_stale_temporaries(BMPfilename);

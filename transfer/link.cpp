@@ -23,6 +23,15 @@ namespace transfer {
 
 namespace {
 
+// The library writes the comment field whole, and fills it with a dated text of its own when it
+// makes a file's content: the text goes in with NULs to the field's end, so that nothing of the
+// old one is left behind it and the same variable makes the same file.
+template <size_t N>
+void set_comment(char (&field)[N], const std::string& text) {
+  std::fill(field, field + N, '\0');
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
 // The names a received variable may go to: dir/PROG.83p, then dir/PROG-1.83p, ...
 struct FileNames {
   std::string stem, ext;
@@ -52,8 +61,7 @@ bool write_entries(CalcModel m, const FileContent& content, const std::string& d
     const VarEntry& ve = *content.entries[i];
     Regular one(tifiles_content_create_regular(m));
     tifiles_content_add_entry(one.get(), tifiles_ve_dup(const_cast<VarEntry*>(&ve)));
-    one->comment[0] = '\0';
-    std::snprintf(one->comment, sizeof one->comment, "%s", "Received by Zelkora");
+    set_comment(one->comment, "Received by Zelkora");
     const LibraryWrite write = [&](const std::string& path) {
       const int err = tifiles_file_write_regular(path.c_str(), one.get(), nullptr);
       return err ? library_message(err) : std::string();
@@ -159,7 +167,7 @@ std::optional<std::string> write_variable(int model, const Variable& var, const 
   ve->size = static_cast<uint32_t>(var.data.size());
   std::copy(var.data.begin(), var.data.end(), ve->data);
   tifiles_content_add_entry(content.get(), ve);
-  std::snprintf(content->comment, sizeof content->comment, "%s", comment.c_str());
+  set_comment(content->comment, comment);
   // Checked as it is written, and replacing the file whole: a full disk keeps the old one.
   const LibraryWrite write = [&](const std::string& made) {
     const int err = tifiles_file_write_regular(made.c_str(), content.get(), nullptr);

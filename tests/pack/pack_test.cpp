@@ -9,10 +9,12 @@
 #include <tifiles.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/lib/disk_full.h"
@@ -54,6 +56,16 @@ void expect_program(int model, const std::string& file, const std::string& name,
   EXPECT_EQ(name, vars[0].name);
   EXPECT_EQ(type, vars[0].type);
   EXPECT_EQ(program_data(c), vars[0].data);
+}
+
+// The 42-byte comment field after the signature: the text, and NULs to its end (nothing of
+// the library's own dated comment left behind it).
+void expect_comment(const std::string& file, const std::string& text) {
+  const std::vector<uint8_t> bytes = read_file(file);
+  ASSERT_GE(bytes.size(), 53u) << file;
+  std::string expected = text;
+  expected.resize(42, '\0');
+  EXPECT_EQ(expected, std::string(bytes.begin() + 11, bytes.begin() + 53)) << file;
 }
 
 // The files in the directory, sorted.
@@ -100,7 +112,18 @@ TEST(Pack, EachModelsProgramType) {
     EXPECT_EQ("", r.err);
     EXPECT_NE(std::string::npos, r.out.find("wrote " + row.file)) << r.out;
     expect_program(row.model, dir / row.file, row.program, row.type, c);
+    expect_comment(dir / row.file, "Packed by zelkora-pack");
   }
+}
+
+// The same input packs to the same bytes, a second later too: the file carries no date.
+TEST(Pack, TheSameInputMakesTheSameFile) {
+  const TempDir dir;
+  write_file(dir / "prog.bin", code(100));
+  ASSERT_EQ(0, pack(dir, {"83", "P", "prog.bin", "-o", "first.83p"}).status);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ASSERT_EQ(0, pack(dir, {"83", "P", "prog.bin", "-o", "second.83p"}).status);
+  EXPECT_EQ(read_file(dir / "first.83p"), read_file(dir / "second.83p"));
 }
 
 TEST(Pack, StandardInputAndTheLargestProgram) {
@@ -293,8 +316,9 @@ TEST_P(PackAndSend, TheProgramComesBack) {
   const Ran r = run_zelkora(dir, {m, "-rom", rom(model), "-script", "s.txt", "-receive", "out"});
   ASSERT_EQ(0, r.status) << r.err;
   const uint8_t type = model < 85 ? 0x05 : 0x12;
-  expect_program(model, dir / (silent ? "out/back." + m + "p" : "out/HELLO." + m + "p"), "HELLO",
-                 type, c);
+  const std::string received = dir / (silent ? "out/back." + m + "p" : "out/HELLO." + m + "p");
+  expect_program(model, received, "HELLO", type, c);
+  expect_comment(received, "Received by Zelkora");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PackAndSend, testing::Values(82, 83, 85, 86),

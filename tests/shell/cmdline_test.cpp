@@ -276,7 +276,13 @@ TEST(CommandLine, Cases) {
 TEST(CommandLine, SaysWhatIsWrong) {
   const std::string calc_first =
       ": expected the calculator first: 82, 83, 85 or 86, or a RAM image named after it (work.83)\n";
-  const std::string no_rom = "zelkora: ti83.rom: No such file or directory\n";
+  // Without a ROM of the default name, the free firmware (beside the program in the build) is
+  // named too.
+  const std::string no_rom =
+      "zelkora: ti83.rom: No such file or directory\n"
+      "zelkora: Zelkora's own free firmware for the TI-83 is " +
+      (std::filesystem::path(ZELKORA_BINARY).parent_path() / "firmware" / "ti83.rom").string() +
+      ": start it with \"zelkora 83 -rom free\"\n";
   struct Row {
     const char* name;
     std::vector<std::string> args;

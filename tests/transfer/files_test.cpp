@@ -170,7 +170,7 @@ class VanishingTI83 {
   }
 
  private:
-  static constexpr uint8_t REQ = 0xA2, ACK = 0x56, CTS = 0x09, VAR = 0x06, DATA = 0x15,
+  static constexpr uint8_t REQ = 0xA2, ACK = 0x56, VAR = 0x06, DATA = 0x15,
                            SKIP = 0x36, EOT = 0x92;
   struct Packet {
     uint8_t command = 0;
