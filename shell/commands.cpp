@@ -408,6 +408,8 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::MenuBar, true, [] { return done([] { session.window->show_menu_bar(!session.window->menu_bar_shown()); }); }},
     {AppCommand::FrameView, true, [] { return done([] { session.window->set_frame_view(!session.window->frame_view()); }); }},
     {AppCommand::Help, true, [] { return done([] { session.window->show_help(!session.window->help_shown()); }); }},
+    {AppCommand::KeysByPosition, true, [] { return done([] { session.window->set_keys_typed(false); }); }},
+    {AppCommand::KeysTyped, true, [] { return done([] { session.window->set_keys_typed(true); }); }},
     {AppCommand::Monitor, false, OpenMonitor},
     {AppCommand::QuitSaving, false, QuitSaving},
     {AppCommand::QuitWithoutSaving, true, [] { return done(quit_without_saving); }},

@@ -4,7 +4,7 @@
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose suffix is one
 //         of them (work.86)
 //   options: the table kOptions (-bmp name, -help, -link mode, -rom name, -script file,
-//            -seed number, -speed percent, -scale n, -frame, -nokeypad, -send file
+//            -seed number, -speed percent, -scale n, -frame, -nokeypad, -keys mode, -send file
 //            (repeatable), -receive dir, -get name (repeatable; all: every variable),
 //            -symbols file, -debugger)
 //   An unknown option or a stray word is ignored with a warning on stderr; a value that is
@@ -239,6 +239,12 @@ constexpr Option kOptions[] = {
      [](Options& o, const char*, std::string*) {
        o.window.keypad = false;
        return true;
+     }},
+    {"-keys", "-keys [typed|position]\t: keys as typed, or by their place (the default)",
+     "typed or position", false,
+     [](Options& o, const char* v, std::string*) {
+       o.window.typed = std::strcmp(v, "typed") == 0;
+       return o.window.typed || std::strcmp(v, "position") == 0;
      }},
     {"-send", "-send [filename]\t: send a calculator file once it runs (repeatable)",
      "a calculator file", false,

@@ -198,7 +198,7 @@ enum class AppCommand {
   BmpSnapshot, PngSnapshot, GifRecording, KeyRecording,
   SendFiles, ReceiveFolder, ReceiveNext,
   Pause, Unthrottled,
-  Keypad, MenuBar, FrameView, Help,
+  Keypad, MenuBar, FrameView, Help, KeysByPosition, KeysTyped,
   Monitor, QuitSaving, QuitWithoutSaving,
   COUNT
 };

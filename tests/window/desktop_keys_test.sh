@@ -4,9 +4,11 @@
 # script's `type` and `press` give, none lost; the window fits the screen it starts on: on an
 # 800 x 600 screen it lies wholly inside with the whole calculator, and on a 640 x 480 one it
 # shows the LCD alone.
+# With -keys typed, "7*6+1" and Enter typed (Shift for * and + on a US keyboard, other keys on a
+# German one) give the LCD of the script's 7 MUL 6 ADD 1 ENTER.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL]
+#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL|typed MODEL]
 # With a part, only its checks run (typing on one model), each part a test of its own so that
 # they run side by side.
 set -uo pipefail
@@ -17,7 +19,7 @@ PART=${3:-all}
 TYPED_MODELS=${4:-82 83 85 86}
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
-require_tools xwd convert cmp
+require_tools xwd convert cmp setxkbmap
 
 ZELKORA_PID=
 kill_at_exit ZELKORA_PID
@@ -70,7 +72,7 @@ done
 fi
 
 # ============================ typing ================================================================
-if part typing; then
+if part typing || part typed; then
 start_xvfb
 
 # The LCD's home screen (below the status line, whose tick count runs on real time) as 0 for a
@@ -95,6 +97,38 @@ shows_reference() {  # width
   return 1
 }
 
+# The script's LCD after its lines (given as printf's arguments), from a fresh calculator.
+reference() {  # model width line...
+  local model=$1 width=$2
+  shift 2
+  rm -f "image.$model"
+  { echo 'wait 1s'; printf '%s\n' "$@"; echo 'wait 1s'; echo 'screenshot reference.png'; } > keys.txt
+  "$ZELKORA" "$model" -rom "$FIRMWARE/ti$model.rom" -script keys.txt > /dev/null 2> err.txt \
+    || { fail "TI-$model: the script: $(cat err.txt)"; return 1; }
+  home_screen reference.png "$width" reference.gray
+}
+
+if part typed; then
+for model in $TYPED_MODELS; do
+  width=$(lcd_width "$model")
+  for layout in us de; do
+    setxkbmap -display "$DISPLAY" -layout "$layout" || { fail "setxkbmap -layout $layout"; continue; }
+    reference "$model" "$width" 'press 7' 'press MUL' 'press 6' 'press ADD' 'press 1' 'press ENTER' || continue
+    rm -f "image.$model"
+    start_zelkora "$model" -keys typed
+    calculator_layout "$width" 1
+    sleep 1
+    xdotool type --delay 40 '7*6+1'
+    xdotool key Return
+    shows_reference "$width" && pass "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter is 7 MUL 6 ADD 1 ENTER" \
+      || fail "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter, the home screen differs from the script's"
+    leave
+  done
+  setxkbmap -display "$DISPLAY" -layout us
+done
+fi
+
+if part typing; then
 for model in $TYPED_MODELS; do
   width=$(lcd_width "$model")
   rm -f "image.$model"
@@ -121,6 +155,7 @@ for model in $TYPED_MODELS; do
     || fail "TI-$model: after a burst, the home screen differs from the script's"
   leave
 done
+fi
 fi
 
 finish
