@@ -76,6 +76,7 @@ void TakeSnapShot() { snapshot(); }
 
 // --- the way out -------------------------------------------------------------------------------------
 static int leave(bool saved) {
+  SaveSettings();
   SetVideoMode(MODE_TEXT);
   if (saved) {
     std::printf("RAM image saved to: %s\n", SAVfilename);
@@ -88,6 +89,7 @@ static int leave(bool saved) {
 // A failed save ends with status 1 and says so (save_image did), never with the claim that the
 // image was saved.
 static int leave_unsaved() {
+  SaveSettings();
   SetVideoMode(MODE_TEXT);
   return 1;
 }

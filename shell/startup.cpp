@@ -34,7 +34,6 @@
 #include "shell/zelkora.h"
 
 constexpr double VERSION = 0.4;
-constexpr long SPEED_MAX = 10000;
 constexpr int FATAL = -1;  // the exit status of a fatal message: 255 to the shell
 
 // --- fatal messages and warnings -------------------------------------------------------------
@@ -165,6 +164,8 @@ struct Options {
   std::optional<uint32_t> seed;
   WindowOptions window;
   bool help = false;
+  Settings kept;   // the settings file's, under the command line's
+  Settings given;  // what the command line set (only for this run: the file keeps its own)
 };
 
 // Takes an option's value (nullptr for an option without one). False refuses it: the start
@@ -221,12 +222,14 @@ constexpr Option kOptions[] = {
      }},
     {"-speed", "-speed [percent]\t: emulation speed, 0 = as fast as possible",
      "a percentage from 0 to 10000", false,
-     [](Options&, const char* v, std::string*) {
+     [](Options& o, const char* v, std::string*) {
+       o.given.speed = 0;
        return parse_number(v, 0, SPEED_MAX, &SpeedPercent);
      }},
     {"-scale", "-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)",
      "a whole number from 1 to 16", false,
      [](Options& o, const char* v, std::string*) {
+       o.given.scale = 0;
        return parse_number(v, 1, MAX_WINDOW_SCALE, &o.window.scale);
      }},
     {"-frame", "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad", nullptr, false,
@@ -238,12 +241,14 @@ constexpr Option kOptions[] = {
      false,
      [](Options& o, const char*, std::string*) {
        o.window.keypad = false;
+       o.given.keypad = false;
        return true;
      }},
     {"-keys", "-keys [typed|position]\t: keys as typed, or by their place (the default)",
      "typed or position", false,
      [](Options& o, const char* v, std::string*) {
        o.window.typed = std::strcmp(v, "typed") == 0;
+       o.given.keys_typed = o.window.typed;
        return o.window.typed || std::strcmp(v, "position") == 0;
      }},
     {"-send", "-send [filename]\t: send a calculator file once it runs (repeatable)",
@@ -339,6 +344,15 @@ static std::optional<int> read_options(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
+// The kept scale where the command line gave none and it fits the screen; the kept menu bar.
+static void keep_settings(const Options& o) {
+  Window& w = *session.window;
+  const std::vector<int> fit = w.scales();
+  if (o.window.scale == 0 && o.kept.scale && std::find(fit.begin(), fit.end(), *o.kept.scale) != fit.end())
+    w.set_scale(*o.kept.scale);
+  if (o.kept.menu_bar == false) w.show_menu_bar(false);
+}
+
 // --- start-up -------------------------------------------------------------------------------
 std::optional<int> StartUp(int argc, char** argv) {
   clrscr();
@@ -367,7 +381,20 @@ std::optional<int> StartUp(int argc, char** argv) {
   Options o;
   std::snprintf(o.rom_name, sizeof o.rom_name, "ti%d.rom", model);
   session.cable = std::make_unique<SpeakerCable>();
+  // Only a run in a window has settings: a scripted or headless run is the same on every
+  // machine.
+  const char* video = std::getenv("ZELKORA_VIDEO");
+  const bool headless = video && std::strcmp(video, "headless") == 0;
+  const bool scripted =
+      std::any_of(argv + 2, argv + argc, [](const char* a) { return std::strcmp(a, "-script") == 0; });
+  if (!scripted && !headless) {
+    o.kept = LoadSettings();
+    o.window.typed = o.kept.keys_typed.value_or(false);
+    o.window.keypad = o.kept.keypad.value_or(true);
+    SpeedPercent = o.kept.speed.value_or(SpeedPercent);
+  }
   if (std::optional<int> ended = read_options(argc, argv, o)) return ended;
+  SettingsOfThisRunOnly(o.given);
 
   // In mode K the speaker clicks, and what the calculator sends is received. A scripted run
   // clicks no speaker: it runs far faster than the sound could follow.
@@ -394,14 +421,14 @@ std::optional<int> StartUp(int argc, char** argv) {
   for (const std::string& name : o.gets) GetVariable(name);
 
   host_install_signals();
-  const char* video = std::getenv("ZELKORA_VIDEO");
-  if (!session.script && (!video || std::strcmp(video, "headless") != 0)) {
+  if (!session.script && !headless) {
     std::string why = "unknown reason";
     session.window = Window::open(WindowTitle(nullptr), o.window, &why);
     if (!session.window)
       std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
     else
-      Window::on_display_lost(DisplayLost);
+      keep_settings(o);
+    if (session.window) Window::on_display_lost(DisplayLost);
     InstallMenus();
     InstallDebuggerMenu();
   }

@@ -5,10 +5,11 @@
 # 800 x 600 screen it lies wholly inside with the whole calculator, and on a 640 x 480 one it
 # shows the LCD alone.
 # With -keys typed, "7*6+1" and Enter typed (Shift for * and + on a US keyboard, other keys on a
-# German one) give the LCD of the script's 7 MUL 6 ADD 1 ENTER.
+# German one) give the LCD of the script's 7 MUL 6 ADD 1 ENTER. The settings file keeps the
+# keyboard mode, the menu bar and the speed from one run to the next.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL|typed MODEL]
+#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL|typed MODEL|settings]
 # With a part, only its checks run (typing on one model), each part a test of its own so that
 # they run side by side.
 set -uo pipefail
@@ -72,7 +73,7 @@ done
 fi
 
 # ============================ typing ================================================================
-if part typing || part typed; then
+if part typing || part typed || part settings; then
 start_xvfb
 
 # The LCD's home screen (below the status line, whose tick count runs on real time) as 0 for a
@@ -126,6 +127,60 @@ for model in $TYPED_MODELS; do
   done
   setxkbmap -display "$DISPLAY" -layout us
 done
+fi
+
+# ============================ the settings file =====================================================
+# Kept from one run to the next, the command line over it for its own run; a damaged one is
+# said once and ignored; a config folder that cannot be made costs the settings only.
+if part settings; then
+  settings=$XDG_CONFIG_HOME/zelkora/settings
+  reference 83 96 'press 7' 'press MUL' 'press 6' 'press ADD' 'press 1' 'press ENTER'
+  rm -f image.83
+  mkdir -p "${settings%/*}"
+  printf '# by hand\nkeys = typed\nlater = a name of a newer version\n' > "$settings"
+  start_zelkora 83 -speed 100
+  window_size
+  tall=$HEIGHT
+  xdotool key alt+m
+  sleep 0.5
+  leave
+  grep -qx 'keys = typed' "$settings" && grep -qx 'menu_bar = off' "$settings" && ! grep -q speed "$settings" \
+    && pass "settings: written at the end of a run, what the command line set left out" \
+    || fail "settings: the file after a run: $(cat "$settings" 2>&1)"
+
+  rm -f image.83
+  start_zelkora 83
+  window_size
+  [ "$HEIGHT" = $((tall - MENU_BAR)) ] && pass "settings: the next run starts without the menu bar" \
+    || fail "settings: the next run is $HEIGHT px tall, want $((tall - MENU_BAR)) (no menu bar)"
+  MENU_BAR=0 calculator_layout 96 1
+  sleep 1
+  xdotool type --delay 40 '7*6+1'
+  xdotool key Return
+  shows_reference 96 && pass "settings: the next run types as typed" || fail "settings: the next run does not type as typed"
+  leave
+  start_zelkora 83 -keys position
+  xdotool key alt+m
+  sleep 0.5
+  leave
+  grep -qx 'keys = typed' "$settings" && grep -qx 'menu_bar = on' "$settings" \
+    && pass "settings: -keys position for its run only, the rest kept" || fail "settings: after -keys position: $(cat "$settings")"
+
+  printf 'menu_bar = off\nscale = 99\n' > "$settings"
+  start_zelkora 83
+  window_size
+  [ "$(grep -c 'settings' err.txt)" = 1 ] && grep -q "settings ignored: $settings: line 2: scale = 99" err.txt \
+    && [ "$HEIGHT" = "$tall" ] && pass "settings: a damaged file is said once and ignored whole" \
+    || fail "settings: a damaged file: ${HEIGHT} px tall, stderr: $(cat err.txt)"
+  leave
+  grep -qx 'scale = 99' "$settings" && fail "settings: the damaged file was left" || pass "settings: a damaged file is written again"
+
+  printf 'not a folder\n' > "$WORK/plain"
+  XDG_CONFIG_HOME=$WORK/plain start_zelkora 83
+  leave
+  grep -q "settings not saved: $WORK/plain/zelkora/settings" err.txt \
+    && pass "settings: a config folder that cannot be made is said, the run ends as ever" \
+    || fail "settings: an unwritable config folder: stderr: $(cat err.txt)"
 fi
 
 if part typing; then
