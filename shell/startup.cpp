@@ -381,19 +381,17 @@ std::optional<int> StartUp(int argc, char** argv) {
   Options o;
   std::snprintf(o.rom_name, sizeof o.rom_name, "ti%d.rom", model);
   session.cable = std::make_unique<SpeakerCable>();
+  if (std::optional<int> ended = read_options(argc, argv, o)) return ended;
   // Only a run in a window has settings: a scripted or headless run is the same on every
-  // machine.
+  // machine. The command line's win.
   const char* video = std::getenv("ZELKORA_VIDEO");
   const bool headless = video && std::strcmp(video, "headless") == 0;
-  const bool scripted =
-      std::any_of(argv + 2, argv + argc, [](const char* a) { return std::strcmp(a, "-script") == 0; });
-  if (!scripted && !headless) {
+  if (!o.script_name && !headless) {
     o.kept = LoadSettings();
-    o.window.typed = o.kept.keys_typed.value_or(false);
-    o.window.keypad = o.kept.keypad.value_or(true);
-    SpeedPercent = o.kept.speed.value_or(SpeedPercent);
+    if (!o.given.keys_typed) o.window.typed = o.kept.keys_typed.value_or(false);
+    if (!o.given.keypad) o.window.keypad = o.kept.keypad.value_or(true);
+    if (!o.given.speed) SpeedPercent = o.kept.speed.value_or(SpeedPercent);
   }
-  if (std::optional<int> ended = read_options(argc, argv, o)) return ended;
   SettingsOfThisRunOnly(o.given);
 
   // In mode K the speaker clicks, and what the calculator sends is received. A scripted run

@@ -5,7 +5,7 @@
 # 800 x 600 screen it lies wholly inside with the whole calculator, and on a 640 x 480 one it
 # shows the LCD alone.
 # With -keys typed, "7*6+1" and Enter typed (Shift for * and + on a US keyboard, other keys on a
-# German one) give the LCD of the script's 7 MUL 6 ADD 1 ENTER. The settings file keeps the
+# German one) give the LCD of the script's 7 MUL 6 ADD 1 ENTER, and Shift alone is 2nd. The settings file keeps the
 # keyboard mode, the menu bar and the speed from one run to the next.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
@@ -123,6 +123,24 @@ for model in $TYPED_MODELS; do
     xdotool key Return
     shows_reference "$width" && pass "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter is 7 MUL 6 ADD 1 ENTER" \
       || fail "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter, the home screen differs from the script's"
+    if [ "$layout" = us ]; then
+      # Shift alone is 2nd; Shift for a character is none; Shift held over Up is 2nd held.
+      rm -f record-0001.txt
+      xdotool key alt+r
+      sleep 0.3
+      xdotool key shift
+      sleep 0.3
+      xdotool key shift+8
+      sleep 0.3
+      xdotool keydown shift sleep 0.1 key Up sleep 0.1 keyup shift
+      sleep 0.3
+      xdotool key alt+r
+      for _ in $(seq 50); do [ -s record-0001.txt ] && break; sleep 0.1; done
+      keys=$(grep -E '^(hold|release) ' record-0001.txt | tr '\n' ' ')
+      [ "$keys" = "hold 2ND release 2ND hold MUL release MUL hold 2ND hold UP release UP release 2ND " ] \
+        && pass "TI-$model, keys as typed: Shift alone is 2nd, Shift+8 is MUL, Shift held over Up is 2nd held" \
+        || fail "TI-$model, keys as typed: Shift, Shift+8, Shift held over Up recorded as: $keys"
+    fi
     leave
   done
   setxkbmap -display "$DISPLAY" -layout us
