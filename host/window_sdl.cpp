@@ -561,6 +561,8 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.wake();
           break;
         }
+        // The text this key types follows it (an Alt shortcut's letter is no text).
+        if (s.typed) s.text_by_position = !types_character(e.key.keysym);
         const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
         const SDL_Keycode sym = e.key.keysym.sym;
         if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_GUI)) && sym >= 'a' && sym <= 'z') {
@@ -577,7 +579,6 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         }
         const int code = window_key_code(e.key.keysym.scancode);
         if (s.typed && !e.key.repeat) {
-          s.text_by_position = !types_character(e.key.keysym);
           if (!s.text_by_position) break;
           if (code == KEY_LEFTSHIFT || code == KEY_RIGHTSHIFT) {
             s.shift_alone = code;

@@ -124,9 +124,12 @@ for model in $TYPED_MODELS; do
     shows_reference "$width" && pass "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter is 7 MUL 6 ADD 1 ENTER" \
       || fail "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter, the home screen differs from the script's"
     if [ "$layout" = us ]; then
-      # Shift alone is 2nd; Shift for a character is none; Shift held over Up is 2nd held.
+      # Shift alone is 2nd; Shift for a character is none; Shift held over Up is 2nd held; the
+      # letter of an Alt shortcut types nothing.
       rm -f record-0001.txt
       xdotool key alt+r
+      sleep 0.3
+      xdotool key alt+m alt+m  # an Alt shortcut's letter types nothing
       sleep 0.3
       xdotool key shift
       sleep 0.3
@@ -138,7 +141,7 @@ for model in $TYPED_MODELS; do
       for _ in $(seq 50); do [ -s record-0001.txt ] && break; sleep 0.1; done
       keys=$(grep -E '^(hold|release) ' record-0001.txt | tr '\n' ' ')
       [ "$keys" = "hold 2ND release 2ND hold MUL release MUL hold 2ND hold UP release UP release 2ND " ] \
-        && pass "TI-$model, keys as typed: Shift alone is 2nd, Shift+8 is MUL, Shift held over Up is 2nd held" \
+        && pass "TI-$model, keys as typed: Alt+M none, Shift alone 2nd, Shift+8 MUL, Shift held over Up 2nd held" \
         || fail "TI-$model, keys as typed: Shift, Shift+8, Shift held over Up recorded as: $keys"
     fi
     leave
