@@ -19,7 +19,7 @@ PACKAGES=(
   libasound2-dev                     # quiets the ALSA library when there is no sound device
   pasmo                              # assembler for the project's own calculator firmware
   clang libclang-rt-14-dev           # libFuzzer target
-  xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
+  xvfb xdotool x11-apps x11-xkb-utils imagemagick  # real-window tests under Xvfb; setxkbmap
   valgrind                           # instruction counts for the benchmarks
   binutils-z80                       # Z80 objdump, the debugger tests' independent disassembler
   libticalcs-dev libticables-dev     # file transfer: the TI link protocol and its cables
