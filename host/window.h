@@ -24,7 +24,12 @@
 //   +--------------------------------+-----------+
 //
 // Keys are taken by their physical position (SDL scancode), so the keypad layout is the same
-// on every keyboard layout; the Alt shortcuts by the letter the layout gives the key.
+// on every keyboard layout; the Alt shortcuts by the letter the layout gives the key. With
+// keys as typed (set_keys_typed) a key that types a character presses the calculator keys
+// that type it (view/typed_keys.h), whatever the layout: "*" is Shift+8 on one keyboard and a
+// key of its own on another, and MUL on both. Keys that type nothing (Enter, the arrows,
+// Backspace, the F keys, the keypad's) and Backslash (ON) stay by position; Shift pressed and
+// released with no character typed meanwhile is 2nd, and held over such a key, 2nd held.
 //
 // ImGui frames are drawn only while something of the layer can change: input reached it
 // lately, a menu, popup or dialog is open, or a side pane asked for frames. Otherwise the
@@ -45,6 +50,7 @@ struct WindowOptions {
   int scale = 0;       // LCD pixels (frame pixels with `frame`) to window pixels at the start; 0: fit the desktop
   bool frame = false;  // the old look: the whole 320 x 200 screen frame
   bool keypad = true;  // the drawn keypad below the LCD
+  bool typed = false;  // the keyboard read by the characters it types (set_keys_typed)
 };
 
 constexpr int MAX_WINDOW_SCALE = 16;
@@ -104,6 +110,10 @@ class Window {
   // The LCD's scale in the window now (the frame's with -frame).
   int scale() const;
   void set_title(const std::string& title);
+
+  // The keyboard by the characters it types (true) or by the keys' positions.
+  bool keys_typed() const;
+  void set_keys_typed(bool on);
 
   // --- the views ------------------------------------------------------------------------------
   bool help_shown() const;

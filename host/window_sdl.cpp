@@ -27,6 +27,7 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "view/scene.h"
+#include "view/typed_keys.h"
 
 // --- keys --------------------------------------------------------------------------------------
 // Every PC key the calculator keypads, the ON key (Backslash) and the hotkeys use, by the
@@ -161,6 +162,14 @@ int window_key_code(int scancode) {
   return (scancode >= 0 && scancode < SDL_NUM_SCANCODES) ? KEY_OF_SCANCODE[scancode] : 0;
 }
 
+// With keys as typed: whether the key is read by the text it types (a character of the layout,
+// Shift or AltGr with it) rather than by its position. Backslash stays the ON key; Ctrl, Alt
+// and the keypad's keys type nothing the calculator is given.
+static bool types_character(const SDL_Keysym& k) {
+  if (k.scancode == SDL_SCANCODE_BACKSLASH || (k.mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI))) return false;
+  return k.sym >= ' ' && k.sym != SDLK_DELETE && !(k.sym & SDLK_SCANCODE_MASK);
+}
+
 // --- the window ----------------------------------------------------------------------------------
 static Rect intersection(const Rect& a, const Rect& b) {
   const int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
@@ -196,6 +205,10 @@ struct Window::Sdl {
   bool keypad = false, help = false;
   std::optional<size_t> hovered;
   int mouse_code = 0;  // the PC key of the drawn key the mouse holds down
+  // Keys as typed: the last key down was read by its position, so the text it types is not
+  // (the keypad's digits); the Shift down and not yet passed on, 2nd if it comes up alone.
+  bool typed = false, text_by_position = true;
+  int shift_alone = 0;
 
   uint64_t last_pump_ms = ~uint64_t{0};
   uint64_t next_refresh_ns = 0;
@@ -458,6 +471,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
   } else {
     std::fprintf(stderr, "zelkora: no keypad and no help (%s): the LCD alone\n", painter.error().c_str());
   }
+  s.typed = options.typed;
   s.scene.emplace(options.frame ? View::Frame : View::Calculator, *s.pad,
                   s.painter ? &*s.painter : nullptr);
 
@@ -555,6 +569,7 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
             // Key releases while another window has the focus never arrive here.
             for (int k = 0; k < KB_KEYS; ++k) up(k);
             s.mouse_code = 0;
+            s.shift_alone = 0;
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             s.scene->set_size(s.calc_size_of({e.window.data1, e.window.data2}), s.keypad);
@@ -579,6 +594,8 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.wake();
           break;
         }
+        // The text this key types follows it (an Alt shortcut's letter is no text).
+        if (s.typed) s.text_by_position = !types_character(e.key.keysym);
         const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
         const SDL_Keycode sym = e.key.keysym.sym;
         if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_GUI)) && sym >= 'a' && sym <= 'z') {
@@ -594,6 +611,14 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           }
         }
         const int code = window_key_code(e.key.keysym.scancode);
+        if (s.typed && !e.key.repeat) {
+          if (!s.text_by_position) break;
+          if (code == KEY_LEFTSHIFT || code == KEY_RIGHTSHIFT) {
+            s.shift_alone = code;
+            break;
+          }
+          if (s.shift_alone) down(std::exchange(s.shift_alone, 0));  // 2nd held over this key
+        }
         if (e.key.repeat || code == 0 || !down(code)) break;
         if (code == KEY_PAUSE && s.painter) s.help = !s.help;
         if (code == KEY_NUMLOCK) s.show_keypad(!s.keypad);
@@ -606,10 +631,28 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           break;
         }
         const int code = window_key_code(e.key.keysym.scancode);
-        if (code != 0) up(code);
+        if (code != 0 && code == s.shift_alone) {
+          s.shift_alone = 0;
+          if (down(code)) up(code);
+        } else if (code != 0) {
+          up(code);
+        }
         break;
       }
       case SDL_TEXTINPUT:
+        if (s.ui && s.ui->wants_keyboard()) {
+          s.ui->feed(e);
+        } else if (s.typed && !s.text_by_position) {
+          s.shift_alone = 0;  // Shift typed a character: no 2nd
+          for (const TypedKeys& t : keys_of_text(*s.pad, e.text.text)) {
+            for (int i = 0; i < t.count; ++i) {
+              const CalcKey* k = find_calc_key(CALC, t.keys[static_cast<size_t>(i)]);
+              const int key = k ? pc_key_of(CALC, *k) : 0;
+              if (key && !s.held[key]) on_key(key, true), on_key(key, false);
+            }
+          }
+        }
+        break;
       case SDL_TEXTEDITING:
         if (s.ui && s.ui->wants_keyboard()) s.ui->feed(e);
         break;
@@ -797,6 +840,13 @@ void Window::Sdl::compose() {
 // --- views ---------------------------------------------------------------------------------------
 bool Window::help_shown() const { return sdl_->help; }
 void Window::show_help(bool on) { sdl_->help = on && sdl_->painter; }
+bool Window::keys_typed() const { return sdl_->typed; }
+void Window::set_keys_typed(bool on) {
+  sdl_->typed = on;
+  sdl_->shift_alone = 0;
+  sdl_->text_by_position = true;
+}
+
 bool Window::keypad_shown() const { return sdl_->keypad; }
 void Window::show_keypad(bool on) {
   if (on != sdl_->keypad) sdl_->show_keypad(on);

@@ -41,6 +41,7 @@ TEST_PACKAGES=(
   libgtest-dev                       # unit tests
   clang libclang-rt-14-dev           # libFuzzer target
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
+  x11-xkb-utils                      # tests: another keyboard layout (setxkbmap)
   openbox x11-utils                  # tests: a real window manager, which frames the window (xprop)
   x11-xserver-utils                  # tests: the desktop's Xft.dpi set with xrdb
   valgrind                           # instruction counts for the benchmarks

@@ -77,6 +77,7 @@ void TakeSnapShot() { snapshot(); }
 
 // --- the way out -------------------------------------------------------------------------------------
 static int leave(bool saved) {
+  SaveSettings();
   SetVideoMode(MODE_TEXT);
   if (saved) {
     std::printf("RAM image saved to: %s\n", SAVfilename);
@@ -89,6 +90,7 @@ static int leave(bool saved) {
 // A failed save ends with status 1 and says so (save_image did), never with the claim that the
 // image was saved.
 static int leave_unsaved() {
+  SaveSettings();
   SetVideoMode(MODE_TEXT);
   return 1;
 }
@@ -410,6 +412,8 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::MenuBar, true, [] { return done([] { session.window->show_menu_bar(!session.window->menu_bar_shown()); }); }},
     {AppCommand::FrameView, true, [] { return done([] { session.window->set_frame_view(!session.window->frame_view()); }); }},
     {AppCommand::Help, true, [] { return done([] { session.window->show_help(!session.window->help_shown()); }); }},
+    {AppCommand::KeysByPosition, true, [] { return done([] { session.window->set_keys_typed(false); }); }},
+    {AppCommand::KeysTyped, true, [] { return done([] { session.window->set_keys_typed(true); }); }},
     {AppCommand::Monitor, false, OpenMonitor},
     {AppCommand::QuitSaving, false, QuitSaving},
     {AppCommand::QuitWithoutSaving, true, [] { return done(quit_without_saving); }},

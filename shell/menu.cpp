@@ -5,7 +5,7 @@
 //              Receive the next variable (Alt+E)  Quit saving (Alt+Q, F11)  Quit without saving... (F12)
 //   Emulation  Pause  Speed 100 %, 200 %, 400 %, Unthrottled (Alt+T: real speed or unthrottled)
 //              Cold start...  Sound  Volume 25 %, 50 %, 75 %, 100 %
-//   View       Scale  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  The old frame
+//   View       Scale  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  Keyboard  The old frame
 //              Help (Alt+H, Pause)
 //   Tools      PNG snapshot (Alt+P, Print Screen)  GIF recording (Alt+G, Scroll Lock)
 //              BMP snapshot (Alt+B, Home)  Key recording (Alt+R, Caps Lock)
@@ -107,6 +107,12 @@ std::vector<Menu> menus() {
     };
     scale.submenu.push_back(std::move(s));
   }
+  MenuItem keyboard = item("Keyboard", "", 0, {});
+  keyboard.submenu = {
+      item("Keys by their place", "", 0, AppCommand::KeysByPosition,
+           [] { return !window().keys_typed(); }),
+      item("Keys as typed", "", 0, AppCommand::KeysTyped, [] { return window().keys_typed(); }),
+  };
   Menu view{
       "View",
       {
@@ -117,6 +123,7 @@ std::vector<Menu> menus() {
           item(
               "Menu bar", "Alt+M", 'm', AppCommand::MenuBar,
               [] { return window().menu_bar_shown(); }),
+          keyboard,
           item(
               "The old frame", "", 0, AppCommand::FrameView,
               [] { return window().frame_view(); }),

@@ -4,7 +4,8 @@
 //   calc: 82, 83, 85 or 86 (RAM image image.<calc>), or a RAM image name whose suffix is one
 //         of them (work.86)
 //   options: the table kOptions (-bmp name, -help, -link mode, -rom name, -script file,
-//            -seed number, -speed percent, -scale n, -frame, -nokeypad, -nosound, -send file
+//            -seed number, -speed percent, -scale n, -frame, -nokeypad, -nosound, -keys mode,
+//            -send file
 //            (repeatable), -receive dir, -get name (repeatable; all: every variable),
 //            -symbols file, -debugger)
 //   An unknown option or a stray word is ignored with a warning on stderr; a value that is
@@ -35,7 +36,6 @@
 #include "shell/zelkora.h"
 
 constexpr double VERSION = 0.4;
-constexpr long SPEED_MAX = 10000;
 constexpr int FATAL = -1;  // the exit status of a fatal message: 255 to the shell
 
 // --- fatal messages and warnings -------------------------------------------------------------
@@ -166,6 +166,8 @@ struct Options {
   std::optional<uint32_t> seed;
   WindowOptions window;
   bool help = false;
+  Settings kept;   // the settings file's, under the command line's
+  Settings given;  // what the command line set (only for this run: the file keeps its own)
 };
 
 // Takes an option's value (nullptr for an option without one). False refuses it: the start
@@ -224,12 +226,14 @@ constexpr Option kOptions[] = {
      }},
     {"-speed", "-speed [percent]\t: emulation speed, 0 = as fast as possible",
      "a percentage from 0 to 10000", false,
-     [](Options&, const char* v, std::string*) {
+     [](Options& o, const char* v, std::string*) {
+       o.given.speed = 0;
        return parse_number(v, 0, SPEED_MAX, &SpeedPercent);
      }},
     {"-scale", "-scale [n]\t\t: window size, LCD pixels to screen pixels (1 to 16)",
      "a whole number from 1 to 16", false,
      [](Options& o, const char* v, std::string*) {
+       o.given.scale = 0;
        return parse_number(v, 1, MAX_WINDOW_SCALE, &o.window.scale);
      }},
     {"-frame", "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad", nullptr, false,
@@ -241,12 +245,20 @@ constexpr Option kOptions[] = {
      false,
      [](Options& o, const char*, std::string*) {
        o.window.keypad = false;
+       o.given.keypad = false;
        return true;
      }},
     {"-nosound", "-nosound\t\t: no sound (the link lines of mode K stay silent)", nullptr, false,
      [](Options&, const char*, std::string*) {
        speaker_forbid();
        return true;
+     }},
+    {"-keys", "-keys [typed|position]\t: keys as typed, or by their place (the default)",
+     "typed or position", false,
+     [](Options& o, const char* v, std::string*) {
+       o.window.typed = std::strcmp(v, "typed") == 0;
+       o.given.keys_typed = o.window.typed;
+       return o.window.typed || std::strcmp(v, "position") == 0;
      }},
     {"-send", "-send [filename]\t: send a calculator file once it runs (repeatable)",
      "a calculator file", false,
@@ -356,6 +368,15 @@ static std::optional<int> read_options(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
+// The kept scale where the command line gave none and it fits the screen; the kept menu bar.
+static void keep_settings(const Options& o) {
+  Window& w = *session.window;
+  const std::vector<int> fit = w.scales();
+  if (o.window.scale == 0 && o.kept.scale && std::find(fit.begin(), fit.end(), *o.kept.scale) != fit.end())
+    w.set_scale(*o.kept.scale);
+  if (o.kept.menu_bar == false) w.show_menu_bar(false);
+}
+
 // --- start-up -------------------------------------------------------------------------------
 std::optional<int> StartUp(int argc, char** argv) {
   clrscr();
@@ -387,6 +408,19 @@ std::optional<int> StartUp(int argc, char** argv) {
   std::snprintf(o.rom_name, sizeof o.rom_name, "ti%d.rom", model);
   session.cable = std::make_unique<SpeakerCable>();
   if (std::optional<int> ended = read_options(argc, argv, o)) return ended;
+  // Only a run in a window has settings: a scripted or headless run is the same on every
+  // machine. The command line's win.
+  const char* video = std::getenv("ZELKORA_VIDEO");
+  const bool headless = video && std::strcmp(video, "headless") == 0;
+  if (!o.script_name && !headless) {
+    o.kept = LoadSettings();
+    if (!o.given.keys_typed) o.window.typed = o.kept.keys_typed.value_or(false);
+    if (!o.given.keypad) o.window.keypad = o.kept.keypad.value_or(true);
+    if (!o.given.speed) SpeedPercent = o.kept.speed.value_or(SpeedPercent);
+    if (o.kept.sound) speaker_on(*o.kept.sound);
+    if (o.kept.volume) speaker_volume(*o.kept.volume);
+  }
+  SettingsOfThisRunOnly(o.given);
 
   // In mode K the speaker clicks, and what the calculator sends is received. A scripted run
   // clicks no speaker: it runs far faster than the sound could follow.
@@ -423,14 +457,14 @@ std::optional<int> StartUp(int argc, char** argv) {
   for (const std::string& name : o.gets) GetVariable(name);
 
   host_install_signals();
-  const char* video = std::getenv("ZELKORA_VIDEO");
-  if (!session.script && (!video || std::strcmp(video, "headless") != 0)) {
+  if (!session.script && !headless) {
     std::string why = "unknown reason";
     session.window = Window::open(WindowTitle(nullptr), o.window, &why);
     if (!session.window)
       std::fprintf(stderr, "zelkora: no window (%s): running without one\n", why.c_str());
     else
-      Window::on_display_lost(DisplayLost);
+      keep_settings(o);
+    if (session.window) Window::on_display_lost(DisplayLost);
     InstallMenus();
     InstallDebuggerMenu();
   }

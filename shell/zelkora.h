@@ -19,6 +19,8 @@
 //   ramimage.cpp  the image files: RAM image, ROM image, snapshot (LoadRAM, SaveRAM, LoadROM,
 //                 SnapShot...), each failure reported one way: false, why in FileFailure
 //   title.cpp     the window's title, its one owner (ShowTitle, WindowTitle, SpeedTitle)
+//   settings.cpp  the settings file: read at the start, written at the end (LoadSettings,
+//                 SaveSettings)
 //   session.cpp   the globals: the file names, the session, the pace, the hotkey latch
 // Calls the calculator library (core/, machine/, display/, calculator/), the debugger and its
 // faces (debugger/: the monitor, the panes), the script front end (script/), the view (view/:
@@ -62,6 +64,7 @@ extern uint8_t InitRAM;   // 1 while loads must cold-start (no image file was fo
 extern int key_stuck;     // hotkey latch
 extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = unthrottled
 extern bool CalculatorPaused;  // no period runs; the window, menus and hotkeys go on
+constexpr int SPEED_MAX = 10000;  // percent
 
 // What the program holds while it runs: the window (none when headless) and the queue its
 // keys take to the calculator, the cable at the far end of the link port (none: a dead link),
@@ -90,6 +93,24 @@ bool SetLinkValue(const char* value);
 // model a word names (the model's argument: decimal, kept to its low 8 bits).
 uint8_t model_of_image(const char* name);
 uint8_t model_byte(const char* s);
+
+// --- the settings (settings.cpp) ---------------------------------------------------------------
+// What the window remembers between runs; each is left empty where the file does not say it.
+struct Settings {
+  std::optional<bool> keys_typed, keypad, menu_bar, sound;
+  std::optional<int> scale, speed, volume;
+};
+// $XDG_CONFIG_HOME/zelkora/settings, else ~/.config/zelkora/settings; "" with neither set.
+std::string SettingsPath();
+// The file's settings: none when it is missing, and none from a damaged one, which is said on
+// stderr in one line.
+Settings LoadSettings();
+// The settings the command line gave: for this run only, so the file keeps its own for them.
+void SettingsOfThisRunOnly(const Settings& given);
+// Writes the window's settings and the speed, but the command line's as the file had them
+// (nothing without a window or in a scripted run); a failure is said on stderr and changes
+// nothing else.
+void SaveSettings();
 
 // The run of the calculator: one loop that serves every state (app.cpp). The program ends in
 // it only.
@@ -198,7 +219,7 @@ enum class AppCommand {
   BmpSnapshot, PngSnapshot, GifRecording, KeyRecording,
   SendFiles, ReceiveFolder, ReceiveNext,
   Pause, Unthrottled, Sound,
-  Keypad, MenuBar, FrameView, Help,
+  Keypad, MenuBar, FrameView, Help, KeysByPosition, KeysTyped,
   Monitor, QuitSaving, QuitWithoutSaving,
   COUNT
 };

@@ -43,6 +43,7 @@ inline constexpr Hotkey HOTKEYS[] = {
     {"", "Alt+T", "unthrottled, or real speed again"},
     {"Tab held", nullptr, "unthrottled while held", KEY_TAB},
     {"", "Alt+M", "hide or show the menu bar"},
+    {"View > Keyboard", nullptr, "keys by place, or as typed (-keys)"},
     {"mouse", nullptr, "click keys; hover: PC keys; right: menu"},
 };
 

@@ -16,21 +16,29 @@ constexpr Sign SIGNS[] = {
     {U'×', "MUL"},   {U'÷', "DIV"},
 };
 
+// The code point that starts `text` (one, two or three bytes of UTF-8), and its length in *n;
+// 0 (and *n 1) for a byte that starts none.
+char32_t decode(std::string_view text, size_t* n) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto follows = [&](size_t i) { return i < text.size() && (b(i) & 0xC0) == 0x80; };
+  *n = 1;
+  if (b(0) < 0x80) return b(0);
+  if ((b(0) & 0xE0) == 0xC0 && follows(1)) {
+    *n = 2;
+    return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+  }
+  if ((b(0) & 0xF0) == 0xE0 && follows(1) && follows(2)) {
+    *n = 3;
+    return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+  }
+  return 0;
+}
+
 // The label as one code point ("π", "␣" as a space); 0 when it is not one character.
 char32_t single(std::string_view label) {
   if (label.empty()) return 0;
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(label[i]); };
-  char32_t c;
   size_t n;
-  if (b(0) < 0x80) {
-    c = b(0), n = 1;
-  } else if ((b(0) & 0xE0) == 0xC0 && label.size() >= 2) {
-    c = (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu), n = 2;
-  } else if ((b(0) & 0xF0) == 0xE0 && label.size() >= 3) {
-    c = (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu), n = 3;
-  } else {
-    return 0;
-  }
+  const char32_t c = decode(label, &n);
   if (n != label.size()) return 0;
   return c == U'␣' ? U' ' : c;
 }
@@ -76,4 +84,16 @@ TypedKeys typed_keys(const KeypadLayout& pad, char32_t c) {
   }
   if (const PadKey* k = labelled(pad, c, &PadKey::second)) return of({"2ND", k->name});
   return {};
+}
+
+std::vector<TypedKeys> keys_of_text(const KeypadLayout& pad, std::string_view utf8) {
+  std::vector<TypedKeys> out;
+  while (!utf8.empty()) {
+    size_t n;
+    const char32_t c = decode(utf8, &n);
+    utf8.remove_prefix(n);
+    if (c == 0) continue;
+    if (TypedKeys t = typed_keys(pad, c); t.count) out.push_back(t);
+  }
+  return out;
 }

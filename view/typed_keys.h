@@ -1,10 +1,10 @@
 // typed_keys.h: the calculator keys that type a character, for a keyboard read by what its keys
 // print rather than where they sit.
 //
-// Offers typed_keys: the keys a character takes on a model (by the script's key names, in the
-// order they are pressed), from the keypad's labels: the character on a key ("7", "+" on ADD),
-// else a letter or sign printed in the alpha colour (ALPHA first), else one printed in the 2nd
-// colour (2ND first). Calls the keypad layouts (view/keypad_layout.h) only.
+// Offers typed_keys (and keys_of_text, of a whole text): the keys a character takes on a model
+// (by the script's key names, in the order they are pressed), from the keypad's labels: the
+// character on a key ("7", "+" on ADD), else a letter or sign printed in the alpha colour
+// (ALPHA first), else one printed in the 2nd colour (2ND first). Calls the keypad layouts (view/keypad_layout.h) only.
 //
 //   TI-83   '7' -> 7    '+' -> ADD    'A' and 'a' -> ALPHA MATH    'π' -> 2ND POWER    ' ' -> ALPHA 0
 //   TI-86   '=' -> ALPHA STO    'a' -> 2ND ALPHA LOG (the TI-85/86 have lower case letters)
@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "view/keypad_layout.h"
 
@@ -26,3 +28,6 @@ struct TypedKeys {
 
 // The keys that type the character (a Unicode code point) on the keypad.
 TypedKeys typed_keys(const KeypadLayout& pad, char32_t c);
+// The keys of each character of UTF-8 text, in order (a keyboard's text event); characters the
+// model has no key for, and bytes that are no UTF-8, are left out.
+std::vector<TypedKeys> keys_of_text(const KeypadLayout& pad, std::string_view utf8);

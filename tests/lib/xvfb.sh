@@ -72,6 +72,8 @@ make_work_dir() {
   WORK=$(mktemp -d)
   trap cleanup EXIT
   cd "$WORK" || exit 1
+  # The program's settings file goes here, not to the user's (and one test's to no other).
+  export XDG_CONFIG_HOME=$WORK/config
 }
 
 # --- checks ------------------------------------------------------------------------------------

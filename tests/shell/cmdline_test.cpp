@@ -61,6 +61,7 @@ const char kOptionLines[] =
     "-frame\t\t\t: show the whole 320 x 200 screen frame, no keypad\n"
     "-nokeypad\t\t: show the LCD without the keypad (Num Lock toggles)\n"
     "-nosound\t\t: no sound (the link lines of mode K stay silent)\n"
+    "-keys [typed|position]\t: keys as typed, or by their place (the default)\n"
     "-send [filename]\t: send a calculator file once it runs (repeatable)\n"
     "-receive [directory]\t: where received variables go (default: here)\n"
     "-get [name]\t\t: fetch a variable, all: every one (TI-83/86; repeatable)\n"
@@ -223,6 +224,9 @@ const Case kCases[] = {
     {"-scale not a whole number", {}, {}, {"83", "-scale", "4x"}, kInvalid, 255},
     runs("-frame and -nokeypad take no value", {{"ti83.rom", ROM_256K}}, {"83", "-frame", "-nokeypad", "-speed", "50"},
          {"image.83", IMAGE_83}),
+    runs("-keys typed and -keys position", {{"ti83.rom", ROM_256K}}, {"83", "-keys", "typed", "-keys", "position"},
+         {"image.83", IMAGE_83}),
+    {"-keys of another name", {}, {}, {"83", "-keys", "Typed"}, kInvalid, 255},
     runs("-nokeypad as the last word", {{"ti82.rom", ROM_128K}}, {"82", "-nokeypad"}, {"image.82", IMAGE_82}),
     runs("-symbols loads a symbol file", {{"ti83.rom", ROM_256K}, {"prog.sym", 0}},
          {"83", "-symbols", "prog.sym"}, {"image.83", IMAGE_83}),
@@ -295,6 +299,8 @@ TEST(CommandLine, SaysWhatIsWrong) {
       {"an image name without a model", {"x.83/work"}, kInvalid, "zelkora: x.83/work" + calc_first},
       {"-scale 99", {"83", "-scale", "99"}, kInvalid,
        "zelkora: -scale 99: expected a whole number from 1 to 16\n"},
+      {"-keys sideways", {"83", "-keys", "sideways"}, kInvalid,
+       "zelkora: -keys sideways: expected typed or position\n"},
       {"-speed abc", {"83", "-speed", "abc"}, kInvalid,
        "zelkora: -speed abc: expected a percentage from 0 to 10000\n"},
       {"an empty value shows as \"\"", {"83", "-speed", ""}, kInvalid,

@@ -46,6 +46,16 @@ TEST(TypedKeys, CharactersAsTheKeysThatTypeThem) {
   }
 }
 
+// A window's text event: each character's keys in order; what the model has no key for, and
+// bytes that are no UTF-8 (a lone continuation byte, a cut sequence), are left out.
+TEST(TypedKeys, TextAsTheKeysOfEachCharacter) {
+  const KeypadLayout& pad = *keypad_layout(83);
+  std::string joined;
+  for (const TypedKeys& t : keys_of_text(pad, "7*\xCF\x80@ \x80\xE2\x88z=\xCF")) joined += t.joined() + "|";
+  EXPECT_EQ(joined, "7|MUL|2ND POWER|ALPHA 0|ALPHA 2|");
+  EXPECT_TRUE(keys_of_text(pad, "").empty());
+}
+
 // Every key named is a key of the model, and every digit and capital letter has its keys.
 TEST(TypedKeys, EveryDigitAndLetterOnEveryModel) {
   for (int model : {82, 83, 85, 86}) {

@@ -4,9 +4,12 @@
 # script's `type` and `press` give, none lost; the window fits the screen it starts on: on an
 # 800 x 600 screen it lies wholly inside with the whole calculator, and on a 640 x 480 one it
 # shows the LCD alone.
+# With -keys typed, "7*6+1" and Enter typed (Shift for * and + on a US keyboard, other keys on a
+# German one) give the LCD of the script's 7 MUL 6 ADD 1 ENTER, and Shift alone is 2nd. The settings file keeps the
+# keyboard mode, the menu bar and the speed from one run to the next.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL]
+#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL|typed MODEL|settings]
 # With a part, only its checks run (typing on one model), each part a test of its own so that
 # they run side by side.
 set -uo pipefail
@@ -17,7 +20,7 @@ PART=${3:-all}
 TYPED_MODELS=${4:-82 83 85 86}
 . "$(dirname "$(readlink -f "$0")")/../lib/xvfb.sh"
 skip_without Xvfb xdotool
-require_tools xwd convert cmp
+require_tools xwd convert cmp setxkbmap
 
 ZELKORA_PID=
 kill_at_exit ZELKORA_PID
@@ -70,7 +73,7 @@ done
 fi
 
 # ============================ typing ================================================================
-if part typing; then
+if part typing || part typed || part settings; then
 start_xvfb
 
 # The LCD's home screen (below the status line, whose tick count runs on real time) as 0 for a
@@ -95,6 +98,114 @@ shows_reference() {  # width
   return 1
 }
 
+# The script's LCD after its lines (given as printf's arguments), from a fresh calculator.
+reference() {  # model width line...
+  local model=$1 width=$2
+  shift 2
+  rm -f "image.$model"
+  { echo 'wait 1s'; printf '%s\n' "$@"; echo 'wait 1s'; echo 'screenshot reference.png'; } > keys.txt
+  "$ZELKORA" "$model" -rom "$FIRMWARE/ti$model.rom" -script keys.txt > /dev/null 2> err.txt \
+    || { fail "TI-$model: the script: $(cat err.txt)"; return 1; }
+  home_screen reference.png "$width" reference.gray
+}
+
+if part typed; then
+for model in $TYPED_MODELS; do
+  width=$(lcd_width "$model")
+  for layout in us de; do
+    setxkbmap -display "$DISPLAY" -layout "$layout" || { fail "setxkbmap -layout $layout"; continue; }
+    reference "$model" "$width" 'press 7' 'press MUL' 'press 6' 'press ADD' 'press 1' 'press ENTER' || continue
+    rm -f "image.$model"
+    start_zelkora "$model" -keys typed
+    calculator_layout "$width" 1
+    sleep 1
+    xdotool type --delay 40 '7*6+1'
+    xdotool key Return
+    shows_reference "$width" && pass "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter is 7 MUL 6 ADD 1 ENTER" \
+      || fail "TI-$model, $layout keyboard, keys as typed: 7*6+1 Enter, the home screen differs from the script's"
+    if [ "$layout" = us ]; then
+      # Shift alone is 2nd; Shift for a character is none; Shift held over Up is 2nd held; the
+      # letter of an Alt shortcut types nothing.
+      rm -f record-0001.txt
+      xdotool key alt+r
+      sleep 0.3
+      xdotool key alt+m alt+m  # an Alt shortcut's letter types nothing
+      sleep 0.3
+      xdotool key shift
+      sleep 0.3
+      xdotool key shift+8
+      sleep 0.3
+      xdotool keydown shift sleep 0.1 key Up sleep 0.1 keyup shift
+      sleep 0.3
+      xdotool key alt+r
+      for _ in $(seq 50); do [ -s record-0001.txt ] && break; sleep 0.1; done
+      keys=$(grep -E '^(hold|release) ' record-0001.txt | tr '\n' ' ')
+      [ "$keys" = "hold 2ND release 2ND hold MUL release MUL hold 2ND hold UP release UP release 2ND " ] \
+        && pass "TI-$model, keys as typed: Alt+M none, Shift alone 2nd, Shift+8 MUL, Shift held over Up 2nd held" \
+        || fail "TI-$model, keys as typed: Shift, Shift+8, Shift held over Up recorded as: $keys"
+    fi
+    leave
+  done
+  setxkbmap -display "$DISPLAY" -layout us
+done
+fi
+
+# ============================ the settings file =====================================================
+# Kept from one run to the next, the command line over it for its own run; a damaged one is
+# said once and ignored; a config folder that cannot be made costs the settings only.
+if part settings; then
+  settings=$XDG_CONFIG_HOME/zelkora/settings
+  reference 83 96 'press 7' 'press MUL' 'press 6' 'press ADD' 'press 1' 'press ENTER'
+  rm -f image.83
+  mkdir -p "${settings%/*}"
+  printf '# by hand\nkeys = typed\nsound = off\nvolume = 50\nlater = a name of a newer version\n' > "$settings"
+  start_zelkora 83 -speed 100
+  window_size
+  tall=$HEIGHT
+  xdotool key alt+m
+  sleep 0.5
+  leave
+  grep -qx 'keys = typed' "$settings" && grep -qx 'menu_bar = off' "$settings" && ! grep -q speed "$settings" \
+    && grep -qx 'sound = off' "$settings" && grep -qx 'volume = 50' "$settings" \
+    && pass "settings: written at the end of a run, what the command line set left out" \
+    || fail "settings: the file after a run: $(cat "$settings" 2>&1)"
+
+  rm -f image.83
+  start_zelkora 83
+  window_size
+  [ "$HEIGHT" = $((tall - MENU_BAR)) ] && pass "settings: the next run starts without the menu bar" \
+    || fail "settings: the next run is $HEIGHT px tall, want $((tall - MENU_BAR)) (no menu bar)"
+  MENU_BAR=0 calculator_layout 96 1
+  sleep 1
+  xdotool type --delay 40 '7*6+1'
+  xdotool key Return
+  shows_reference 96 && pass "settings: the next run types as typed" || fail "settings: the next run does not type as typed"
+  leave
+  start_zelkora 83 -keys position
+  xdotool key alt+m
+  sleep 0.5
+  leave
+  grep -qx 'keys = typed' "$settings" && grep -qx 'menu_bar = on' "$settings" \
+    && pass "settings: -keys position for its run only, the rest kept" || fail "settings: after -keys position: $(cat "$settings")"
+
+  printf 'menu_bar = off\nscale = 99\n' > "$settings"
+  start_zelkora 83
+  window_size
+  [ "$(grep -c 'settings' err.txt)" = 1 ] && grep -q "settings ignored: $settings: line 2: scale = 99" err.txt \
+    && [ "$HEIGHT" = "$tall" ] && pass "settings: a damaged file is said once and ignored whole" \
+    || fail "settings: a damaged file: ${HEIGHT} px tall, stderr: $(cat err.txt)"
+  leave
+  grep -qx 'scale = 99' "$settings" && fail "settings: the damaged file was left" || pass "settings: a damaged file is written again"
+
+  printf 'not a folder\n' > "$WORK/plain"
+  XDG_CONFIG_HOME=$WORK/plain start_zelkora 83
+  leave
+  grep -q "settings not saved: $WORK/plain/zelkora/settings" err.txt \
+    && pass "settings: a config folder that cannot be made is said, the run ends as ever" \
+    || fail "settings: an unwritable config folder: stderr: $(cat err.txt)"
+fi
+
+if part typing; then
 for model in $TYPED_MODELS; do
   width=$(lcd_width "$model")
   rm -f "image.$model"
@@ -121,6 +232,7 @@ for model in $TYPED_MODELS; do
     || fail "TI-$model: after a burst, the home screen differs from the script's"
   leave
 done
+fi
 fi
 
 finish
