@@ -67,7 +67,7 @@ check() {
   grep -q "^SCRIPTED RUNS" zelkora.txt && grep -q "^THE DEBUGGER" zelkora.txt &&
     ! grep -q "^       zelkora-pack, built with Zelkora" zelkora.txt && pass "zelkora(1) is the manual" ||
     fail "zelkora(1) lacks the manual's sections"
-  grep -q "protected program" zelkora-pack.txt && pass "zelkora-pack(1) is the packer's part" ||
+  tr -s ' \n' '  ' < zelkora-pack.txt | grep -q "protected program" && pass "zelkora-pack(1) is the packer's part" ||
     fail "zelkora-pack(1)"
 
   # The installed program: without a ROM it names the installed free firmware; -rom free runs it.
