@@ -168,10 +168,10 @@ calculator_layout() {  # lcd-width with-keypad(1 or 0)
 # in layout units, 4 to an LCD pixel: columns 76 apart (100 on the wide models) from 14 (20),
 # keys 68 (88) wide; rows 44 apart from 6, each with a 13-unit label strip above a key 28 high.
 key_centre() {  # row column
-  local margin=14 pitch=76 key_w=68
+  local margin=16 pitch=76 key_w=64
   [ "$LCD_WIDTH" = 128 ] && margin=20 pitch=100 key_w=88
   KEY_X=$((KEYPAD_X + (margin + $2 * pitch + key_w / 2) * SCALE / 4))
-  KEY_Y=$((KEYPAD_Y + (6 + $1 * 44 + 13 + 12) * SCALE / 4))
+  KEY_Y=$((KEYPAD_Y + (6 + $1 * 44 + 17 + 11) * SCALE / 4))
 }
 
 # The window's pixels as RGB bytes in shot.rgb (and the capture in shot.xwd).
