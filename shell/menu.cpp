@@ -79,7 +79,7 @@ std::vector<Menu> menus() {
       AppCommand::Unthrottled, [] { return SpeedPercent <= 0; }));
   Menu emulation{"Emulation",
                  {
-                     item("Pause", "", 0, AppCommand::Pause, [] { return CalculatorPaused; }),
+                     item("Pause", "Alt+W", 'w', AppCommand::Pause, [] { return CalculatorPaused; }),
                      speed,
                      separator(),
                      item("Cold start...", "", 0, AppCommand::ColdStart),

@@ -13,6 +13,8 @@ constexpr Rgba TIP_FACE = rgb(0xFFFBD8), TIP_INK = rgb(0x202020);
 constexpr Rgba BAR = rgb(0x000000);
 constexpr Rgba HELP_VEIL = rgb(0x000000), HELP_TEXT = rgb(0xF0F0F0), HELP_KEYS = rgb(0xB8C8D8);
 constexpr uint8_t HELP_VEIL_ALPHA = 238;
+constexpr Rgba PAUSED_BAND = rgb(0x000000), PAUSED_TEXT = rgb(0xFFE890);
+constexpr uint8_t PAUSED_ALPHA = 200;
 
 Rgba mixed(Rgba a, Rgba b, int percent_b) {
   auto m = [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (100 - percent_b) + y * percent_b) / 100); };
@@ -330,8 +332,19 @@ void Painter::place_help(const KeypadLayout& pad, const Rect& area, int scale) {
 
 // --- the window ----------------------------------------------------------------------------
 void Painter::draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette,
-                          const KeypadLayout& pad, const KeypadState& state, bool help) {
+                          const KeypadLayout& pad, const KeypadState& state, bool help, bool paused) {
   draw_glass(dst, w, lcd, palette);
+  if (paused) draw_paused(dst, w.lcd, w.scale);
   if (!w.keypad.empty()) copy(dst, keypad_picture(pad, w.scale, state), w.keypad.x, w.keypad.y);
   if (help) draw_help(dst, dst.bounds(), pad, w.scale);
+}
+
+void Painter::draw_paused(Picture& dst, const Rect& over, int scale) {
+  const std::string text = "paused";
+  const int px = std::max(MIN_TEXT_PIXELS, 4 * scale);
+  const Mask& m = mask(KEY, text, px);
+  const int h = m.height + px / 2;
+  const Rect band{over.x, over.y + (over.h - h) / 2, over.w, h};
+  tint(dst, band, PAUSED_BAND, PAUSED_ALPHA);
+  blend(dst, m, band.x + (band.w - m.width) / 2, band.y + (band.h - m.height) / 2, PAUSED_TEXT);
 }

@@ -54,7 +54,10 @@ class Painter {
   // The window as it shows: bars, the LCD in its glass, the keypad (if the layout has one)
   // and the help overlay over all when `help` is set. `dst` is resized to the window.
   void draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette,
-                   const KeypadLayout& pad, const KeypadState& state, bool help);
+                   const KeypadLayout& pad, const KeypadState& state, bool help, bool paused = false);
+
+  // "paused" on a dark band across the middle of `over` (the LCD, or the frame), drawn at `scale`.
+  void draw_paused(Picture& dst, const Rect& over, int scale);
 
   // Whether every label, 2nd and alpha label of a keypad has a glyph in its font.
   bool has_glyphs(const KeypadLayout& pad);

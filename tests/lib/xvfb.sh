@@ -9,7 +9,7 @@
 #   kill_at_exit ZELKORA_PID        # the process in that variable is killed at exit, if set
 #   suppress_x_leaks                # LSan leaves the X and SDL libraries' memory alone
 #   start_xvfb [800x600]            # DISPLAY names a fresh virtual X server (1024x768)
-#   focus_window '^Zelkora TI-83 - Pause: help$'  # WID, WIDTH, HEIGHT, SCALE of its window
+#   focus_window '^Zelkora TI-83 - help: Pause key$'  # WID, WIDTH, HEIGHT, SCALE of its window
 #   title_is '^Zelkora TI-83 - paused$' 10  # a window of that title within 10 (5) seconds
 #   said '^Break 1: '               # the program printed that into out.txt within 5 seconds
 #   calculator_layout 96 1          # SCALE, LCD_X, LCD_Y, KEYPAD_X, KEYPAD_Y of the LCD and keypad
@@ -124,7 +124,7 @@ said() {  # pattern
 
 # The window's title while nothing else is to be said: the model and the help key.
 title_of() {  # model
-  echo "^Zelkora TI-$1 - Pause: help\$"
+  echo "^Zelkora TI-$1 - help: Pause key\$"
 }
 
 # The menu bar's strip across the top of the window, in pixels (0 once it is hidden).
