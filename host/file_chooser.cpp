@@ -33,16 +33,39 @@ bool on_path(const char* name) {
   return false;
 }
 
-}  // namespace
+// The folder of the last choice made, where a chooser given no start opens next.
+std::string last_folder;
 
-bool zenity_available() {
-  const char* forced = std::getenv("ZELKORA_FILE_CHOOSER");
-  if (forced && std::strcmp(forced, "typed") == 0) return false;
-  return on_path("zenity");
+// Where zenity opens: the start given (made absolute: zenity takes a relative one from its
+// own idea of a folder), else the last folder chosen from, else the current folder; never
+// zenity's own default, the desktop's list of recent files.
+std::string start_path(const std::string& start) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (start.empty()) {
+    if (!last_folder.empty()) return last_folder + "/";
+    const fs::path here = fs::current_path(ec);
+    return ec ? "" : here.string() + "/";
+  }
+  if (fs::path(start).is_absolute()) return start;
+  const fs::path here = fs::current_path(ec);
+  return ec ? start : (here / start).string();
 }
 
-std::unique_ptr<FileChooser> FileChooser::start(Window::Choose kind, const std::string& title,
-                                                const std::string& start) {
+// The filters of a file chooser, the one that fits the title first (zenity shows it chosen).
+std::vector<std::string> filters(const std::string& title) {
+  const std::string calc = "--file-filter=Calculator files (.82p .83g .86p ...) | *.82? *.83? *.85? *.86?";
+  const std::string ram = "--file-filter=RAM images (.82 .83 .85 .86) | *.82 *.83 *.85 *.86";
+  const std::string rom = "--file-filter=ROM images (.rom .bin) | *.rom *.ROM *.bin *.BIN";
+  const std::string all = "--file-filter=All files | *";
+  if (title.find("ROM") != std::string::npos) return {rom, all, calc, ram};
+  if (title.find("RAM image") != std::string::npos) return {ram, all, calc, rom};
+  return {calc, all, ram, rom};
+}
+
+}  // namespace
+
+std::vector<std::string> zenity_arguments(Window::Choose kind, const std::string& title, const std::string& start) {
   std::vector<std::string> args = {"zenity", "--file-selection", "--title=" + title};
   switch (kind) {
     case Window::Choose::Open:
@@ -57,7 +80,23 @@ std::unique_ptr<FileChooser> FileChooser::start(Window::Choose kind, const std::
       args.emplace_back("--directory");
       break;
   }
-  if (!start.empty()) args.push_back("--filename=" + start);
+  const std::string from = start_path(start);
+  if (!from.empty()) args.push_back("--filename=" + from);
+  if (kind != Window::Choose::Folder) {
+    for (const std::string& f : filters(title)) args.push_back(f);
+  }
+  return args;
+}
+
+bool zenity_available() {
+  const char* forced = std::getenv("ZELKORA_FILE_CHOOSER");
+  if (forced && std::strcmp(forced, "typed") == 0) return false;
+  return on_path("zenity");
+}
+
+std::unique_ptr<FileChooser> FileChooser::start(Window::Choose kind, const std::string& title,
+                                                const std::string& start) {
+  std::vector<std::string> args = zenity_arguments(kind, title, start);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -91,6 +130,7 @@ std::unique_ptr<FileChooser> FileChooser::start(Window::Choose kind, const std::
   }
   fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
   std::unique_ptr<FileChooser> c(new FileChooser);
+  c->folder_ = kind == Window::Choose::Folder;
   c->pid_ = pid;
   c->out_ = pipe_fds[0];
   return c;
@@ -136,6 +176,10 @@ std::optional<FileChooser::Outcome> FileChooser::poll() {
       const size_t to = std::min(read_.find('\n', from), read_.size());
       if (to > from) out.paths.push_back(read_.substr(from, to - from));
       from = to + 1;
+    }
+    if (!out.paths.empty()) {
+      const std::filesystem::path chosen(out.paths[0]);
+      last_folder = folder_ ? chosen.string() : chosen.parent_path().string();
     }
   } else if (code != 1) {
     out.failed = true;

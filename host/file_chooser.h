@@ -6,6 +6,7 @@
 // Calls posix_spawn, waitpid and the file system.
 //
 //   start: zenity --file-selection [--multiple | --directory | --save --confirm-overwrite]
+//          --filename=<folder>/ --file-filter=... (not for a folder)
 //          stdout -> a pipe read without waiting, stderr -> /dev/null (GTK's warnings)
 //   poll:  still running | the paths chosen (exit 0) | cancelled (exit 1) | failed (else)
 #pragma once
@@ -20,6 +21,10 @@
 #include "host/window.h"
 
 // zenity on PATH (ZELKORA_FILE_CHOOSER=typed asks for the window's own typed path instead).
+// What zenity is started with: the kind of choice; the folder it opens in (`start` made
+// absolute, else the last folder chosen from, else the current one); filters for calculator
+// files, RAM images, ROM images and all files, the one the title names first.
+std::vector<std::string> zenity_arguments(Window::Choose kind, const std::string& title, const std::string& start);
 bool zenity_available();
 
 class FileChooser {
@@ -41,6 +46,7 @@ class FileChooser {
  private:
   FileChooser() = default;
   pid_t pid_ = -1;
+  bool folder_ = false;
   int out_ = -1;
   std::string read_;
 };

@@ -118,6 +118,7 @@ class Window {
   // --- the views ------------------------------------------------------------------------------
   bool help_shown() const;
   void show_help(bool on);
+  void show_paused(bool on);  // "paused" over the LCD while the calculator is
   bool keypad_shown() const;
   void show_keypad(bool on);  // the window grows by the keypad or shrinks to the LCD
   bool frame_view() const;

@@ -202,7 +202,7 @@ struct Window::Sdl {
   std::optional<Painter> painter;
   std::optional<Scene> scene;
   int lcd_offset = 0, lcd_width = 0;  // the LCD's first pixel in the frame, and its width
-  bool keypad = false, help = false;
+  bool keypad = false, help = false, paused = false;
   std::optional<size_t> hovered;
   int mouse_code = 0;  // the PC key of the drawn key the mouse holds down
   // Keys as typed: the last key down was read by its position, so the text it types is not
@@ -769,7 +769,7 @@ void Window::Sdl::compose() {
   }
   keys.hovered = hovered;
   const SceneInput in{
-      {frame_in + lcd_offset, lcd_width, SCREEN_W}, frame_in, Palette(palette_in, 256), keys, help};
+      {frame_in + lcd_offset, lcd_width, SCREEN_W}, frame_in, Palette(palette_in, 256), keys, help, paused};
   std::vector<Rect> redraw = scene->update(in);  // in the calculator's part of the window
   const bool ui_now = ui && (keep || layer_dirty || now < ui_until_ns || ui->popup_open());
   if (!ui_now && ui_drawn.empty() && redraw.empty()) return;
@@ -847,6 +847,7 @@ void Window::set_keys_typed(bool on) {
   sdl_->text_by_position = true;
 }
 
+void Window::show_paused(bool on) { sdl_->paused = on; }
 bool Window::keypad_shown() const { return sdl_->keypad; }
 void Window::show_keypad(bool on) {
   if (on != sdl_->keypad) sdl_->show_keypad(on);

@@ -40,40 +40,51 @@ static bool save_image() {
 
 // ReloadRAM; an image that has gone, is unreadable or of the wrong size leaves the machine as
 // it was.
-static void load_image() {
+static bool load_image() {
   if (ReloadRAM()) {
     ClearFailure();
-    return;
+    return true;
   }
   if (errno == ENOENT) {
     std::fprintf(stderr, "No RAM image to reload: %s does not exist; the calculator runs on unchanged\n",
                  SAVfilename);
     ShowFailure("no RAM image to reload");
-    return;
+    return false;
   }
   std::fprintf(stderr, "Could not load the RAM image %s: %s; the calculator runs on unchanged\n",
                SAVfilename, FileFailure.c_str());
   ShowFailure("RAM image NOT loaded (see the terminal)");
+  return false;
 }
 
-static void snapshot() {
+static bool snapshot() {
   if (SnapShot()) {
     ClearFailure();
-    return;
+    return true;
   }
   std::fprintf(stderr, "Could not write the snapshot to %s: %s\n", BMPfilename, FileFailure.c_str());
   ShowFailure("snapshot NOT written (see the terminal)");
+  return false;
 }
 
 // --- what the hotkeys, the menus and the Alt shortcuts do ----------------------------------------
-bool SaveImageNow() { return save_image(); }
+// The file's name as the title gives it: the folder is in the terminal's line.
+static std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+bool SaveImageNow() {
+  if (!save_image()) return false;
+  ShowNotice("saved " + base_name(SAVfilename));
+  return true;
+}
 
 void ReloadImage() {
   StopRecording("the RAM image was reloaded");
-  load_image();
+  if (load_image()) ShowNotice("reloaded " + base_name(SAVfilename));
 }
 
-void TakeSnapShot() { snapshot(); }
+void TakeSnapShot() {
+  if (snapshot()) ShowNotice("snapshot in " + base_name(BMPfilename));
+}
 
 // --- the way out -------------------------------------------------------------------------------------
 static int leave(bool saved) {
@@ -224,10 +235,11 @@ void say_failed(const std::string& what, const char* name, const char* title) {
 }
 
 // A line on the terminal when a menu's work is done, and the title as it was.
-void say_done(const std::string& line) {
+void say_done(const std::string& line, const std::string& notice) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   ShowTitle(nullptr);
+  ShowNotice(notice);
 }
 
 // The state the calculator would lose, saved first where the user asks; then `then`, posted.
@@ -273,7 +285,7 @@ void start_on_rom(const std::string& rom) {
     return;
   }
   cold_start_now("another ROM image was opened");
-  say_done("ROM image " + rom + " loaded: the calculator starts afresh");
+  say_done("ROM image " + rom + " loaded: the calculator starts afresh", "started on " + base_name(rom));
 }
 
 void open_rom() {
@@ -290,7 +302,7 @@ void open_image_now(const std::string& image) {
     say_failed("load the RAM image", image.c_str(), "RAM image NOT loaded (see the terminal)");
     return;
   }
-  say_done("RAM image " + std::string(SAVfilename) + " loaded");
+  say_done("RAM image " + std::string(SAVfilename) + " loaded", "opened " + base_name(SAVfilename));
 }
 
 void open_image() {
@@ -314,7 +326,7 @@ void save_as_now(const std::string& name) {
     say_failed("save the RAM image to", name.c_str(), "RAM image NOT saved (see the terminal)");
     return;
   }
-  say_done("RAM image saved to: " + std::string(SAVfilename));
+  say_done("RAM image saved to: " + std::string(SAVfilename), "saved " + base_name(SAVfilename));
 }
 
 void save_as() {
@@ -337,7 +349,7 @@ void receive_into(const std::string& dir) {
     ShowTitle("receive folder NOT changed (see the terminal)");
     return;
   }
-  say_done("Received variables go to " + dir);
+  say_done("Received variables go to " + dir, "receiving into " + dir);
 }
 
 void receive_folder() {
@@ -363,7 +375,7 @@ void cold_start() {
         if (answer != 0) return;
         post([] {
           cold_start_now("the calculator was cold-started");
-          say_done("Cold start: the calculator starts afresh");
+          say_done("Cold start: the calculator starts afresh", "cold-started");
         });
       });
 }
@@ -401,6 +413,7 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::ReceiveNext, false, [] { return done(ArmReceive); }},
     {AppCommand::Pause, false, [] { return done([] {
        CalculatorPaused = !CalculatorPaused;
+       if (session.window) session.window->show_paused(CalculatorPaused);
        ShowTitleAgain();
      }); }},
     {AppCommand::Unthrottled, false, [] { return done([] {

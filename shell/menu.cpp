@@ -87,7 +87,7 @@ std::vector<Menu> menus() {
   }
   Menu emulation{"Emulation",
                  {
-                     item("Pause", "", 0, AppCommand::Pause, [] { return CalculatorPaused; }),
+                     item("Pause", "Alt+W", 'w', AppCommand::Pause, [] { return CalculatorPaused; }),
                      speed,
                      separator(),
                      item("Cold start...", "", 0, AppCommand::ColdStart),

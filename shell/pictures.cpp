@@ -54,6 +54,9 @@ void png_snapshot() {
   std::printf("Snapshot written to %s\n", names.c_str());
   std::fflush(stdout);
   clear_failure(PNG_FAILED);
+  std::string files;
+  for (const std::string& n : written.value()) files += (files.empty() ? "" : " ") + std::filesystem::path(n).filename().string();
+  ShowNotice("PNG " + files);
 }
 
 // --- Scroll Lock ----------------------------------------------------------------------------------

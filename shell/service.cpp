@@ -79,6 +79,7 @@ static void follow_speed(bool ran) {
     speed_since_ns = now;
   }
   if (!session.window) return;
+  ExpireNotice();
   const std::string t = SpeedTitle();
   if (t != speed_shown) {
     speed_shown = t;

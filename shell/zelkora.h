@@ -184,9 +184,15 @@ bool SnapShot();
 extern std::string FileFailure;
 
 // --- the window's title, its one owner (title.cpp) ---------------------------------------------
-// The window's title: "Zelkora TI-83 - Pause: help", or with <what> in place of the help key
-// when the emulator has something to tell (a failed save, the monitor at work).
+// The window's title: "Zelkora TI-83 - help: Pause key", or with <what> in place of the help
+// key when the emulator has something to tell (a failed save, the monitor at work); the RAM
+// image's name after the model when it is not image.NN.
 void ShowTitle(const char* what);
+// What an action did ("saved image.83"), in the title for a few seconds in place of the help
+// key (a message, such as a failure, stays in front of it). ExpireNotice, called as the
+// program runs, takes it away.
+void ShowNotice(const std::string& what);
+void ExpireNotice();
 // The title again with the message it has, after the speed, the pause or a recording changed.
 void ShowTitleAgain();
 // A failure of a save, a reload or a BMP snapshot in the title (nullptr: none); ClearFailure

@@ -61,7 +61,7 @@ Result<Font> Font::open(const std::string& fontconfig_name) {
   auto h = std::make_unique<Handle>();
   h->font = TTF_OpenFont(file.c_str(), OPEN_SIZE);
   if (!h->font) return Failure{"cannot open the font " + file + ": " + TTF_GetError()};
-  TTF_SetFontHinting(h->font, TTF_HINTING_LIGHT);
+  TTF_SetFontHinting(h->font, TTF_HINTING_LIGHT_SUBPIXEL);
   return Font(std::move(h), file);
 }
 

@@ -41,6 +41,7 @@ inline constexpr Hotkey HOTKEYS[] = {
     {"", "Alt+O", "send a file"},
     {"", "Alt+E", "receive the next variable sent"},
     {"", "Alt+T", "unthrottled, or real speed again"},
+    {"", "Alt+W", "pause the calculator, or run it again"},
     {"Tab held", nullptr, "unthrottled while held", KEY_TAB},
     {"", "Alt+M", "hide or show the menu bar"},
     {"View > Keyboard", nullptr, "keys by place, or as typed (-keys)"},

@@ -16,18 +16,19 @@ using enum KeyStyle;
 // Every row has a strip for the 2nd and alpha labels above its keys.
 constexpr int ROW_TOP = 6;
 constexpr int ROW_PITCH = 44;
-constexpr int KEY_HEIGHT = 28;
-constexpr int TOP_KEY_HEIGHT = 24;  // the flat keys below the screen
+constexpr int KEY_HEIGHT = 24;
+constexpr int TOP_KEY_HEIGHT = 21;  // the flat keys below the screen
 static_assert(ROW_TOP + 10 * ROW_PITCH + 10 == KEYPAD_HEIGHT, "ten rows and a margin below");
-constexpr int ARROW_HEIGHT = 28;
+constexpr int ARROW_HEIGHT = 26;
 
 struct Grid {
   int margin, pitch, key_w;
   constexpr int width() const { return 2 * margin + 4 * pitch + key_w; }
 };
-constexpr Grid GRID96{14, 76, 68};
+constexpr Grid GRID96{16, 76, 64};
 constexpr Grid GRID128{20, 100, 88};
 static_assert(GRID96.width() == (96 + 4) * UNITS_PER_PIXEL && GRID128.width() == (128 + 4) * UNITS_PER_PIXEL);
+static_assert(GRID96.pitch - GRID96.key_w == KEY_GAP && GRID128.pitch - GRID128.key_w == KEY_GAP);
 
 constexpr Rect cell(const Grid& g, int row, int col) {
   return {g.margin + col * g.pitch, ROW_TOP + row * ROW_PITCH + LABEL_STRIP, g.key_w, row == 0 ? TOP_KEY_HEIGHT : KEY_HEIGHT};

@@ -36,7 +36,8 @@
 
 constexpr int UNITS_PER_PIXEL = 4;  // layout units to an LCD pixel
 constexpr int KEYPAD_HEIGHT = 456;  // layout units, every model (114 LCD pixels)
-constexpr int LABEL_STRIP = 13;    // layout units: the strip above each key for its 2nd and alpha labels
+constexpr int LABEL_STRIP = 17;    // layout units: the strip above each key for its 2nd and alpha labels
+constexpr int KEY_GAP = 12;        // layout units between the keys of a row, every model
 
 // A key of the matrix (group 0..6, data bit 0..7), or the ON key, which has its own line.
 struct KeyId {

@@ -13,14 +13,15 @@ constexpr Rgba TIP_FACE = rgb(0xFFFBD8), TIP_INK = rgb(0x202020);
 constexpr Rgba BAR = rgb(0x000000);
 constexpr Rgba HELP_VEIL = rgb(0x000000), HELP_TEXT = rgb(0xF0F0F0), HELP_KEYS = rgb(0xB8C8D8);
 constexpr uint8_t HELP_VEIL_ALPHA = 238;
-
-// Layout units the label strip reaches past the key's sides (the gaps are 8 and 12 units).
-constexpr int STRIP_OVERHANG = 3, STRIP_OVERHANG_ONE = 4;
+constexpr Rgba PAUSED_BAND = rgb(0x000000), PAUSED_TEXT = rgb(0xFFE890);
+constexpr uint8_t PAUSED_ALPHA = 200;
 
 Rgba mixed(Rgba a, Rgba b, int percent_b) {
   auto m = [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (100 - percent_b) + y * percent_b) / 100); };
   return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
 }
+
+int alpha_pill_margin(int em) { return std::max(1, em / 6); }
 
 int depth(int scale) { return std::max(1, scale / 2); }  // how far a key stands out of the case
 
@@ -55,10 +56,10 @@ const Mask& Painter::mask(Face f, const std::string& s, int pixels) {
   return it->second;
 }
 
-int Painter::fit(Face f, const std::string& a, const std::string& b, int pixels, int max_w) {
+template <class Fits>
+int Painter::fit(int pixels, Fits fits) {
   for (int px = pixels; px > MIN_TEXT_PIXELS; --px) {
-    const int space = (a.empty() || b.empty()) ? 0 : px / 2;
-    if (font(f).width(a, px) + font(f).width(b, px) + space <= max_w) return px;
+    if (fits(px)) return px;
   }
   return MIN_TEXT_PIXELS;
 }
@@ -81,22 +82,55 @@ std::vector<Painter::Label> Painter::place_labels(const KeypadLayout& pad, size_
   const int pad_x = std::max(2, scale);
   const Rect room{face.x + pad_x, face.y, face.w - 2 * pad_x, face.h};
   const std::string label = k.label;
-  const int px = fit(KEY, label, "", key_label_pixels(scale, k.style == KeyStyle::Top), room.w);
+  const int px = fit(key_label_pixels(scale, k.style == KeyStyle::Top), [&](int em) { return font(KEY).width(label, em) <= room.w; });
   out.push_back({label, room, align(KEY, px, font(KEY).width(label, px), room, CENTRE), px});
 
   const std::string second = k.second, alpha = k.alpha;
   if (second.empty() && alpha.empty()) return out;
   // Both labels stand over the key, 2nd at its left and alpha at its right, as printed on the
-  // calculators; one alone is centred. Either may reach a little into the gap beside the key.
+  // calculators; one alone is centred. The alpha letter sits on a pill of its colour, so that
+  // it reads apart from the 2nd label by its shape too, half an em from it. So that no label
+  // runs into the next key's, a label keeps half an em from the middle of the gap beside its
+  // key; at the keypad's edges it may use the margin.
   const bool both = !second.empty() && !alpha.empty();
-  const int overhang = both ? STRIP_OVERHANG : STRIP_OVERHANG_ONE;
-  const Rect strip = to_pixels({k.rect.x - overhang, k.rect.y - LABEL_STRIP, k.rect.w + 2 * overhang, LABEL_STRIP}, scale);
-  const int spx = fit(SHIFT, second, alpha, shift_label_pixels(scale), strip.w);
+  const Rect over = to_pixels({k.rect.x, k.rect.y - LABEL_STRIP, k.rect.w, LABEL_STRIP}, scale);
+  const int half_gap = (KEY_GAP * scale / UNITS_PER_PIXEL - 1) / 2;  // the gap as drawn may be a pixel short
+  const int edge = std::max(1, scale / 2);
+  const int pad_w = pad.width * scale / UNITS_PER_PIXEL;
+  // Where the labels of the key on the left end (none when it has no labels in the strip).
+  std::optional<int> left_ink;
+  for (size_t n = 0; n < pad.keys.size(); ++n) {
+    const PadKey& o = pad.keys[n];
+    if (o.rect.y != k.rect.y || o.rect.right() + KEY_GAP != k.rect.x || o.style == KeyStyle::Arrow) continue;
+    const std::vector<Label> theirs = place_labels(pad, n, scale);
+    for (size_t m = 1; m < theirs.size(); ++m) left_ink = std::max(left_ink.value_or(0), theirs[m].drawn.right());
+  }
+  auto pill_w = [&](int em) { return alpha.empty() ? 0 : font(pill_face(alpha)).width(alpha, em) + 2 * alpha_pill_margin(em); };
+  auto needed = [&](int em) { return font(SHIFT).width(second, em) + pill_w(em) + (both ? em / 2 : 0); };
+  // The room over the key; labels that do not fit it may reach into the margin at the
+  // keypad's right edge, then left as far as an em from the left key's labels (or the margin).
+  const bool at_left = k.rect.x < KEY_GAP * 2, at_right = k.rect.right() + KEY_GAP * 2 > pad.width;
+  auto strip_at = [&](int em) {
+    const int inset = std::max(0, (em + 1) / 2 - half_gap);
+    int left = over.x + inset, right = over.right() - inset;
+    if (right - left < needed(em) && at_right) right = std::min(pad_w - edge, left + needed(em));
+    if (right - left < needed(em)) {
+      const int limit = at_left ? edge : left_ink ? *left_ink + em : over.x - 2 * half_gap;
+      left = std::max(limit, right - needed(em));
+    }
+    return Rect{left, over.y, right - left, over.h};
+  };
+  const int spx = fit(shift_label_pixels(scale), [&](int em) { return needed(em) <= strip_at(em).w; });
+  const Rect strip = strip_at(spx);
   if (!second.empty()) {
     out.push_back({second, strip, align(SHIFT, spx, font(SHIFT).width(second, spx), strip, both ? LEFT : CENTRE), spx});
   }
   if (!alpha.empty()) {
-    out.push_back({alpha, strip, align(SHIFT, spx, font(SHIFT).width(alpha, spx), strip, both ? RIGHT : CENTRE), spx});
+    Rect pill = align(SHIFT, spx, pill_w(spx), strip, both ? RIGHT : CENTRE);
+    const int h = std::min(spx * 73 / 100 + 2 * alpha_pill_margin(spx) + 1, strip.h);
+    pill.y = strip.y + (strip.h - h + 1) / 2;
+    pill.h = h;
+    out.push_back({alpha, strip, pill, spx});
   }
   return out;
 }
@@ -144,7 +178,14 @@ void Painter::draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale,
   for (size_t n = 0; n < labels.size(); ++n) {
     const Label& l = labels[n];
     const bool on_key = n == 0;
-    const Rgba ink = on_key ? c.text : (l.text == k.second ? pad.colours->second : pad.colours->alpha);
+    if (n > 0 && l.text == k.alpha && l.text != k.second) {  // on its pill, in the case's colour
+      fill_rounded(p, l.drawn, std::max(1, l.drawn.h / 3), pad.colours->alpha);
+      const Face f = pill_face(l.text);
+      const Rect text = align(f, l.pixels, l.drawn.w - 2 * alpha_pill_margin(l.pixels), l.drawn, CENTRE);
+      blend(p, mask(f, l.text, l.pixels), text.x, text.y, pad.colours->body);
+      continue;
+    }
+    const Rgba ink = on_key ? c.text : pad.colours->second;
     blend(p, mask(on_key ? KEY : SHIFT, l.text, l.pixels), l.drawn.x, l.drawn.y + (on_key ? shift : 0), ink);
   }
 }
@@ -291,8 +332,19 @@ void Painter::place_help(const KeypadLayout& pad, const Rect& area, int scale) {
 
 // --- the window ----------------------------------------------------------------------------
 void Painter::draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette,
-                          const KeypadLayout& pad, const KeypadState& state, bool help) {
+                          const KeypadLayout& pad, const KeypadState& state, bool help, bool paused) {
   draw_glass(dst, w, lcd, palette);
+  if (paused) draw_paused(dst, w.lcd, w.scale);
   if (!w.keypad.empty()) copy(dst, keypad_picture(pad, w.scale, state), w.keypad.x, w.keypad.y);
   if (help) draw_help(dst, dst.bounds(), pad, w.scale);
+}
+
+void Painter::draw_paused(Picture& dst, const Rect& over, int scale) {
+  const std::string text = "paused";
+  const int px = std::max(MIN_TEXT_PIXELS, 4 * scale);
+  const Mask& m = mask(KEY, text, px);
+  const int h = m.height + px / 2;
+  const Rect band{over.x, over.y + (over.h - h) / 2, over.w, h};
+  tint(dst, band, PAUSED_BAND, PAUSED_ALPHA);
+  blend(dst, m, band.x + (band.w - m.width) / 2, band.y + (band.h - m.height) / 2, PAUSED_TEXT);
 }

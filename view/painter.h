@@ -6,7 +6,8 @@
 // Offers Painter::open, keypad_picture, draw_help and draw_window.
 // Takes the layout, the scale, the key states, the LCD levels and the palette as arguments.
 //
-//   a key:   2nd label (left)    alpha label (right)    in the strip above the key
+//   a key:   2nd label (left)    [alpha] (right, on a pill)    in the strip above the key, half
+//            an em apart, and an em from the labels of the keys beside it
 //            +------------------+
 //            |     main label    |  face; its shadow below; held: pressed in and lit
 //            +------------------+  hovered: outlined, its PC keys in a box beside it
@@ -35,9 +36,9 @@ struct KeypadState {
 
 // Pixel sizes of the text at a scale (LCD pixels to window pixels), never below the least
 // that reads well; the labels shrink from these only to fit their key.
-constexpr int MIN_TEXT_PIXELS = 8;
-constexpr int key_label_pixels(int scale, bool flat) { return std::max(MIN_TEXT_PIXELS, (flat ? 11 : 13) * scale / 4); }
-constexpr int shift_label_pixels(int scale) { return std::max(MIN_TEXT_PIXELS, 11 * scale / 4); }
+constexpr int MIN_TEXT_PIXELS = 9;
+constexpr int key_label_pixels(int scale, bool flat) { return std::max(MIN_TEXT_PIXELS, (flat ? 12 : 13) * scale / 4); }
+constexpr int shift_label_pixels(int scale) { return std::max(MIN_TEXT_PIXELS, 14 * scale / 4); }
 
 class Painter {
  public:
@@ -53,7 +54,10 @@ class Painter {
   // The window as it shows: bars, the LCD in its glass, the keypad (if the layout has one)
   // and the help overlay over all when `help` is set. `dst` is resized to the window.
   void draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette,
-                   const KeypadLayout& pad, const KeypadState& state, bool help);
+                   const KeypadLayout& pad, const KeypadState& state, bool help, bool paused = false);
+
+  // "paused" on a dark band across the middle of `over` (the LCD, or the frame), drawn at `scale`.
+  void draw_paused(Picture& dst, const Rect& over, int scale);
 
   // Whether every label, 2nd and alpha label of a keypad has a glyph in its font.
   bool has_glyphs(const KeypadLayout& pad);
@@ -73,11 +77,14 @@ class Painter {
   Painter(Font key, Font shift, Font mono);
 
   enum Face { KEY, SHIFT, MONO };
+  // The alpha pill's text: a letter in bold, a word (SOLVE) in the narrower regular face.
+  static Face pill_face(const std::string& s) { return s.size() > 3 ? SHIFT : KEY; }
   Font& font(Face f);
   const Mask& mask(Face f, const std::string& s, int pixels);
-  // The largest size from `pixels` down to MIN_TEXT_PIXELS at which the texts, side by side
-  // with a space between, are no wider than `max_w` (MIN_TEXT_PIXELS when none is).
-  int fit(Face f, const std::string& a, const std::string& b, int pixels, int max_w);
+  // The largest size from `pixels` down to MIN_TEXT_PIXELS at which `fits(size)` holds
+  // (MIN_TEXT_PIXELS when it never does).
+  template <class Fits>
+  int fit(int pixels, Fits fits);
   // A text's box, `w` wide, centred on the capitals' middle in `box` (left, centre or right).
   Rect align(Face f, int pixels, int w, const Rect& box, int where);
   void draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale, bool held, bool hovered);

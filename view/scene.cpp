@@ -53,6 +53,7 @@ void Scene::remember(const SceneInput& in) {
   palette_.assign(in.palette.begin(), in.palette.end());
   keys_ = in.keys;
   help_ = in.help && painter_;
+  paused_ = in.paused && painter_;
 }
 
 void Scene::draw_all(const SceneInput& in) {
@@ -61,9 +62,10 @@ void Scene::draw_all(const SceneInput& in) {
     if (picture_.width != size_.w || picture_.height != size_.h) picture_ = Picture(size_.w, size_.h);
     fill(picture_, picture_.bounds(), {0, 0, 0, 255});
     draw_frame(in, {0, 0, SCREEN_W, SCREEN_H});
+    if (in.paused && painter_) painter_->draw_paused(picture_, frame_.frame, frame_.scale);
     if (help) painter_->draw_help(picture_, picture_.bounds(), pad_, frame_.scale);
   } else if (painter_) {
-    painter_->draw_window(picture_, layout_, in.lcd, in.palette, pad_, in.keys, help);
+    painter_->draw_window(picture_, layout_, in.lcd, in.palette, pad_, in.keys, help, in.paused);
   } else {
     draw_glass(picture_, layout_, in.lcd, in.palette);
   }
@@ -98,8 +100,9 @@ Rect Scene::draw_frame_changes(const SceneInput& in) {
 std::vector<Rect> Scene::update(const SceneInput& in) {
   const bool help = in.help && painter_;
   const bool keys_changed = in.keys != keys_ && view_ == View::Calculator && keypad();
-  if (!whole_ && help == help_ && same_palette(palette_, in.palette)) {
-    if (!help) {
+  const bool paused = in.paused && painter_;
+  if (!whole_ && help == help_ && paused == paused_ && same_palette(palette_, in.palette)) {
+    if (!help && !paused) {
       std::vector<Rect> changed;
       const Rect pixels = view_ == View::Frame ? draw_frame_changes(in) : draw_lcd_changes(in);
       if (!pixels.empty()) changed.push_back(pixels);
@@ -110,7 +113,8 @@ std::vector<Rect> Scene::update(const SceneInput& in) {
       remember(in);
       return changed;
     }
-    // Under the help overlay a change shows through the veil: the whole picture again.
+    // Under the help overlay a change shows through the veil, and the LCD under "paused": the
+    // whole picture again.
     const Rect pixels = view_ == View::Frame
                             ? changed_pixels(in.frame, SCREEN_W, levels_.data(), SCREEN_W, SCREEN_W, SCREEN_H)
                             : changed_pixels(in.lcd.first, in.lcd.stride, levels_.data(), in.lcd.width,

@@ -38,6 +38,7 @@ struct SceneInput {
   Palette palette;
   KeypadState keys;
   bool help;
+  bool paused = false;  // the calculator is paused: said over the LCD
 };
 
 class Scene {
@@ -83,4 +84,5 @@ class Scene {
   std::vector<PaletteEntry> palette_;
   KeypadState keys_;
   bool help_ = false;
+  bool paused_ = false;
 };

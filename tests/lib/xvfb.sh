@@ -9,7 +9,7 @@
 #   kill_at_exit ZELKORA_PID        # the process in that variable is killed at exit, if set
 #   suppress_x_leaks                # LSan leaves the X and SDL libraries' memory alone
 #   start_xvfb [800x600]            # DISPLAY names a fresh virtual X server (1024x768)
-#   focus_window '^Zelkora TI-83 - Pause: help$'  # WID, WIDTH, HEIGHT, SCALE of its window
+#   focus_window '^Zelkora TI-83 - help: Pause key$'  # WID, WIDTH, HEIGHT, SCALE of its window
 #   title_is '^Zelkora TI-83 - paused$' 10  # a window of that title within 10 (5) seconds
 #   said '^Break 1: '               # the program printed that into out.txt within 5 seconds
 #   calculator_layout 96 1          # SCALE, LCD_X, LCD_Y, KEYPAD_X, KEYPAD_Y of the LCD and keypad
@@ -126,7 +126,7 @@ said() {  # pattern
 
 # The window's title while nothing else is to be said: the model and the help key.
 title_of() {  # model
-  echo "^Zelkora TI-$1 - Pause: help\$"
+  echo "^Zelkora TI-$1 - help: Pause key\$"
 }
 
 # The menu bar's strip across the top of the window, in pixels (0 once it is hidden).
@@ -170,10 +170,10 @@ calculator_layout() {  # lcd-width with-keypad(1 or 0)
 # in layout units, 4 to an LCD pixel: columns 76 apart (100 on the wide models) from 14 (20),
 # keys 68 (88) wide; rows 44 apart from 6, each with a 13-unit label strip above a key 28 high.
 key_centre() {  # row column
-  local margin=14 pitch=76 key_w=68
+  local margin=16 pitch=76 key_w=64
   [ "$LCD_WIDTH" = 128 ] && margin=20 pitch=100 key_w=88
   KEY_X=$((KEYPAD_X + (margin + $2 * pitch + key_w / 2) * SCALE / 4))
-  KEY_Y=$((KEYPAD_Y + (6 + $1 * 44 + 13 + 12) * SCALE / 4))
+  KEY_Y=$((KEYPAD_Y + (6 + $1 * 44 + 17 + 11) * SCALE / 4))
 }
 
 # The window's pixels as RGB bytes in shot.rgb (and the capture in shot.xwd).

@@ -121,6 +121,10 @@ xdotool key alt+s
 eventually exists image.83 && [ "$(stat -c %s image.83)" = 33580 ] && running && ticking \
   && pass "Alt+S saves the RAM image while the calculator runs on" \
   || fail "Alt+S: $(ls -l); stderr: $(cat err.txt)"
+eventually title_matches "^Zelkora TI-83 - saved image.83$" && pass "Alt+S says so in the title" \
+  || fail "Alt+S: title $(xdotool getwindowname "$WID")"
+eventually title_matches "$NORMAL" && pass "and the title is as before a few seconds later" \
+  || fail "after Alt+S: title $(xdotool getwindowname "$WID")"
 before=$(stat -c %.9Y image.83 2> /dev/null)
 sleep 0.1
 xdotool key Prior
@@ -155,10 +159,24 @@ eventually lower_lcd_dark && pass "Alt+H shows the help overlay" || fail "Alt+H:
 xdotool key alt+h
 eventually lower_lcd_light && pass "Alt+H again hides it" || fail "Alt+H again: the overlay stays"
 
+# Alt+W: paused, in the title and over the LCD (a dark band across its middle), and running again.
+middle_dark() { lcd_rows 30 33 | tr -cd '#' | wc -c; }
+before=$(middle_dark)
+xdotool key alt+w
+paused_shown() { title_matches "^Zelkora TI-83 - help: Pause key - paused$" && [ "$(middle_dark)" -gt $((before + 150)) ]; }
+eventually paused_shown && pass "Alt+W pauses: said in the title and over the LCD" \
+  || fail "Alt+W: title $(xdotool getwindowname "$WID"), $(middle_dark) dark in the LCD's middle (before: $before)"
+xdotool key alt+w
+running_shown() { title_matches "$NORMAL" && [ "$(middle_dark)" -lt $((before + 50)) ]; }
+eventually running_shown && ticking && pass "Alt+W again runs on, the band gone" \
+  || fail "Alt+W again: title $(xdotool getwindowname "$WID"), $(middle_dark) dark"
+
 # Alt+P as Print Screen, Alt+B as Home.
 xdotool key alt+p
 eventually said_out "Snapshot written to snapshot-0001.png and snapshot-0001-4x.png" \
   && pass "Alt+P writes the PNG snapshots and says so" || fail "Alt+P: stdout: $(cat out.txt)"
+eventually title_matches "^Zelkora TI-83 - PNG snapshot-0001.png snapshot-0001-4x.png$" \
+  && pass "Alt+P names the files in the title" || fail "Alt+P: title $(xdotool getwindowname "$WID")"
 xdotool key alt+b
 eventually exists snapshot.bmp && [ "$(stat -c %s snapshot.bmp)" = 832 ] \
   && pass "Alt+B writes the BMP snapshot" || fail "Alt+B: $(ls)"
@@ -170,8 +188,9 @@ eventually title_matches " - recording recording-0001.gif$" && pass "Alt+G start
 sleep 0.5
 xdotool key alt+g
 gif_written() { grep -q '^Recording written to recording-0001.gif: ' out.txt; }
-eventually gif_written && title_matches "$NORMAL" \
-  && pass "Alt+G again stops it" || fail "Alt+G again: stdout: $(cat out.txt)"
+gif_done() { gif_written && title_matches "$NORMAL"; }  # after the notice of Alt+B
+eventually gif_done \
+  && pass "Alt+G again stops it" || fail "Alt+G again: title $(xdotool getwindowname "$WID"); stdout: $(cat out.txt)"
 [ "$(stat -c %a recording-0001.gif)" = 644 ] && [ "$(stat -c %a snapshot-0001.png)" = 644 ] \
   && pass "the GIF's mode is 644 under umask 022, as the PNG's" \
   || fail "modes: GIF $(stat -c %a recording-0001.gif), PNG $(stat -c %a snapshot-0001.png)"
@@ -188,7 +207,7 @@ tap BackSpace
 
 # Alt+T: unthrottled, and real speed again; Tab held: unthrottled while held.
 xdotool key alt+t
-eventually title_matches "^Zelkora TI-83 - Pause: help - unthrottled [0-9.]+x$" \
+eventually title_matches "^Zelkora TI-83 - help: Pause key - unthrottled [0-9.]+x$" \
   && pass "Alt+T runs unthrottled; the title says how fast" || fail "Alt+T: title $(xdotool getwindowname "$WID")"
 xdotool key alt+t
 eventually title_matches "$NORMAL" && pass "Alt+T again: real speed" || fail "Alt+T again: $(xdotool getwindowname "$WID")"
@@ -267,6 +286,9 @@ type_path "$WORK/first"
 eventually said_out "RAM image saved to: $WORK/first.83" && [ -s first.83 ] \
   && pass "File > Save as saves the image under the name typed, with the model's suffix" \
   || fail "Save as: stdout: $(cat out.txt); stderr: $(cat err.txt)"
+eventually title_matches "^Zelkora TI-83 first.83 - saved first.83$" \
+  && pass "the title says so, and names the image, which is not image.83" \
+  || fail "Save as: title $(xdotool getwindowname "$WID")"
 tap 7
 menu_item File 3 0
 type_path "$WORK/second.83"
@@ -307,6 +329,24 @@ ZELKORA_ENV=(PATH="$WORK/nozenity")
 start_zelkora
 ZELKORA_ENV=()
 send_typed "without zenity on PATH the dialog asks for a path"
+leave
+
+# What the program asks zenity for: a stand-in on PATH writes down its arguments and cancels.
+mkdir fakezenity
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/zenity-args.txt"\nexit 1\n' "$WORK" > fakezenity/zenity
+chmod +x fakezenity/zenity
+ZELKORA_ENV=(PATH="$WORK/fakezenity:$PATH")
+start_zelkora
+ZELKORA_ENV=()
+xdotool key alt+o
+eventually exists zenity-args.txt
+sleep 0.3
+grep -qxF -- "--filename=$WORK/" zenity-args.txt && pass "zenity opens in the current folder, not on Recent" \
+  || fail "zenity's arguments: $(cat zenity-args.txt)"
+grep -q -- '^--file-filter=Calculator files .* | \*\.82? \*\.83? \*\.85? \*\.86?$' zenity-args.txt \
+  && grep -q -- '^--file-filter=ROM images' zenity-args.txt && grep -q -- '^--file-filter=RAM images' zenity-args.txt \
+  && grep -q -- '^--file-filter=All files | \*$' zenity-args.txt \
+  && pass "with filters for calculator files, RAM and ROM images" || fail "zenity's filters: $(cat zenity-args.txt)"
 leave
 
 if command -v zenity > /dev/null; then

@@ -1,12 +1,14 @@
 // draw_test.cpp: the keypad, the LCD and the help overlay as drawn, in the real fonts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/window/with_painter.h"
 #include "view/painter.h"
+#include "view/png_file.h"
 
 namespace {
 
@@ -58,33 +60,41 @@ TEST_F(Drawing, EveryLabelHasItsGlyphs) {
 }
 
 // At every scale the window offers with the keypad, each label is drawn at a legible size and
-// whole within its room: on the key, or in the strip above it without touching a neighbour's.
+// whole within its room: on the key, or in the strip above it; there no two labels of
+// neighbouring keys are closer than a label's height, so that "A" of one key and "ANGLE" of the
+// next do not read as one word, and a key's own 2nd and alpha labels (the alpha on its pill)
+// are half a label's height apart.
 TEST_F(Drawing, LabelsFitAndReadAtEveryScale) {
   for (int model : MODELS) {
     const KeypadLayout& pad = *keypad_layout(model);
     for (int scale = MIN_SCALE_WITH_KEYPAD; scale <= 12; ++scale) {
       SCOPED_TRACE("TI-" + std::to_string(model) + " at " + std::to_string(scale) + "x");
-      std::vector<Rect> strip_labels;
+      const Rect all = to_pixels({0, 0, pad.width, pad.height}, scale);
+      std::vector<std::pair<size_t, Painter::Label>> strip_labels;
       for (size_t i = 0; i < pad.keys.size(); ++i) {
         const Rect key = to_pixels(pad.keys[i].rect, scale);
         const std::vector<Painter::Label> labels = painter->place_labels(pad, i, scale);
         EXPECT_EQ(labels.empty(), pad.keys[i].style == KeyStyle::Arrow) << pad.keys[i].name;
         for (size_t n = 0; n < labels.size(); ++n) {
           const Painter::Label& l = labels[n];
-          EXPECT_GE(l.pixels, MIN_TEXT_PIXELS) << l.text;
+          EXPECT_GE(l.pixels, 9) << l.text << ": at least 9 pixels to the em";
           EXPECT_GE(l.drawn.x, l.box.x) << l.text;
           EXPECT_LE(l.drawn.right(), l.box.right()) << l.text;
+          EXPECT_GE(l.drawn.x, all.x) << l.text;
+          EXPECT_LE(l.drawn.right(), all.right()) << l.text;
           if (n == 0) {
             EXPECT_TRUE(key.contains(l.drawn.x, l.drawn.y + l.drawn.h / 2)) << l.text << " is on its key";
-          } else {
-            EXPECT_LE(l.box.bottom(), key.y) << l.text << " is above its key";
-            for (const Rect& other : strip_labels) {
-              const Rect ink{l.drawn.x, l.box.y, l.drawn.w, l.box.h};
-              EXPECT_FALSE(ink.overlaps(other)) << l.text << " touches another label";
-            }
+            continue;
           }
+          EXPECT_LE(l.box.bottom(), key.y) << l.text << " is above its key";
+          for (const auto& [other_key, other] : strip_labels) {
+            if (other.box.y != l.box.y) continue;  // another row
+            const int apart = std::max(other.drawn.x - l.drawn.right(), l.drawn.x - other.drawn.right());
+            const int em = std::min(l.pixels, other.pixels);
+            EXPECT_GE(apart, other_key == i ? em / 2 : em) << l.text << " and " << other.text;
+          }
+          strip_labels.emplace_back(i, l);
         }
-        for (size_t n = 1; n < labels.size(); ++n) strip_labels.push_back({labels[n].drawn.x, labels[n].box.y, labels[n].drawn.w, labels[n].box.h});
       }
     }
   }
@@ -246,6 +256,18 @@ TEST(LcdPicture, LevelsThroughThePaletteAtEachScale) {
       const Rgba want{static_cast<uint8_t>(e.r * 4 + e.r / 16), static_cast<uint8_t>(e.g * 4 + e.g / 16), 255, 255};
       EXPECT_EQ(p.at(x * scale, y * scale), want) << x << "," << y;
       EXPECT_EQ(p.at(x * scale + scale - 1, y * scale + scale - 1), want) << x << "," << y;
+    }
+  }
+}
+
+// ZELKORA_KEYPAD_PNG=dir writes every keypad at every scale offered with it, to look at by eye.
+TEST_F(Drawing, KeypadPicturesForTheEye) {
+  const char* dir = std::getenv("ZELKORA_KEYPAD_PNG");
+  if (!dir) GTEST_SKIP() << "set ZELKORA_KEYPAD_PNG to a folder to write the pictures";
+  for (int model : MODELS) {
+    for (int scale = MIN_SCALE_WITH_KEYPAD; scale <= 6; ++scale) {
+      const std::string path = std::string(dir) + "/ti" + std::to_string(model) + "-" + std::to_string(scale) + "x.png";
+      EXPECT_TRUE(write_png(path, painter->keypad_picture(*keypad_layout(model), scale, {})).ok()) << path;
     }
   }
 }

@@ -128,7 +128,7 @@ check_lcd "at the start"
 # --- the mouse on the drawn keypad -------------------------------------------------------------------
 key_centre 9 4  # ENTER
 ENTER_X=$KEY_X ENTER_Y=$KEY_Y
-face_x=$((ENTER_X - 8 * SCALE))  # on the key's face, left of its label
+face_x=$((ENTER_X - 6 * SCALE))  # on the key's face, left of its label
 shoot
 up_level=$(level "$face_x" "$ENTER_Y")
 xdotool mousemove --window "$WID" "$ENTER_X" "$ENTER_Y" mousedown 1
