@@ -192,9 +192,10 @@ colour() {  # x y
   od -An -tu1 -j $((($2 * WIDTH + $1) * 3)) -N3 shot.rgb | tr -s ' ' | sed 's/^ //'
 }
 
-# The X and SDL libraries keep some memory until the program ends; that is not a leak of ours.
+# The X and SDL libraries keep some memory until the program ends; that is not a leak of ours,
+# and a program's stderr says nothing of it.
 suppress_x_leaks() {
-  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$XVFB_LIB_DIR/lsan.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$XVFB_LIB_DIR/lsan.supp:print_suppressions=0"
 }
 
 # --- the virtual X server ------------------------------------------------------------------------
