@@ -37,6 +37,7 @@
 // What a host declares for this run is the concept DecodedHost, below.
 #pragma once
 
+#include <bit>
 #include <cstring>
 
 #include "core/page_cb.h"
@@ -743,6 +744,19 @@ struct Decoded {
     taken = true;
   }
   Z80_INLINE uint8_t operand() { return Host::memory()[ip->operands + fetched++]; }
+  // Both bytes of a word operand (low first), in one load: an instruction's bytes never cross
+  // the end of a window, so they lie side by side in the host's memory.
+  Z80_INLINE uint16_t operand16() {
+    const uint8_t* at = Host::memory() + ip->operands + fetched;
+    fetched += 2;
+    if constexpr (std::endian::native == std::endian::little) {
+      uint16_t v;
+      std::memcpy(&v, at, 2);
+      return v;
+    } else {
+      return uint16_t(at[0] | at[1] << 8);
+    }
+  }
   Z80_INLINE void access(int, unsigned, int) {}
   Z80_INLINE void write(uint16_t address, unsigned v) {
     const uint32_t o = Host::write_offset(address);

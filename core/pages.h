@@ -286,10 +286,16 @@ struct Cpu {
       pc = uint16_t(pc + n);
     }
   }
+  // The two bytes are read one after the other with nothing between, so the decoded run reads
+  // them in one load.
   Z80_INLINE uint16_t fetch16() {
-    unsigned lo = fetch();
-    unsigned hi = fetch();
-    return uint16_t(lo | hi << 8);
+    if constexpr (Checks::decoded) {
+      return checks.operand16();
+    } else {
+      unsigned lo = fetch();
+      unsigned hi = fetch();
+      return uint16_t(lo | hi << 8);
+    }
   }
   // The address IX+d or IY+d: the displacement is the next byte, taken as signed.
   Z80_INLINE uint16_t index_address(const Z80_Word& x) {
