@@ -31,7 +31,7 @@ bool calculator_set_model(int model);
 bool calculator_power_on(int model);
 
 std::span<uint8_t> calculator_rom();  // the model's ROM image, to fill
-void calculator_cold_start();         // a fresh calculator on the ROM: RAM erased, at the boot entry
+void calculator_cold_start();  // a fresh calculator on the ROM: RAM erased, at the boot entry
 
 // The timer interrupt's step: taken, or not, as the CPU decides.
 void calculator_interrupt_step();

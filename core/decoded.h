@@ -51,29 +51,30 @@ namespace z80core {
 // (AccessHost, core/pages.h): its port callbacks may change the map but never memory, and
 // nothing else writes its memory while a run is under way.
 template <class Host>
-concept DecodedHost =
-    AccessHost<Host> && Host::plain_memory && requires(unsigned a) {
-      requires bool(Host::decoded);
-      // The size of its memory, as one array.
-      { Host::memory_bytes } -> std::convertible_to<uint32_t>;
-      // A power of two: the addresses of one window read (and write) consecutive bytes.
-      { Host::window_bytes } -> std::convertible_to<unsigned>;
-      requires((Host::window_bytes & (Host::window_bytes - 1)) == 0);
-      // Whether a port write may change the map.
-      { Host::paged } -> std::convertible_to<bool>;
-      { Host::memory() } -> std::same_as<uint8_t*>;
-      // memory()[read_offset(a)] is what read(a) gives, and write(a, v) stores v at
-      // memory()[write_offset(a)].
-      { Host::read_offset(a) } -> std::convertible_to<uint32_t>;
-      { Host::write_offset(a) } -> std::convertible_to<uint32_t>;
-    } && (!Host::paged || requires {
-      // A paged host's count that moves on whenever the map changes.
-      { Host::map_version() } -> std::convertible_to<uint32_t>;
-    });
+concept DecodedHost = AccessHost<Host> && Host::plain_memory && requires(unsigned a) {
+  requires bool(Host::decoded);
+  // The size of its memory, as one array.
+  { Host::memory_bytes } -> std::convertible_to<uint32_t>;
+  // A power of two: the addresses of one window read (and write) consecutive bytes.
+  { Host::window_bytes } -> std::convertible_to<unsigned>;
+  requires((Host::window_bytes & (Host::window_bytes - 1)) == 0);
+  // Whether a port write may change the map.
+  { Host::paged } -> std::convertible_to<bool>;
+  { Host::memory() } -> std::same_as<uint8_t*>;
+  // memory()[read_offset(a)] is what read(a) gives, and write(a, v) stores v at
+  // memory()[write_offset(a)].
+  { Host::read_offset(a) } -> std::convertible_to<uint32_t>;
+  { Host::write_offset(a) } -> std::convertible_to<uint32_t>;
+} &&(!Host::paged || requires {
+  // A paged host's count that moves on whenever the map changes.
+  { Host::map_version() } -> std::convertible_to<uint32_t>;
+});
 
 // A host that says it is one (decoded = true), whether or not it declares the rest.
 template <class Host>
-concept ClaimsDecoded = requires { requires bool(Host::decoded); };
+concept ClaimsDecoded = requires {
+  requires bool(Host::decoded);
+};
 
 // --- what each opcode is, for the decoder and the run ----------------------------------------
 
@@ -140,8 +141,7 @@ constexpr Shape ed_shape(unsigned op) {
         return {2, Flow::plain};
       case 5:  // RETN, RETI: a host hook, then the return
         return {0, Flow::hook};
-      default:
-        return {0, Flow::plain};
+      default: return {0, Flow::plain};
     }
   }
   if (op >= 0xA0 && op <= 0xBF && (op & 7) <= 3) {  // the block instructions
@@ -185,15 +185,11 @@ constexpr bool goes_by_register(Page page, unsigned op) {
 template <class C>
 constexpr Shape shape(Page page, unsigned op) {
   switch (page) {
-    case MAIN:
-      return {uint8_t(main_operands(op)), main_flow(op)};
-    case CB_PAGE:
-      return {0, Flow::plain};
-    case ED_PAGE:
-      return ed_shape(op);
+    case MAIN: return {uint8_t(main_operands(op)), main_flow(op)};
+    case CB_PAGE: return {0, Flow::plain};
+    case ED_PAGE: return ed_shape(op);
     case DD_PAGE:
-    case FD_PAGE:
-      return index_shape<C>(op);
+    case FD_PAGE: return index_shape<C>(op);
     default:  // DD CB d op, FD CB d op: the displacement
       return {1, Flow::plain};
   }
@@ -254,20 +250,13 @@ inline constexpr std::array<uint16_t, 256> kPageCells = canonical_cells<C, page>
 template <class C>
 constexpr unsigned cell_of(Page page, unsigned op) {
   switch (page) {
-    case MAIN:
-      return kPageCells<C, MAIN>[op];
-    case CB_PAGE:
-      return kPageCells<C, CB_PAGE>[op];
-    case ED_PAGE:
-      return kPageCells<C, ED_PAGE>[op];
-    case DD_PAGE:
-      return kPageCells<C, DD_PAGE>[op];
-    case FD_PAGE:
-      return kPageCells<C, FD_PAGE>[op];
-    case DD_CB_PAGE:
-      return kPageCells<C, DD_CB_PAGE>[op];
-    default:
-      return kPageCells<C, FD_CB_PAGE>[op];
+    case MAIN: return kPageCells<C, MAIN>[op];
+    case CB_PAGE: return kPageCells<C, CB_PAGE>[op];
+    case ED_PAGE: return kPageCells<C, ED_PAGE>[op];
+    case DD_PAGE: return kPageCells<C, DD_PAGE>[op];
+    case FD_PAGE: return kPageCells<C, FD_PAGE>[op];
+    case DD_CB_PAGE: return kPageCells<C, DD_CB_PAGE>[op];
+    default: return kPageCells<C, FD_CB_PAGE>[op];
   }
 }
 
@@ -275,12 +264,12 @@ constexpr unsigned cell_of(Page page, unsigned op) {
 
 // One decoded instruction: its record in the cache's store, read by its code in run_decoded.
 struct Op {
-  const void* label;   // its code in run_decoded
-  uint64_t charge;     // added to the clock before it runs: its opcode fetches and T-states
-  uint32_t operands;   // the offset in the host's memory of its operand bytes, which its
-                       // handler reads there as it fetches them, as the interpreter does
-  uint16_t next;       // the address after it
-  uint16_t away;       // a branch: where its link away leads
+  const void* label;  // its code in run_decoded
+  uint64_t charge;    // added to the clock before it runs: its opcode fetches and T-states
+  uint32_t operands;  // the offset in the host's memory of its operand bytes, which its
+                      // handler reads there as it fetches them, as the interpreter does
+  uint16_t next;      // the address after it
+  uint16_t away;      // a branch: where its link away leads
 };
 static_assert(sizeof(Op) == 24);
 
@@ -337,7 +326,7 @@ struct CodeCache {
   // instruction: the copy holds the watched bits alone.
   uint8_t masks[kCopyBytes];
   const void* const* labels;  // run_decoded's, for the instructions decoded again in place
-  uint32_t table[0x10000];  // address -> its first block
+  uint32_t table[0x10000];    // address -> its first block
   uint32_t page_first[kPages];
   uint8_t code[Host::memory_bytes];  // blocks decoded from each byte (255: at least)
 };
@@ -581,7 +570,8 @@ template <class Host, class C>
   for (uint32_t b = cache.page_first[page]; b != 0;) {
     Block& k = cache.blocks[b];
     uint32_t next = page_link(k, page);
-    if (k.offset <= o && o < k.offset + k.length && !patch<Host, C>(cache, k, o - k.offset, v, running)) {
+    if (k.offset <= o && o < k.offset + k.length &&
+        !patch<Host, C>(cache, k, o - k.offset, v, running)) {
       kill(cache, b);
       ended = true;
     }
@@ -633,7 +623,8 @@ template <class Host, class C>
     op->charge = in.charge;
     op->next = uint16_t(pc + at + in.length);
     op->operands = offset + at + first_operand(in);
-    const unsigned record = unsigned(reinterpret_cast<uint8_t*>(op) - reinterpret_cast<uint8_t*>(b.first)) / 8;
+    const unsigned record =
+        unsigned(reinterpret_cast<uint8_t*>(op) - reinterpret_cast<uint8_t*>(b.first)) / 8;
     for (unsigned i = 0; i < in.examined; ++i) {
       roles[at + i] = claimed[at + i] || i >= in.length ? 0 : role(record, i);
       claimed[at + i] = true;
@@ -829,16 +820,16 @@ struct Decoded {
     goto leave;                       \
   }
 // A branch: on to the block it leads to, or, not taken, on with its own block.
-#define Z80_DECODED_BRANCH(PAGE)                             \
-  if constexpr (flow == Flow::branch) {                      \
-    if (c.checks.taken) {                                    \
-      if (c.budget_spent()) goto done;                       \
-      Z80_DECODED_LINK(0)                                    \
-    }                                                        \
-    if (c.budget_spent()) goto done;                         \
-    ip = static_cast<Branch*>(ip) + 1;                       \
-    c.clock += ip->charge;                                   \
-    goto * ip->label;                                        \
+#define Z80_DECODED_BRANCH(PAGE)        \
+  if constexpr (flow == Flow::branch) { \
+    if (c.checks.taken) {               \
+      if (c.budget_spent()) goto done;  \
+      Z80_DECODED_LINK(0)               \
+    }                                   \
+    if (c.budget_spent()) goto done;    \
+    ip = static_cast<Branch*>(ip) + 1;  \
+    c.clock += ip->charge;              \
+    goto * ip->label;                   \
   }
 
 // On to the next instruction of the block.
@@ -854,16 +845,16 @@ struct Decoded {
 // Into the block at PC, through the branch's link when it still holds: k is 0 for a branch
 // taken (the link holds while it goes to the same address: its target may be read from
 // operands patched since, or from a register), 1 for one that went on to next.
-#define Z80_DECODED_LINK(k)                                                        \
-  {                                                                                \
-    Branch* branch = static_cast<Branch*>(ip);                                     \
-    if (branch->epoch[k] == cache.epoch &&                                         \
-        ((k) == 1 || branch->away == uint16_t(c.pc))) [[likely]]                   \
-      ip = branch->to[k];                                                          \
-    else                                                                           \
-      ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                     \
-    c.clock += ip->charge;                                                         \
-    goto * ip->label;                                                              \
+#define Z80_DECODED_LINK(k)                                                              \
+  {                                                                                      \
+    Branch* branch = static_cast<Branch*>(ip);                                           \
+    if (branch->epoch[k] == cache.epoch && ((k) == 1 || branch->away == uint16_t(c.pc))) \
+        [[likely]]                                                                       \
+      ip = branch->to[k];                                                                \
+    else                                                                                 \
+      ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                           \
+    c.clock += ip->charge;                                                               \
+    goto * ip->label;                                                                    \
   }
 #define Z80_DECODED_ENTER(first) \
   ip = (first);                  \

@@ -13,11 +13,11 @@
 // in parallel (Z80_RUN_PERIOD and Z80_RUN_CHECKED).
 #pragma once
 
+#include "core/decoded.h"
 #include "core/page_cb.h"
 #include "core/page_ed.h"
 #include "core/page_index.h"
 #include "core/page_main.h"
-#include "core/decoded.h"
 
 namespace z80core {
 
@@ -237,15 +237,15 @@ Z80_INLINE void accept_interrupt(int v) {
 #ifndef Z80_RUN_LINKAGE
 #define Z80_RUN_LINKAGE
 #endif
-#define Z80_RUN_PERIOD(Host)                                                         \
+#define Z80_RUN_PERIOD(Host)                                                          \
   static_assert(z80core::AccessHost<Host>, "the host's access class (core/pages.h)"); \
   Z80_RUN_LINKAGE void Z80_RunPeriod() { z80core::run_period<Host>(); }
-#define Z80_RUN_CHECKED(Host)                                                        \
-  Z80_RUN_LINKAGE Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps) {    \
-    return z80core::run_checked<Host>(checks, steps);                                \
-  }                                                                                  \
-  Z80_RUN_LINKAGE void Z80_AcceptInterrupt(int request) {                            \
-    z80core::accept_interrupt<Host>(request);                                        \
+#define Z80_RUN_CHECKED(Host)                                                     \
+  Z80_RUN_LINKAGE Z80_Stop Z80_RunChecked(const Z80_Checks* checks, long steps) { \
+    return z80core::run_checked<Host>(checks, steps);                             \
+  }                                                                               \
+  Z80_RUN_LINKAGE void Z80_AcceptInterrupt(int request) {                         \
+    z80core::accept_interrupt<Host>(request);                                     \
   }
 #define Z80_RUN_FUNCTIONS(Host) \
   Z80_RUN_PERIOD(Host)          \

@@ -271,7 +271,6 @@ int Z80_Execute() {
 }
 
 unsigned Z80() {
-  while (Z80_Execute()) {
-  }
+  while (Z80_Execute()) {}
   return R.PC.W;
 }

@@ -418,8 +418,7 @@ std::optional<Stop> Debugger::after_instruction(const Instruction& ins,
           before.SP.W >= return_sp_)
         return Stop{Stop::RETURNED, {}, 0};
       break;
-    default:
-      break;
+    default: break;
   }
   return std::nullopt;
 }
@@ -470,8 +469,7 @@ void Debugger::accept_interrupt(int request) {
 
 std::string Debugger::stop_text() const {
   switch (stop_.kind) {
-    case Stop::STEPPED:
-      return "";
+    case Stop::STEPPED: return "";
     case Stop::BREAK: {
       std::string s = "Break " + hex(unsigned(stop_.breakpoint.number), 1) + ": " +
                       describe(stop_.breakpoint, symbols_);
@@ -482,8 +480,7 @@ std::string Debugger::stop_text() const {
       const auto name = symbols_.label_at(R.PC.W);
       return "Reached " + hex(R.PC.W, 4) + (name ? " " + std::string(*name) : "");
     }
-    case Stop::RETURNED:
-      return "Returned to " + hex(R.PC.W, 4);
+    case Stop::RETURNED: return "Returned to " + hex(R.PC.W, 4);
   }
   return "";
 }

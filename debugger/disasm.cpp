@@ -241,7 +241,8 @@ class Decoder {
   // happens to share its value.
   std::string word(uint16_t v, bool target = false) const {
     if (symbols_ != nullptr)
-      if (auto name = target ? symbols_->label_at(v) : symbols_->name_at(v)) return std::string(*name);
+      if (auto name = target ? symbols_->label_at(v) : symbols_->name_at(v))
+        return std::string(*name);
     return hex16(v);
   }
 
@@ -260,9 +261,7 @@ class Decoder {
         continue;
       }
       switch (*++p) {
-        case 'b':
-          text += hex8(fetch());
-          break;
+        case 'b': text += hex8(fetch()); break;
         case 'w': {
           const unsigned lo = fetch();
           const bool target = text.starts_with("jp ") || text.starts_with("call ");
@@ -274,12 +273,8 @@ class Decoder {
           text += word(uint16_t(out_.address + out_.length + e), true);
           break;
         }
-        case 'x':
-          text += index;
-          break;
-        case 'd':
-          text += displacement(index);
-          break;
+        case 'x': text += index; break;
+        case 'd': text += displacement(index); break;
       }
     }
     out_.flow = flow_of(text);
@@ -329,16 +324,11 @@ class Decoder {
   void main_page() {
     const uint8_t op = fetch();
     switch (op) {
-      case PREFIX_CB:
-        return cb_page();
-      case PREFIX_ED:
-        return ed_page();
-      case PREFIX_DD:
-        return index_page("ix");
-      case PREFIX_FD:
-        return index_page("iy");
-      default:
-        fill(kMain[op]);
+      case PREFIX_CB: return cb_page();
+      case PREFIX_ED: return ed_page();
+      case PREFIX_DD: return index_page("ix");
+      case PREFIX_FD: return index_page("iy");
+      default: fill(kMain[op]);
     }
   }
 

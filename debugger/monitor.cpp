@@ -256,18 +256,12 @@ bool parse_address(const Word& w, uint16_t* address) {
       w.cut ? debugger::AddressWord{std::nullopt, debugger::AddressWord::NOT_A_NUMBER, ""}
             : debugger::read_address(w.text, the_debugger().symbols());
   switch (a.error) {
-    case debugger::AddressWord::NONE:
-      *address = *a.value;
-      return true;
-    case debugger::AddressWord::NOT_A_NUMBER:
-      invalid_number();
-      break;
+    case debugger::AddressWord::NONE: *address = *a.value; return true;
+    case debugger::AddressWord::NOT_A_NUMBER: invalid_number(); break;
     case debugger::AddressWord::NO_SYMBOLS:
       complain("Invalid address: " + w.text + " is no number, and no symbols are loaded (L file)");
       break;
-    case debugger::AddressWord::NO_SUCH_NAME:
-      complain("Invalid address: " + a.message);
-      break;
+    case debugger::AddressWord::NO_SUCH_NAME: complain("Invalid address: " + a.message); break;
   }
   return false;
 }
@@ -519,6 +513,7 @@ struct Command {
   Input (*run)();
 };
 
+// clang-format off
 constexpr Command kCommands[] = {
     {'?', list_commands},  {'B', set_breakpoint}, {'C', clear_and_dump},    {'D', dump},
     {'E', edit_register},  {'F', fill_memory},    {'G', go},                {'I', read_port},
@@ -527,6 +522,7 @@ constexpr Command kCommands[] = {
     {'S', save_and_end},   {'T', step},           {'U', list_code},         {'W', write_memory},
     {'X', end_without_saving}, {'Y', trace},
 };
+// clang-format on
 
 Input run_command(char letter) {
   for (const Command& c : kCommands)
@@ -549,8 +545,7 @@ std::optional<int> read_commands() {
     const Input next = run_command(upper(command[0]));
     if (cancelled) {
       char rest[WORD_BYTES];
-      while (console_word_follows() && console_read_word(rest, sizeof rest)) {
-      }
+      while (console_word_follows() && console_read_word(rest, sizeof rest)) {}
     }
     if (next == Input::END_PROGRAM) return 0;
     if (next == Input::LEAVE) break;

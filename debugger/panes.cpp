@@ -81,14 +81,11 @@ bool begin_pane(const char* title, const PanesRect& r) {
 // The message both faces give for a word that is no address.
 std::string address_error(const AddressWord& a, const char* word) {
   switch (a.error) {
-    case AddressWord::NONE:
-      return "";
-    case AddressWord::NOT_A_NUMBER:
-      return "Invalid number";
+    case AddressWord::NONE: return "";
+    case AddressWord::NOT_A_NUMBER: return "Invalid number";
     case AddressWord::NO_SYMBOLS:
       return std::string("Invalid address: ") + word + " is no number, and no symbols are loaded";
-    case AddressWord::NO_SUCH_NAME:
-      return "Invalid address: " + a.message;
+    case AddressWord::NO_SUCH_NAME: return "Invalid address: " + a.message;
   }
   return "";
 }
@@ -96,9 +93,11 @@ std::string address_error(const AddressWord& a, const char* word) {
 // A field that takes an address or a symbol: the address once Enter is pressed in it, and
 // otherwise nothing; `error` says what was wrong with the last word entered.
 template <size_t N>
-std::optional<uint16_t> address_field(const char* id, const char* hint, char (&text)[N], std::string* error) {
-  if (!ImGui::InputTextWithHint(id, hint, text, N,
-                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll))
+std::optional<uint16_t> address_field(const char* id, const char* hint, char (&text)[N],
+                                      std::string* error) {
+  if (!ImGui::InputTextWithHint(
+          id, hint, text, N,
+          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll))
     return std::nullopt;
   const AddressWord a = read_address(text, the_debugger().symbols());
   *error = address_error(a, text);
@@ -263,16 +262,11 @@ PanesCommand Panes::shortcut(char letter, bool stopped) {
   }
   if (!stopped) return PanesCommand::NONE;
   switch (letter) {
-    case 'I':
-      return run(request_step);
-    case 'N':
-      return run(request_over);
-    case 'F':
-      return run(request_out);
-    case 'U':
-      return cursor_ ? run(request_until, *cursor_) : PanesCommand::NONE;
-    default:
-      return PanesCommand::NONE;
+    case 'I': return run(request_step);
+    case 'N': return run(request_over);
+    case 'F': return run(request_out);
+    case 'U': return cursor_ ? run(request_until, *cursor_) : PanesCommand::NONE;
+    default: return PanesCommand::NONE;
   }
 }
 
@@ -359,16 +353,15 @@ void Panes::code(const PanesRect& r, bool stopped) {
     ImGui::SetKeyboardFocusHere();
     focus_goto_ = false;
   }
-  if (const std::optional<uint16_t> at = address_field("##go to", "go to (Alt+J)", goto_text_, &goto_error_)) {
+  if (const std::optional<uint16_t> at =
+          address_field("##go to", "go to (Alt+J)", goto_text_, &goto_error_)) {
     code_top_ = *at;
     cursor_ = *at;
   }
   ImGui::SameLine();
   const float line = ImGui::GetTextLineHeightWithSpacing();
   const int rows = std::max(1, static_cast<int>(ImGui::GetContentRegionAvail().y / line) - 1);
-  if (ImGui::Button("PC")) {
-    code_top_ = start_before(R.PC.W, rows / 4);
-  }
+  if (ImGui::Button("PC")) { code_top_ = start_before(R.PC.W, rows / 4); }
   if (!goto_error_.empty()) {
     ImGui::SameLine();
     ImGui::TextColored(ERROR_TEXT, "%s", goto_error_.c_str());
@@ -512,7 +505,8 @@ void Panes::memory(const PanesRect& r, bool stopped) {
   }
   const float cw = char_width();
   ImGui::SetNextItemWidth(cw * 14);
-  if (const std::optional<uint16_t> at = address_field("##at", "address", memory_text_, &memory_error_)) {
+  if (const std::optional<uint16_t> at =
+          address_field("##at", "address", memory_text_, &memory_error_)) {
     memory_top_ = *at;
     memory_follows_ = -1;
   }

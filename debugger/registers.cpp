@@ -43,14 +43,10 @@ const RegisterName* find_register(std::string_view name) {
 
 uint32_t register_value(const Z80_RegisterSet& r, const RegisterName& n) {
   switch (n.kind) {
-    case K::PAIR:
-      return (r.*n.word).W;
-    case K::HIGH:
-      return (r.*n.word).B.h;
-    case K::LOW:
-      return (r.*n.word).B.l;
-    case K::CONTROL:
-      break;
+    case K::PAIR: return (r.*n.word).W;
+    case K::HIGH: return (r.*n.word).B.h;
+    case K::LOW: return (r.*n.word).B.l;
+    case K::CONTROL: break;
   }
   if (is_refresh(n)) return (r.Refresh & 0x7F) | (r.RefreshLoaded & 0x80);
   return r.*n.control;
@@ -59,17 +55,10 @@ uint32_t register_value(const Z80_RegisterSet& r, const RegisterName& n) {
 // A pair keeps its upper 16 bits at zero, as the core expects of every register word.
 bool set_register(Z80_RegisterSet& r, const RegisterName& n, uint32_t value) {
   switch (n.kind) {
-    case K::PAIR:
-      (r.*n.word).D = value & 0xFFFF;
-      return true;
-    case K::HIGH:
-      (r.*n.word).B.h = static_cast<uint8_t>(value);
-      return true;
-    case K::LOW:
-      (r.*n.word).B.l = static_cast<uint8_t>(value);
-      return true;
-    case K::CONTROL:
-      break;
+    case K::PAIR: (r.*n.word).D = value & 0xFFFF; return true;
+    case K::HIGH: (r.*n.word).B.h = static_cast<uint8_t>(value); return true;
+    case K::LOW: (r.*n.word).B.l = static_cast<uint8_t>(value); return true;
+    case K::CONTROL: break;
   }
   if (value > n.most) return false;
   r.*n.control = value;

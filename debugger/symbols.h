@@ -59,7 +59,7 @@ class SymbolTable {
   SymbolLookup find(std::string_view name) const;
   std::optional<std::string_view> name_at(uint16_t value) const;
   std::optional<std::string_view> label_at(uint16_t address) const;  // a code label only
-  std::vector<std::string_view> names_at(uint16_t value) const;  // in file order
+  std::vector<std::string_view> names_at(uint16_t value) const;      // in file order
   // The names that begin with `prefix`, in any case, in file order: what Tab completes.
   std::vector<std::string_view> names_starting(std::string_view prefix) const;
 

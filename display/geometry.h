@@ -13,7 +13,7 @@
 constexpr int LCD_ROWS = 64;
 constexpr int LCD_TOP = (SCREEN_H - LCD_ROWS) / 2 - 3;  // screen row 65
 constexpr int FRAME_BORDER = 2;
-constexpr int FRAME_TOP = LCD_TOP - FRAME_BORDER;       // screen row 63
+constexpr int FRAME_TOP = LCD_TOP - FRAME_BORDER;        // screen row 63
 constexpr int FRAME_ROWS = LCD_ROWS + 2 * FRAME_BORDER;  // 68
 
 // Light grey: the blur's resting value for a clear pixel, and the frame's colour.

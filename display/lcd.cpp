@@ -120,7 +120,6 @@ void DrawScreen() {
       vgaptr = video_frame + LCD128.first_pixel() - 4;
       UpdateLCD128();
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -18,13 +18,15 @@ constexpr int PALETTE_GREYS = 129;
 constexpr std::array<uint8_t, PALETTE_GREYS> make_greys() {
   std::array<uint8_t, PALETTE_GREYS> g{};
   for (int i = 0; i < 64; ++i) g[i] = static_cast<uint8_t>(24 * i * i / 4096);
-  for (int j = 0; j <= 64; ++j) g[64 + j] = static_cast<uint8_t>(48 - 24 * (64 - j) * (64 - j) / 4096);
+  for (int j = 0; j <= 64; ++j)
+    g[64 + j] = static_cast<uint8_t>(48 - 24 * (64 - j) * (64 - j) / 4096);
   return g;
 }
 
 constexpr std::array<uint8_t, PALETTE_GREYS> GREYS = make_greys();
 
-static_assert(GREYS[0] == 0 && GREYS[13] == 0 && GREYS[14] == 1 && GREYS[18] == 1 && GREYS[19] == 2);
+static_assert(GREYS[0] == 0 && GREYS[13] == 0 && GREYS[14] == 1 && GREYS[18] == 1 &&
+              GREYS[19] == 2);
 static_assert(GREYS[32] == 6 && GREYS[48] == 13 && GREYS[63] == 23 && GREYS[64] == 24);
 static_assert(GREYS[80] == 35 && GREYS[96] == 42 && GREYS[112] == 47);
 static_assert(GREYS[114] == 47 && GREYS[115] == 48 && GREYS[128] == 48);

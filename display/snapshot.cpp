@@ -15,11 +15,14 @@
 constexpr int BMP_PIXELS_AT = 62;
 constexpr int BMP_TAIL = 2;  // two zero bytes after the rows
 
-constexpr int bmp_size(const LcdShape& s) { return BMP_PIXELS_AT + LCD_ROWS * s.row_bytes() + BMP_TAIL; }
+constexpr int bmp_size(const LcdShape& s) {
+  return BMP_PIXELS_AT + LCD_ROWS * s.row_bytes() + BMP_TAIL;
+}
 static_assert(bmp_size(LCD96) == 832 && bmp_size(LCD128) == 1088);
 static_assert(bmp_size(LCD128) == SNAPSHOT_BYTES_MAX);
 
 // The header, laid out for the 96-pixel display; width and file size are set per model.
+// clang-format off
 constexpr std::array<uint8_t, BMP_PIXELS_AT> BMPheader = {
     'B', 'M',                // signature
     0x40, 0x03, 0, 0,        // file size: 832
@@ -39,6 +42,7 @@ constexpr std::array<uint8_t, BMP_PIXELS_AT> BMPheader = {
     255, 255, 255, 0,        // entry 0: white
     0, 0, 0, 0,              // entry 1: black
 };
+// clang-format on
 
 constexpr uint32_t FC00_TI85 = 0x7C00;  // calculator address 0xFC00 in the RAM array
 constexpr uint32_t FC00_TI86 = 0x3C00;
@@ -50,7 +54,8 @@ static void put32(uint8_t* at, uint32_t v) {
 int EncodeSnapShot(uint8_t* out) {
   const uint8_t* src;
   switch (CALC) {
-    case 82: case 83: src = VidRAM; break;
+    case 82:
+    case 83: src = VidRAM; break;
     case 85: src = RAM + FC00_TI85; break;
     case 86: src = RAM + FC00_TI86; break;
     default: return 0;

@@ -95,7 +95,8 @@ void mark_labels(const char* sym_file, const std::set<std::string>& labels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) fail("usage: pad_rom <assembled.bin> <symbols.sym> <rom size> <out.rom> [source.asm...]");
+  if (argc < 5)
+    fail("usage: pad_rom <assembled.bin> <symbols.sym> <rom size> <out.rom> [source.asm...]");
   const std::vector<unsigned char> code = read_file(argv[1]);
   const long model = symbol(argv[2], "MODEL");
   const long boot = symbol(argv[2], "boot");
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
   std::memcpy(rom.data(), code.data(), kPage);
   std::memcpy(rom.data() + code_page * kPage, code.data() + kPage, code.size() - kPage);
 
-  const unsigned char entry[4] = {0x3E, static_cast<unsigned char>(model == 86 ? 0x56 : 0x16),
-                                  0xD3, 0x04};
+  const unsigned char entry[4] = {0x3E, static_cast<unsigned char>(model == 86 ? 0x56 : 0x16), 0xD3,
+                                  0x04};
   long found = -1;
   for (size_t x = 0; x <= kPage; ++x) {
     if (std::memcmp(rom.data() + x, entry, sizeof entry) == 0) {

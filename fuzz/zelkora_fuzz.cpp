@@ -16,6 +16,7 @@
 //   18-81    the first 64 bytes of the image's state trailer (TI-85/86: all 40 or 41)
 //   82-      body: repeated to fill the ROM, the image's RAM and the rest of its trailer
 // Files go to a scratch directory of their own, never the working directory.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <unistd.h>
 
 #include "calculator/calculator.h"
 #include "core/z80.h"
@@ -48,7 +48,7 @@ constexpr int FUZZ_PERIOD = 10000;
 
 // Keys the periodic service acts on: they would open the monitor on the console, leave the
 // program or write files.
-constexpr uint8_t kHotkeys[] = {KEY_END,  KEY_F11,      KEY_F12,        KEY_PAGEUP,  KEY_PAGEDOWN,
+constexpr uint8_t kHotkeys[] = {KEY_END,  KEY_F11,      KEY_F12,        KEY_PAGEUP, KEY_PAGEDOWN,
                                 KEY_HOME, KEY_CAPSLOCK, KEY_SCROLLLOCK, KEY_SYSRQ};
 
 std::string scratch;
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::snprintf(SAVfilename, sizeof SAVfilename, "%s/image", scratch.c_str());
   SetBMP((scratch + "/snapshot.bmp").c_str());
   link_attach(nullptr);  // the link lines talk to nothing
-  SpeedPercent = 0;  // never sleep
+  SpeedPercent = 0;      // never sleep
   return 0;
 }
 

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LINK != letter) fail(word, "LINK is not the letter");
   const int n = word.size() == 2 ? word[1] - '1' : 0;
   if (letter == 'P' && LinkPort != static_cast<uint16_t>(0x378 - 0x100 * n)) fail(word, "P's port");
-  if (letter == 'S' && LinkPort != 0x3F8 - 0x100 * (n & 1) - 0x10 * ((n >> 1) & 1)) fail(word, "S's port");
+  if (letter == 'S' && LinkPort != 0x3F8 - 0x100 * (n & 1) - 0x10 * ((n >> 1) & 1))
+    fail(word, "S's port");
   return 0;
 }

@@ -54,8 +54,9 @@ void check_breakpoints() {
     const debugger::Breakpoint& b = list[i];
     if (b.number < 1 || (i > 0 && list[i - 1].number >= b.number)) fail("breakpoints out of order");
     const bool paged = b.page.has_value();
-    if (!places.emplace(static_cast<int>(b.access), b.address, paged, paged && b.page->ram,
-                        paged ? b.page->number : 0)
+    if (!places
+             .emplace(static_cast<int>(b.access), b.address, paged, paged && b.page->ram,
+                      paged ? b.page->number : 0)
              .second)
       fail("two breakpoints on one place");
   }
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::memchr(data, '/', size)) return -1;
   const std::string input = scratch + "/input";
   std::FILE* f = std::fopen(input.c_str(), "wb");
-  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) fail("cannot write the input");
+  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+    fail("cannot write the input");
   if (!std::freopen(input.c_str(), "rb", stdin)) fail("cannot read the input");
 
   // L and Y name files of the scratch directory while the monitor runs; libFuzzer's own

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (script.error().rfind("fuzz:", 0) != 0) fail("a message that names no line", 0);
     for (char c : script.error()) {
       const unsigned char b = static_cast<unsigned char>(c);
-      if ((b < 0x20 && c != '\n') || b >= 0x7F) fail("a message with a byte a terminal takes as a control", 0);
+      if ((b < 0x20 && c != '\n') || b >= 0x7F)
+        fail("a message with a byte a terminal takes as a control", 0);
     }
     return 0;
   }
@@ -67,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case Op::Quit:
         if (c.status < 0 || c.status > 255) fail("an exit status out of range", c.line);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return 0;

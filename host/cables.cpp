@@ -47,9 +47,7 @@ AdapterCable::~AdapterCable() {
   if (open_) comm_port_close(port_);
 }
 
-bool AdapterCable::byte_waiting() {
-  return open_ && queue_empty(comm_port_in_queue(port_)) == 0;
-}
+bool AdapterCable::byte_waiting() { return open_ && queue_empty(comm_port_in_queue(port_)) == 0; }
 
 int AdapterCable::take_byte() { return open_ ? comm_port_test(port_) : -1; }
 

@@ -54,7 +54,8 @@ std::string start_path(const std::string& start) {
 
 // The filters of a file chooser, the one that fits the title first (zenity shows it chosen).
 std::vector<std::string> filters(const std::string& title) {
-  const std::string calc = "--file-filter=Calculator files (.82p .83g .86p ...) | *.82? *.83? *.85? *.86?";
+  const std::string calc =
+      "--file-filter=Calculator files (.82p .83g .86p ...) | *.82? *.83? *.85? *.86?";
   const std::string ram = "--file-filter=RAM images (.82 .83 .85 .86) | *.82 *.83 *.85 *.86";
   const std::string rom = "--file-filter=ROM images (.rom .bin) | *.rom *.ROM *.bin *.BIN";
   const std::string all = "--file-filter=All files | *";
@@ -65,20 +66,14 @@ std::vector<std::string> filters(const std::string& title) {
 
 }  // namespace
 
-std::vector<std::string> zenity_arguments(Window::Choose kind, const std::string& title, const std::string& start) {
+std::vector<std::string> zenity_arguments(Window::Choose kind, const std::string& title,
+                                          const std::string& start) {
   std::vector<std::string> args = {"zenity", "--file-selection", "--title=" + title};
   switch (kind) {
-    case Window::Choose::Open:
-      break;
-    case Window::Choose::OpenMany:
-      args.insert(args.end(), {"--multiple", "--separator=\n"});
-      break;
-    case Window::Choose::Save:
-      args.insert(args.end(), {"--save", "--confirm-overwrite"});
-      break;
-    case Window::Choose::Folder:
-      args.emplace_back("--directory");
-      break;
+    case Window::Choose::Open: break;
+    case Window::Choose::OpenMany: args.insert(args.end(), {"--multiple", "--separator=\n"}); break;
+    case Window::Choose::Save: args.insert(args.end(), {"--save", "--confirm-overwrite"}); break;
+    case Window::Choose::Folder: args.emplace_back("--directory"); break;
   }
   const std::string from = start_path(start);
   if (!from.empty()) args.push_back("--filename=" + from);

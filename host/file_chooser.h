@@ -24,7 +24,8 @@
 // What zenity is started with: the kind of choice; the folder it opens in (`start` made
 // absolute, else the last folder chosen from, else the current one); filters for calculator
 // files, RAM images, ROM images and all files, the one the title names first.
-std::vector<std::string> zenity_arguments(Window::Choose kind, const std::string& title, const std::string& start);
+std::vector<std::string> zenity_arguments(Window::Choose kind, const std::string& title,
+                                          const std::string& start);
 bool zenity_available();
 
 class FileChooser {

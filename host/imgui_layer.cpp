@@ -116,7 +116,8 @@ std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* wh
   const std::string font = font_file(FACE_MENU);
   ImFontConfig config;
   config.OversampleH = 1;  // sharp enough for a software renderer, and a smaller atlas
-  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS * layer->scale_, &config)) {
+  if (font.empty() ||
+      !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS * layer->scale_, &config)) {
     ImFontConfig fallback;
     fallback.SizePixels = 13 * layer->scale_;  // the built-in font's own size, scaled
     io.Fonts->AddFontDefault(&fallback);
@@ -124,7 +125,8 @@ std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* wh
   // Panes that show columns (the debugger's code and bytes) take a monospaced font.
   const std::string mono = font_file(FACE_MONO);
   mono_font = mono.empty() ? nullptr
-                           : io.Fonts->AddFontFromFileTTF(mono.c_str(), MONO_FONT_PIXELS * layer->scale_, &config);
+                           : io.Fonts->AddFontFromFileTTF(
+                                 mono.c_str(), MONO_FONT_PIXELS * layer->scale_, &config);
   // The bar is as high as the font and its padding (the atlas itself is built with the first
   // frame).
   layer->bar_height_ =

@@ -68,8 +68,7 @@ void speaker_open() {
   want.samples = BUFFER_SAMPLES;
   want.callback = callback;
   SDL_AudioSpec have;
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (!device) {
     std::fprintf(stderr, "No sound output (%s): the speaker stays silent\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

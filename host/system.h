@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-uint64_t host_now_ns();          // monotonic clock
+uint64_t host_now_ns();  // monotonic clock
 void host_sleep_until(uint64_t deadline_ns);
 
 // SIGINT, SIGTERM and SIGHUP (the terminal was closed) set a flag instead of ending the
@@ -13,7 +13,7 @@ void host_sleep_until(uint64_t deadline_ns);
 // output that nobody reads any more loses the lines, not the calculator.
 void host_install_signals();
 bool host_quit_requested();
-bool host_quit_by_signal();  // the request came from a signal, not from the window
+bool host_quit_by_signal();      // the request came from a signal, not from the window
 const char* host_quit_signal();  // its name ("SIGHUP"); nullptr when none came
 void host_request_quit();
 void host_clear_quit();

@@ -47,7 +47,8 @@
 #include "view/picture.h"
 
 struct WindowOptions {
-  int scale = 0;       // LCD pixels (frame pixels with `frame`) to window pixels at the start; 0: fit the desktop
+  int scale =
+      0;  // LCD pixels (frame pixels with `frame`) to window pixels at the start; 0: fit the desktop
   bool frame = false;  // the old look: the whole 320 x 200 screen frame
   bool keypad = true;  // the drawn keypad below the LCD
   bool typed = false;  // the keyboard read by the characters it types (set_keys_typed)

@@ -166,7 +166,8 @@ int window_key_code(int scancode) {
 // Shift or AltGr with it) rather than by its position. Backslash stays the ON key; Ctrl, Alt
 // and the keypad's keys type nothing the calculator is given.
 static bool types_character(const SDL_Keysym& k) {
-  if (k.scancode == SDL_SCANCODE_BACKSLASH || (k.mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI))) return false;
+  if (k.scancode == SDL_SCANCODE_BACKSLASH || (k.mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI)))
+    return false;
   return k.sym >= ' ' && k.sym != SDLK_DELETE && !(k.sym & SDLK_SCANCODE_MASK);
 }
 
@@ -249,7 +250,9 @@ struct Window::Sdl {
   }
 
   Size face(bool with_keypad, int scale) const { return face_size(lcd_width, with_keypad, scale); }
-  int least_scale(bool with_keypad) const { return with_keypad ? MIN_SCALE_WITH_KEYPAD : MIN_SCALE; }
+  int least_scale(bool with_keypad) const {
+    return with_keypad ? MIN_SCALE_WITH_KEYPAD : MIN_SCALE;
+  }
   bool frame_view() const { return scene->view() == View::Frame; }
 
   // --- geometry ---
@@ -310,7 +313,8 @@ struct Window::Sdl {
   // had none, and the window manager then puts the frame's corner where it was asked.
   void move_to(Point at) {
     Borders sdl{};
-    if (SDL_GetWindowBordersSize(window, &sdl.top, &sdl.left, &sdl.bottom, &sdl.right) != 0) sdl = {};
+    if (SDL_GetWindowBordersSize(window, &sdl.top, &sdl.left, &sdl.bottom, &sdl.right) != 0)
+      sdl = {};
     const bool unseen = !sdl_knows_frame(sdl);
     asked_at = {at.x - (unseen ? asked_frame.left : 0), at.y - (unseen ? asked_frame.top : 0)};
     SDL_SetWindowPosition(window, asked_at.x, asked_at.y);
@@ -424,17 +428,20 @@ int on_x_io_error(void*) {
 void catch_display_loss() {
   using IoErrorHandler = int (*)(void*);
   using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-  if (auto set = reinterpret_cast<SetIoErrorHandler>(x11_function("XSetIOErrorHandler"))) set(on_x_io_error);
+  if (auto set = reinterpret_cast<SetIoErrorHandler>(x11_function("XSetIOErrorHandler")))
+    set(on_x_io_error);
 }
 }  // namespace
 
 void Window::on_display_lost(std::function<void()> handler) { display_lost = std::move(handler); }
 
-std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptions& options, std::string* why) {
+std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptions& options,
+                                     std::string* why) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are host/system.cpp's
   // Without a display SDL would open its invisible offscreen driver, and probing Wayland
   // prints complaints of its own; neither is a window anybody sees.
-  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY")) {
     *why = "no display: DISPLAY is not set";
     return nullptr;
   }
@@ -450,7 +457,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
   }
   // The picture is drawn at the window's size and only its changed rectangles are sent; on X11
   // they go straight to the server, which costs far less than a renderer's whole frame.
-  if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   std::unique_ptr<Window> w(new Window);
   w->sdl_ = std::make_unique<Sdl>();
@@ -469,7 +477,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
   if (painter.ok()) {
     s.painter.emplace(std::move(painter.value()));
   } else {
-    std::fprintf(stderr, "zelkora: no keypad and no help (%s): the LCD alone\n", painter.error().c_str());
+    std::fprintf(stderr, "zelkora: no keypad and no help (%s): the LCD alone\n",
+                 painter.error().c_str());
   }
   s.typed = options.typed;
   s.scene.emplace(options.frame ? View::Frame : View::Calculator, *s.pad,
@@ -492,7 +501,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
   // The frame is asked of the window manager before the size is chosen, so that the window fits
   // with it from the first picture on.
   FrameExtents frame;
-  if (driver && std::strcmp(driver, "x11") == 0 && x11_frame_extents(s.window, FRAME_WAIT_MS, &frame))
+  if (driver && std::strcmp(driver, "x11") == 0 &&
+      x11_frame_extents(s.window, FRAME_WAIT_MS, &frame))
     s.asked_frame = {frame.top, frame.left, frame.bottom, frame.right};
   s.fit_and_centre(options.scale, want_keypad);
   SDL_ShowWindow(s.window);
@@ -556,15 +566,11 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT:
-        *close_requested = true;
-        break;
+      case SDL_QUIT: *close_requested = true; break;
       case SDL_WINDOWEVENT:
         if (s.ui) s.ui->feed(e);
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            *close_requested = true;
-            break;
+          case SDL_WINDOWEVENT_CLOSE: *close_requested = true; break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Key releases while another window has the focus never arrive here.
             for (int k = 0; k < KB_KEYS; ++k) up(k);
@@ -584,8 +590,7 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
             if (s.mouse_on_layer) s.wake();
             s.mouse_on_layer = false;
             break;
-          default:
-            break;
+          default: break;
         }
         break;
       case SDL_KEYDOWN: {
@@ -695,7 +700,8 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         break;
       case SDL_SYSWMEVENT:
         if (e.syswm.msg)
-          for (auto& cut : x11_names_cut_by_nul(*e.syswm.msg)) s.cut_by_nul.push_back(std::move(cut));
+          for (auto& cut : x11_names_cut_by_nul(*e.syswm.msg))
+            s.cut_by_nul.push_back(std::move(cut));
         break;
       case SDL_DROPFILE:
       case SDL_DROPTEXT:  // SDL hands over the name's memory either way
@@ -712,11 +718,8 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           SDL_free(e.drop.file);
         }
         break;
-      case SDL_DROPCOMPLETE:
-        s.cut_by_nul.clear();
-        break;
-      default:
-        break;
+      case SDL_DROPCOMPLETE: s.cut_by_nul.clear(); break;
+      default: break;
     }
   }
 }
@@ -768,8 +771,12 @@ void Window::Sdl::compose() {
                                [&](uint8_t c) { return held_in[c] != 0; });
   }
   keys.hovered = hovered;
-  const SceneInput in{
-      {frame_in + lcd_offset, lcd_width, SCREEN_W}, frame_in, Palette(palette_in, 256), keys, help, paused};
+  const SceneInput in{{frame_in + lcd_offset, lcd_width, SCREEN_W},
+                      frame_in,
+                      Palette(palette_in, 256),
+                      keys,
+                      help,
+                      paused};
   std::vector<Rect> redraw = scene->update(in);  // in the calculator's part of the window
   const bool ui_now = ui && (keep || layer_dirty || now < ui_until_ns || ui->popup_open());
   if (!ui_now && ui_drawn.empty() && redraw.empty()) return;

@@ -77,7 +77,8 @@ std::vector<std::pair<std::string, std::string>> x11_names_cut_by_nul(const SDL_
                               unsigned long*, unsigned long*, unsigned char**);
   using Free = int (*)(void*);
   static const auto atom_name = reinterpret_cast<AtomName>(x11_function("XGetAtomName"));
-  static const auto get_property = reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty"));
+  static const auto get_property =
+      reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty"));
   static const auto free = reinterpret_cast<Free>(x11_function("XFree"));
   if (!atom_name || !get_property || !free) return cut;
   char* selection = atom_name(e.display, e.selection);
@@ -90,7 +91,8 @@ std::vector<std::pair<std::string, std::string>> x11_names_cut_by_nul(const SDL_
   unsigned char* data = nullptr;
   // Read without deleting it: SDL reads the same property next.
   if (get_property(e.display, e.requestor, e.property, 0, 1 << 20, False, AnyPropertyType, &type,
-                   &format, &items, &left, &data) != Success || !data)
+                   &format, &items, &left, &data) != Success ||
+      !data)
     return cut;
   const std::string list(reinterpret_cast<const char*>(data), format == 8 ? items : 0);
   free(data);
@@ -106,8 +108,8 @@ std::vector<std::pair<std::string, std::string>> x11_names_cut_by_nul(const SDL_
 
 namespace {
 using InternAtom = Atom (*)(Display*, const char*, Bool);
-using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
-                            unsigned long*, unsigned char**);
+using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                            unsigned long*, unsigned long*, unsigned char**);
 using FreeData = int (*)(void*);
 
 // Up to `count` 32-bit values of a CARDINAL, WINDOW or ATOM property (as longs, as Xlib gives
@@ -120,7 +122,8 @@ int long_property(Display* d, ::Window w, Atom name, Atom type, long* values, in
   int format = 0;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
-  if (get(d, w, name, 0, count, False, type, &got_type, &format, &n, &after, &data) != Success) return 0;
+  if (get(d, w, name, 0, count, False, type, &got_type, &format, &n, &after, &data) != Success)
+    return 0;
   int taken = 0;
   if (data && got_type == type && format == 32)
     for (; taken < count && static_cast<unsigned long>(taken) < n; ++taken)
@@ -148,11 +151,14 @@ bool x11_frame_extents(SDL_Window* window, int wait_ms, FrameExtents* out) {
   // A window manager that follows EWMH names its own window on the root window, and lists
   // the request among what it supports.
   long wm = 0;
-  if (long_property(d, root, intern(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, &wm, 1) != 1) return false;
+  if (long_property(d, root, intern(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, &wm, 1) != 1)
+    return false;
   const Atom request = intern(d, "_NET_REQUEST_FRAME_EXTENTS", False);
   long supported[1024];
-  const int n = long_property(d, root, intern(d, "_NET_SUPPORTED", False), XA_ATOM, supported, 1024);
-  if (std::find(supported, supported + n, static_cast<long>(request)) == supported + n) return false;
+  const int n =
+      long_property(d, root, intern(d, "_NET_SUPPORTED", False), XA_ATOM, supported, 1024);
+  if (std::find(supported, supported + n, static_cast<long>(request)) == supported + n)
+    return false;
 
   const Atom extents = intern(d, "_NET_FRAME_EXTENTS", False);
   XEvent e{};

@@ -41,9 +41,9 @@ extern uint32_t RAMSIZE;  // highest RAM offset (RAM size - 1)
 extern uint32_t SAVSIZE;  // RAM image file size: RAM plus the state trailer
 
 constexpr uint32_t MEM_PAGE_BYTES = 0x4000;
-constexpr uint32_t ROM_BYTES = 0x40000;      // 16 pages: room for the largest ROM
-constexpr uint32_t RAM_BYTES = 0x20000;      // 8 pages: the TI-86's RAM
-constexpr uint32_t VIDRAM_BYTES = 1536;      // two copies of 64 rows of 12 bytes
+constexpr uint32_t ROM_BYTES = 0x40000;  // 16 pages: room for the largest ROM
+constexpr uint32_t RAM_BYTES = 0x20000;  // 8 pages: the TI-86's RAM
+constexpr uint32_t VIDRAM_BYTES = 1536;  // two copies of 64 rows of 12 bytes
 constexpr uint32_t VIDRAM_SHOWN = 768;
 
 // Both live in one array with the windows' sink (machine/memory.h); the names refer to their

@@ -152,6 +152,7 @@ std::span<const KeyPosition> pc_keys(uint8_t calc) {
 // --- names ------------------------------------------------------------------------------------
 // The keys as the calculators label them, for scripts and the drawn keypad. A key that both
 // families have has the same name on both.
+// clang-format off
 constexpr CalcKey kNames8283[] = {
     {"DOWN", 0, 0},   {"LEFT", 0, 1},    {"RIGHT", 0, 2},  {"UP", 0, 3},
     {"ENTER", 1, 0},  {"ADD", 1, 1},     {"SUB", 1, 2},    {"MUL", 1, 3},
@@ -167,7 +168,9 @@ constexpr CalcKey kNames8283[] = {
     {"WINDOW", 6, 3}, {"YEQU", 6, 4},    {"2ND", 6, 5},    {"MODE", 6, 6},
     {"DEL", 6, 7},    {"ON", GROUP_ON, 0},
 };
+// clang-format on
 
+// clang-format off
 constexpr CalcKey kNames8586[] = {
     {"DOWN", 0, 0},   {"LEFT", 0, 1},    {"RIGHT", 0, 2},  {"UP", 0, 3},
     {"ENTER", 1, 0},  {"ADD", 1, 1},     {"SUB", 1, 2},    {"MUL", 1, 3},
@@ -183,6 +186,7 @@ constexpr CalcKey kNames8586[] = {
     {"F2", 6, 3},     {"F1", 6, 4},      {"2ND", 6, 5},    {"EXIT", 6, 6},
     {"MORE", 6, 7},   {"ON", GROUP_ON, 0},
 };
+// clang-format on
 
 // Each name once, and the named positions are exactly those the PC keys press, so a key
 // reached by name is always a real key.

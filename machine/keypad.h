@@ -31,6 +31,7 @@
 #include <span>
 #include <string_view>
 
+// clang-format off
 enum KeyCode : uint8_t {
   KEY_ESC = 1, KEY_1 = 2, KEY_2 = 3, KEY_3 = 4, KEY_4 = 5, KEY_5 = 6, KEY_6 = 7, KEY_7 = 8,
   KEY_8 = 9, KEY_9 = 10, KEY_0 = 11, KEY_MINUS = 12, KEY_EQUAL = 13, KEY_BACKSPACE = 14,
@@ -50,6 +51,7 @@ enum KeyCode : uint8_t {
   KEY_UP = 103, KEY_PAGEUP = 104, KEY_LEFT = 105, KEY_RIGHT = 106, KEY_END = 107, KEY_DOWN = 108,
   KEY_PAGEDOWN = 109, KEY_INSERT = 110, KEY_DELETE = 111, KEY_PAUSE = 119,
 };
+// clang-format on
 
 constexpr int KB_KEYS = 128;
 

@@ -108,16 +108,14 @@ bool SetLink(signed char letter, signed char digit) {
   const int n = digit - '1';
   switch (LINK) {
     case 'K':
-    case 'G':
-      return true;
+    case 'G': return true;
     case 'P':  // LPT1, then 0x100 lower for each further digit, within 16 bits
       LinkPort = static_cast<uint16_t>(LPT1_BASE - 0x100 * n);
       return true;
     case 'S':  // S1 to S4 are COM1 to COM4, and then again from COM1
       LinkPort = static_cast<uint16_t>(COM1_BASE - 0x100 * (n & 1) - 0x10 * ((n >> 1) & 1));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -152,7 +150,8 @@ void LinkSend(int value) {
   const uint8_t pulled_before = LinkReg;
   LinkLatch(value);
   // A byte's first bit pulls one line; a program clicking the speaker may pull both.
-  const bool first_bit = pulled_before == PULL_NONE && (LinkReg == PULL_LINE0 || LinkReg == PULL_LINE1);
+  const bool first_bit =
+      pulled_before == PULL_NONE && (LinkReg == PULL_LINE0 || LinkReg == PULL_LINE1);
   if (LINK == 'K' && first_bit && cable->take_over()) {
     LINK = 'G';
     link_reset_adapter();

@@ -17,10 +17,9 @@ enum : unsigned {
   T_MODEL = 37,       // the per-model part
 };
 
-Z80_Word* const kPairs[] = {&R.AF, &R.BC, &R.DE, &R.HL, &R.IX, &R.IY,
+Z80_Word* const kPairs[] = {&R.AF, &R.BC, &R.DE,    &R.HL,    &R.IX,    &R.IY,
                             &R.PC, &R.SP, &R.AltAF, &R.AltBC, &R.AltDE, &R.AltHL};
-uint32_t* const kWords[] = {&R.IFF1, &R.IFF2, &R.Halted, &R.IM, &R.I, &R.Refresh,
-                            &R.RefreshLoaded};
+uint32_t* const kWords[] = {&R.IFF1, &R.IFF2, &R.Halted, &R.IM, &R.I, &R.Refresh, &R.RefreshLoaded};
 uint8_t* const kPortState[] = {&KeypadMask, &ONmask, &LinkReg, &LCDmask, &LCDon, &Contrast};
 uint8_t* const kLcdState[] = {&VidX, &VidY, &VidDir, &VidMode, &VidScroll};
 

@@ -94,12 +94,12 @@ bool stdin_closed;  // at the start: standard input is then /dev/null, and "-" i
 // kind, before it is opened, as zelkora refuses them); standard input may also be a pipe.
 std::optional<std::string> read_input(const std::string& path, std::vector<uint8_t>& out) {
   const std::string too_long = ": more than " + std::to_string(MAX_PROGRAM) +
-                               " bytes, but a program holds at most " +
-                               std::to_string(MAX_PROGRAM);
+                               " bytes, but a program holds at most " + std::to_string(MAX_PROGRAM);
   std::string bytes;
   if (path == "-") {
     struct stat st;
-    if (stdin_closed || fstat(STDIN_FILENO, &st) != 0) return std::string("standard input is closed");
+    if (stdin_closed || fstat(STDIN_FILENO, &st) != 0)
+      return std::string("standard input is closed");
     if (S_ISDIR(st.st_mode)) return std::string("standard input: a directory, not a program");
     if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
       return std::string("standard input: not a file or a pipe but a device");
@@ -119,13 +119,14 @@ std::optional<std::string> read_input(const std::string& path, std::vector<uint8
             host_read_whole(path.c_str(), MAX_PROGRAM, "a program", &bytes)) {
       if (fault->error != EFBIG) return path + ": " + fault->reason;
       const uintmax_t size = std::filesystem::file_size(path, ec);
-      return path + (ec || size <= MAX_PROGRAM ? too_long
-                                               : ": " + std::to_string(size) +
-                                                     " bytes, but a program holds at most " +
-                                                     std::to_string(MAX_PROGRAM));
+      return path + (ec || size <= MAX_PROGRAM
+                         ? too_long
+                         : ": " + std::to_string(size) + " bytes, but a program holds at most " +
+                               std::to_string(MAX_PROGRAM));
     }
   }
-  if (bytes.empty()) return (path == "-" ? std::string("standard input") : path) + ": empty, no program in it";
+  if (bytes.empty())
+    return (path == "-" ? std::string("standard input") : path) + ": empty, no program in it";
   out.assign(bytes.begin(), bytes.end());
   return std::nullopt;
 }

@@ -30,7 +30,9 @@ int dark_below() {
       darkest_light = level;
     }
   }
-  return (luminance(to_rgba(video_palette[lightest_dark])) + luminance(to_rgba(video_palette[darkest_light])) + 1) / 2;
+  return (luminance(to_rgba(video_palette[lightest_dark])) +
+          luminance(to_rgba(video_palette[darkest_light])) + 1) /
+         2;
 }
 
 std::string model() { return "the TI-" + std::to_string(CALC); }
@@ -69,8 +71,9 @@ Result<LcdText> from_png(std::string_view bytes, const std::string& path) {
 
 Result<LcdText> from_text(std::string_view text, const std::string& path) {
   const int width = lcd_shape().width;
-  const std::string expected = "an LCD picture of " + model() + " as lcd prints it: " + std::to_string(LCD_ROWS) +
-                               " rows of " + std::to_string(width) + " pixels, # dark and . light";
+  const std::string expected = "an LCD picture of " + model() +
+                               " as lcd prints it: " + std::to_string(LCD_ROWS) + " rows of " +
+                               std::to_string(width) + " pixels, # dark and . light";
   LcdText rows;
   rows.reserve(LCD_ROWS);
   size_t at = 0;
@@ -82,7 +85,8 @@ Result<LcdText> from_text(std::string_view text, const std::string& path) {
     at = end + 1;
     const int number = static_cast<int>(rows.size()) + 1;
     if (row.find_first_not_of("#.") != std::string_view::npos) {
-      return Failure{path + " is not " + expected + " (row " + std::to_string(number) + " holds other characters)"};
+      return Failure{path + " is not " + expected + " (row " + std::to_string(number) +
+                     " holds other characters)"};
     }
     if (static_cast<int>(row.size()) != width) {
       return Failure{path + " is not " + expected + " (row " + std::to_string(number) + " has " +
@@ -91,16 +95,15 @@ Result<LcdText> from_text(std::string_view text, const std::string& path) {
     rows.emplace_back(row);
   }
   if (static_cast<int>(rows.size()) != LCD_ROWS) {
-    return Failure{path + " is not " + expected + " (it has " + std::to_string(rows.size()) + " rows)"};
+    return Failure{path + " is not " + expected + " (it has " + std::to_string(rows.size()) +
+                   " rows)"};
   }
   return rows;
 }
 
 }  // namespace
 
-Picture lcd_screen_picture() {
-  return lcd_picture(lcd_levels(), Palette(video_palette, 256), 1);
-}
+Picture lcd_screen_picture() { return lcd_picture(lcd_levels(), Palette(video_palette, 256), 1); }
 Result<LcdText> read_lcd_picture(const std::string& path) {
   std::string bytes;
   if (const std::optional<FileFault> fault =
@@ -112,7 +115,6 @@ Result<LcdText> read_lcd_picture(const std::string& path) {
 Result<LcdText> parse_lcd_picture(std::string_view bytes, const std::string& name, bool png) {
   return png ? from_png(bytes, name) : from_text(bytes, name);
 }
-
 
 bool is_png_name(std::string_view name) {
   if (name.size() < 4) return false;

@@ -41,7 +41,8 @@ std::string joined(const LcdText& rows) {
 void settle_lcd() {
   const LcdShape& s = lcd_shape();
   uint8_t* first = video_frame + s.first_pixel();
-  for (int y = 0; y < LCD_ROWS; ++y) std::memset(first + y * SCREEN_W, LCD_CLEAR, static_cast<size_t>(s.width));
+  for (int y = 0; y < LCD_ROWS; ++y)
+    std::memset(first + y * SCREEN_W, LCD_CLEAR, static_cast<size_t>(s.width));
   // Each refresh moves a pixel a sixteenth of the way; from clear, a dark pixel comes to rest
   // within about sixty.
   static uint8_t before[LCD_ROWS * SCREEN_W];

@@ -33,8 +33,10 @@ std::bitset<64> held_keys() {
 
 // A word the shell takes as it stands, or else in single quotes.
 std::string quoted(const std::string& s) {
-  if (!s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-=:,@%") ==
-                        std::string::npos) {
+  if (!s.empty() &&
+      s.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-=:,@%") ==
+          std::string::npos) {
     return s;
   }
   std::string q = "'";
@@ -66,39 +68,47 @@ void Recorder::set_program(const char* argv0) {
   program_name = std::strchr(argv0, '/') && !ec ? absolute.lexically_normal().string() : argv0;
 }
 
-Result<std::unique_ptr<Recorder>> Recorder::start(const std::string& dir, const std::string& rom, bool busy) {
+Result<std::unique_ptr<Recorder>> Recorder::start(const std::string& dir, const std::string& rom,
+                                                  bool busy) {
   Result<int> n = next_number(dir, "record");
   if (!n.ok()) return Failure{n.error()};
   std::unique_ptr<Recorder> r(new Recorder);
-  const std::string image_name = numbered_name(dir, "record", n.value(), "." + std::to_string(CALC));
+  const std::string image_name =
+      numbered_name(dir, "record", n.value(), "." + std::to_string(CALC));
   r->script_name_ = numbered_name(dir, "record", n.value(), ".txt");
   r->lcd_name_ = numbered_name(dir, "record", n.value(), ".lcd");
 
   std::vector<uint8_t> image(SAVSIZE);
   SaveState(image.data());
-  if (Status s = write_new(image_name, image.data(), image.size()); !s.ok()) return Failure{s.error};
+  if (Status s = write_new(image_name, image.data(), image.size()); !s.ok())
+    return Failure{s.error};
   r->script_.reset(std::fopen(r->script_name_.c_str(), "wx"));
-  if (!r->script_) return Failure{"could not create " + r->script_name_ + ": " + std::strerror(errno)};
+  if (!r->script_)
+    return Failure{"could not create " + r->script_name_ + ": " + std::strerror(errno)};
 
   // The image's name must start the command line as the model's suffix; from another
   // directory the replay goes there first.
   const std::filesystem::path image_file = std::filesystem::path(image_name).filename();
   const std::filesystem::path script_file = std::filesystem::path(r->script_name_).filename();
-  std::error_code ec;  // no absolute name (an empty one, a working directory gone): the name as given
+  std::error_code
+      ec;  // no absolute name (an empty one, a working directory gone): the name as given
   const std::filesystem::path absolute_rom = std::filesystem::absolute(rom, ec);
   const std::string rom_name = dir.empty() || ec ? rom : absolute_rom.string();
-  r->replay_ = (dir.empty() ? "" : "cd " + quoted(dir) + " && ") + quoted(std::as_const(program_name)) + " " + quoted(image_file.string()) +
-               " -rom " + quoted(rom_name) + " -script " + quoted(script_file.string());
-  std::fprintf(r->script_.get(),
-               "# Keys pressed in the window of a TI-%d, with the interrupt periods (1/120 s) between\n"
-               "# them, from the state in %s. Replay:\n#   %s\n"
-               "# The replay ends by comparing the LCD with %s, the LCD when the recording stopped.\n",
-               CALC, image_file.string().c_str(), r->replay_.c_str(),
-               std::filesystem::path(r->lcd_name_).filename().string().c_str());
+  r->replay_ = (dir.empty() ? "" : "cd " + quoted(dir) + " && ") +
+               quoted(std::as_const(program_name)) + " " + quoted(image_file.string()) + " -rom " +
+               quoted(rom_name) + " -script " + quoted(script_file.string());
+  std::fprintf(
+      r->script_.get(),
+      "# Keys pressed in the window of a TI-%d, with the interrupt periods (1/120 s) between\n"
+      "# them, from the state in %s. Replay:\n#   %s\n"
+      "# The replay ends by comparing the LCD with %s, the LCD when the recording stopped.\n",
+      CALC, image_file.string().c_str(), r->replay_.c_str(),
+      std::filesystem::path(r->lcd_name_).filename().string().c_str());
   if (busy) {
-    std::fputs("# The calculator was busy when the recording started: the replay's first period may start a\n"
-               "# few T-states apart from the recorded one.\n",
-               r->script_.get());
+    std::fputs(
+        "# The calculator was busy when the recording started: the replay's first period may start a\n"
+        "# few T-states apart from the recorded one.\n",
+        r->script_.get());
   }
 
   settle_lcd();
@@ -114,12 +124,14 @@ void Recorder::period() {
 
 void Recorder::note(const std::bitset<64>& held) {
   std::FILE* f = script_.get();
-  if (periods_ > noted_at_) std::fprintf(f, "wait %llup\n", static_cast<unsigned long long>(periods_ - noted_at_));
+  if (periods_ > noted_at_)
+    std::fprintf(f, "wait %llup\n", static_cast<unsigned long long>(periods_ - noted_at_));
   noted_at_ = periods_;
   const std::span<const CalcKey> keys = calc_keys(CALC);
   for (bool down : {false, true}) {
     for (size_t i = 0; i < keys.size() && i < held.size(); ++i) {
-      if (held[i] == down && held_[i] != down) std::fprintf(f, "%s %s\n", down ? "hold" : "release", keys[i].name);
+      if (held[i] == down && held_[i] != down)
+        std::fprintf(f, "%s %s\n", down ? "hold" : "release", keys[i].name);
     }
   }
   held_ = held;
@@ -129,13 +141,15 @@ Status Recorder::finish() {
   const std::string lcd = joined(lcd_text());
   Status written = write_new(lcd_name_, lcd.data(), lcd.size());
   std::FILE* f = script_.get();
-  if (periods_ > noted_at_) std::fprintf(f, "wait %llup\n", static_cast<unsigned long long>(periods_ - noted_at_));
+  if (periods_ > noted_at_)
+    std::fprintf(f, "wait %llup\n", static_cast<unsigned long long>(periods_ - noted_at_));
   noted_at_ = periods_;
   std::fprintf(f, "expect-lcd %s\n", std::filesystem::path(lcd_name_).filename().string().c_str());
   const bool ok = std::fflush(f) == 0 && !std::ferror(f);
   const int err = errno;
   if (std::fclose(script_.release()) != 0 || !ok) {
-    return Status::failed("could not write " + script_name_ + ": " + std::strerror(ok ? errno : err));
+    return Status::failed("could not write " + script_name_ + ": " +
+                          std::strerror(ok ? errno : err));
   }
   return written;
 }

@@ -33,7 +33,8 @@ class Recorder {
   // A recording in `dir` ("" the current directory) under the first free number, of the
   // machine as it is now, to be replayed on `rom`. `busy`: the CPU was not waiting in HALT,
   // so the replay's first period may start a few T-states apart (the script says so).
-  static Result<std::unique_ptr<Recorder>> start(const std::string& dir, const std::string& rom, bool busy);
+  static Result<std::unique_ptr<Recorder>> start(const std::string& dir, const std::string& rom,
+                                                 bool busy);
 
   // After a period's screen refresh: the keys that changed since the last one.
   void period();

@@ -90,40 +90,27 @@ std::string ScriptRunner::path(const std::string& file) const {
 
 std::optional<int> ScriptRunner::execute(const Command& c) {
   switch (c.op) {
-    case Op::Press:
-      tap(c.keys.front());
-      return std::nullopt;
+    case Op::Press: tap(c.keys.front()); return std::nullopt;
     case Op::Type:
       for (int key : c.keys) tap(key);
       return std::nullopt;
-    case Op::Hold:
-      keypad_press(c.keys.front());
-      return std::nullopt;
-    case Op::Release:
-      keypad_release(c.keys.front());
-      return std::nullopt;
-    case Op::Wait:
-      wait_left_ = c.periods;
-      return std::nullopt;
+    case Op::Hold: keypad_press(c.keys.front()); return std::nullopt;
+    case Op::Release: keypad_release(c.keys.front()); return std::nullopt;
+    case Op::Wait: wait_left_ = c.periods; return std::nullopt;
     case Op::Lcd:
       std::fputs(joined(lcd_text()).c_str(), stdout);
       std::fflush(stdout);
       return std::nullopt;
-    case Op::Screenshot:
-      return screenshot(c);
-    case Op::ExpectLcd:
-      return expect_lcd(c);
+    case Op::Screenshot: return screenshot(c);
+    case Op::ExpectLcd: return expect_lcd(c);
     case Op::Send:
-    case Op::Get:
-      return send_or_get(c);
-    case Op::Receive:
-      return send_or_get(c);
-    case Op::Save:
-      return image(host_.save, "save: could not write the RAM image ", "write failed");
+    case Op::Get: return send_or_get(c);
+    case Op::Receive: return send_or_get(c);
+    case Op::Save: return image(host_.save, "save: could not write the RAM image ", "write failed");
     case Op::Load:
-      return image(host_.load, "load: could not load the RAM image ", "not a RAM image of this model (wrong size)");
-    case Op::Quit:
-      return c.status;
+      return image(host_.load, "load: could not load the RAM image ",
+                   "not a RAM image of this model (wrong size)");
+    case Op::Quit: return c.status;
   }
   return std::nullopt;
 }
@@ -168,10 +155,11 @@ std::optional<int> ScriptRunner::expect_lcd(const Command& c) {
       }
     }
   }
-  std::printf("%s:%d: expect-lcd: the LCD differs from %s in %d pixel%s (the first at row %d, column %d, counted "
-              "from 1)\nexpected (%s):\n%sthe LCD:\n%s",
-              script_.name.c_str(), c.line, file.c_str(), differ, differ == 1 ? "" : "s", first_row, first_column,
-              file.c_str(), joined(expected.value()).c_str(), joined(now).c_str());
+  std::printf(
+      "%s:%d: expect-lcd: the LCD differs from %s in %d pixel%s (the first at row %d, column %d, counted "
+      "from 1)\nexpected (%s):\n%sthe LCD:\n%s",
+      script_.name.c_str(), c.line, file.c_str(), differ, differ == 1 ? "" : "s", first_row,
+      first_column, file.c_str(), joined(expected.value()).c_str(), joined(now).c_str());
   std::fflush(stdout);
   return STATUS_EXPECT_FAILED;
 }

@@ -69,8 +69,8 @@ class ScriptRunner {
 
   Script script_;
   ScriptHost host_;
-  size_t next_ = 0;        // the next command to run
-  int line_ = 0;           // the line of the command under way, for messages
+  size_t next_ = 0;  // the next command to run
+  int line_ = 0;     // the line of the command under way, for messages
   uint64_t wait_left_ = 0;
   bool transferring_ = false;  // a send or get runs; the script goes on when it ends
   // A press and a key typed are taps, timed as the page's (view/key_queue.h); the next

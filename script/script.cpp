@@ -97,6 +97,7 @@ struct CommandWord {
   const char* usage;  // for the message when the argument is missing
 };
 
+// clang-format off
 constexpr CommandWord kCommands[] = {
     {"press", Op::Press, Argument::Key, "press KEY"},
     {"hold", Op::Hold, Argument::Key, "hold KEY"},
@@ -113,6 +114,7 @@ constexpr CommandWord kCommands[] = {
     {"load", Op::Load, Argument::None, "load"},
     {"quit", Op::Quit, Argument::Status, "quit STATUS"},
 };
+// clang-format on
 
 std::string command_words() {
   std::string words;
@@ -121,7 +123,8 @@ std::string command_words() {
 }
 
 // Fills in the command's argument from the rest of its line; what is wrong with it, if anything.
-std::optional<std::string> read_argument(const CommandWord& w, std::string_view rest, uint8_t calc, Command& c) {
+std::optional<std::string> read_argument(const CommandWord& w, std::string_view rest, uint8_t calc,
+                                         Command& c) {
   const std::string missing = std::string("(") + w.usage + ")";
   switch (w.argument) {
     case Argument::None:
@@ -130,7 +133,9 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
     case Argument::Key: {
       const auto [key, more] = first_word(rest);
       if (key.empty()) return "which key? " + missing;
-      if (!more.empty()) return std::string(w.word) + " takes one key name; to press several, write one command for each";
+      if (!more.empty())
+        return std::string(w.word) +
+               " takes one key name; to press several, write one command for each";
       const CalcKey* k = find_calc_key(calc, key);
       if (!k) {
         return quoted(key) + " is no key of the TI-" + std::to_string(calc) + "; its keys are " +
@@ -162,7 +167,8 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
     case Argument::Picture:
       c.file = std::string(rest);
       if (rest.empty()) return "which file? " + missing;
-      if (rest.find('\0') != std::string_view::npos) return "no file's name has a NUL byte (\\0) in it: " + quoted(rest);
+      if (rest.find('\0') != std::string_view::npos)
+        return "no file's name has a NUL byte (\\0) in it: " + quoted(rest);
       if (w.argument == Argument::Picture && !ends_with(rest, ".png") && !ends_with(rest, ".bmp")) {
         return "name the picture FILE.png or FILE.bmp: the suffix says which to write";
       }
@@ -171,8 +177,10 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
       const auto [variable, file] = first_word(rest);
       c.name = std::string(variable);
       c.file = std::string(file);
-      if (file.empty()) return "get takes the calculator's name of the variable and a file " + missing;
-      if (rest.find('\0') != std::string_view::npos) return "no name has a NUL byte (\\0) in it: " + quoted(rest);
+      if (file.empty())
+        return "get takes the calculator's name of the variable and a file " + missing;
+      if (rest.find('\0') != std::string_view::npos)
+        return "no name has a NUL byte (\\0) in it: " + quoted(rest);
       return std::nullopt;
     }
     case Argument::Status: {
@@ -183,7 +191,8 @@ std::optional<std::string> read_argument(const CommandWord& w, std::string_view 
         ok = ok && ch >= '0' && ch <= '9';
         if (ok) v = v * 10 + (ch - '0');
       }
-      if (!ok || v > 255) return std::string("quit takes an exit status from 0 to 255, or nothing (0)");
+      if (!ok || v > 255)
+        return std::string("quit takes an exit status from 0 to 255, or nothing (0)");
       c.status = v;
       return std::nullopt;
     }
@@ -202,7 +211,8 @@ const char* command_word(Op op) {
 
 std::string key_names(uint8_t calc) {
   std::string names;
-  for (const CalcKey& k : calc_keys(calc)) names += (names.empty() ? "" : " ") + std::string(k.name);
+  for (const CalcKey& k : calc_keys(calc))
+    names += (names.empty() ? "" : " ") + std::string(k.name);
   return names;
 }
 
@@ -220,22 +230,26 @@ Result<uint64_t> parse_duration(std::string_view word) {
     per_second_divisor = 0;
     number.remove_suffix(1);
   } else {
-    return Failure{quoted(word) + " is no duration: write it as 500ms, 2s or 60p (interrupt periods)"};
+    return Failure{quoted(word) +
+                   " is no duration: write it as 500ms, 2s or 60p (interrupt periods)"};
   }
 
   const size_t dot = number.find('.');
   const std::string_view whole = number.substr(0, dot);
-  const std::string_view decimals = dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
+  const std::string_view decimals =
+      dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
   auto digits = [](std::string_view s) {
     for (char c : s) {
       if (c < '0' || c > '9') return false;
     }
     return true;
   };
-  if (whole.empty() || !digits(whole) || !digits(decimals) || (dot != std::string_view::npos && decimals.empty()) ||
+  if (whole.empty() || !digits(whole) || !digits(decimals) ||
+      (dot != std::string_view::npos && decimals.empty()) ||
       (per_second_divisor == 0 && dot != std::string_view::npos)) {
-    return Failure{quoted(word) +
-                   " is no duration: write it as 500ms, 1.5s or 60p (interrupt periods, whole numbers)"};
+    return Failure{
+        quoted(word) +
+        " is no duration: write it as 500ms, 1.5s or 60p (interrupt periods, whole numbers)"};
   }
   if (whole.size() > MAX_WHOLE_DIGITS || decimals.size() > MAX_DECIMALS) {
     return Failure{quoted(word) + " is too long a duration (at most 9 digits and 6 decimals)"};
@@ -252,7 +266,8 @@ Result<uint64_t> parse_duration(std::string_view word) {
   return (value * PERIODS_PER_SECOND + parts - 1) / parts;
 }
 
-Result<Script> parse_script(std::string_view text, uint8_t calc, const std::string& name, const std::string& dir) {
+Result<Script> parse_script(std::string_view text, uint8_t calc, const std::string& name,
+                            const std::string& dir) {
   Script script{name, dir, {}};
   std::string errors;
   int line_number = 0;
@@ -281,7 +296,8 @@ Result<Script> parse_script(std::string_view text, uint8_t calc, const std::stri
     }
 
     if (error) {
-      errors += (errors.empty() ? "" : "\n") + name + ":" + std::to_string(line_number) + ": " + *error;
+      errors +=
+          (errors.empty() ? "" : "\n") + name + ":" + std::to_string(line_number) + ": " + *error;
     } else {
       script.commands.push_back(std::move(c));
     }

@@ -27,7 +27,22 @@
 constexpr int PERIODS_PER_SECOND = 120;
 constexpr uint64_t TAP_PERIODS = 6;  // a press: 50 ms down, then 50 ms up
 
-enum class Op { Press, Hold, Release, Type, Wait, Send, Get, Receive, Screenshot, Lcd, ExpectLcd, Save, Load, Quit };
+enum class Op {
+  Press,
+  Hold,
+  Release,
+  Type,
+  Wait,
+  Send,
+  Get,
+  Receive,
+  Screenshot,
+  Lcd,
+  ExpectLcd,
+  Save,
+  Load,
+  Quit
+};
 
 struct Command {
   int line = 0;
@@ -47,7 +62,8 @@ struct Script {
 
 // The commands of `text` for the model `calc`. On mistakes, one line per mistake:
 // "<name>:<line>: <what is wrong and what would be right>".
-Result<Script> parse_script(std::string_view text, uint8_t calc, const std::string& name, const std::string& dir);
+Result<Script> parse_script(std::string_view text, uint8_t calc, const std::string& name,
+                            const std::string& dir);
 
 // "500ms", "1.5s" (up to six decimals) or "60p" as periods, rounded up.
 Result<uint64_t> parse_duration(std::string_view word);

@@ -7,13 +7,13 @@
 // reports as its hotkey does, with the same messages: a line on the terminal, and a failure in
 // the title until the next success. The way out (F11, F12, a signal, a lost display) and the
 // monitor (End) are here too: the monitor is a state of the run, in the terminal's own loop.
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -33,7 +33,8 @@ static bool save_image() {
     ClearFailure();
     return true;
   }
-  std::fprintf(stderr, "Could not save the RAM image to %s: %s\n", SAVfilename, FileFailure.c_str());
+  std::fprintf(stderr, "Could not save the RAM image to %s: %s\n", SAVfilename,
+               FileFailure.c_str());
   ShowFailure("RAM image NOT saved (see the terminal)");
   return false;
 }
@@ -46,7 +47,8 @@ static bool load_image() {
     return true;
   }
   if (errno == ENOENT) {
-    std::fprintf(stderr, "No RAM image to reload: %s does not exist; the calculator runs on unchanged\n",
+    std::fprintf(stderr,
+                 "No RAM image to reload: %s does not exist; the calculator runs on unchanged\n",
                  SAVfilename);
     ShowFailure("no RAM image to reload");
     return false;
@@ -62,14 +64,17 @@ static bool snapshot() {
     ClearFailure();
     return true;
   }
-  std::fprintf(stderr, "Could not write the snapshot to %s: %s\n", BMPfilename, FileFailure.c_str());
+  std::fprintf(stderr, "Could not write the snapshot to %s: %s\n", BMPfilename,
+               FileFailure.c_str());
   ShowFailure("snapshot NOT written (see the terminal)");
   return false;
 }
 
 // --- what the hotkeys, the menus and the Alt shortcuts do ----------------------------------------
 // The file's name as the title gives it: the folder is in the terminal's line.
-static std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+static std::string base_name(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
 
 bool SaveImageNow() {
   if (!save_image()) return false;
@@ -190,7 +195,7 @@ std::optional<int> OpenMonitor() {
 // the blur has settled, so a step's change is seen whole. The window shows at most 60
 // pictures a second, so the stop waits until one is due (a stop may come right after the
 // period's picture).
-constexpr int SETTLE_REFRESHES = 64;                           // the blur settles within 41
+constexpr int SETTLE_REFRESHES = 64;                             // the blur settles within 41
 constexpr uint64_t PICTURE_NS = 1'000'000'000 / 60 + 1'000'000;  // the window's rate, and a margin
 
 void ShowStoppedPicture() {
@@ -214,7 +219,6 @@ std::optional<int> MonitorAtStop() {
 namespace {
 
 std::vector<std::function<std::optional<int>()>> posted;
-
 
 void post(std::function<void()> work) {
   PostMenuCommand([work = std::move(work)] {
@@ -285,7 +289,8 @@ void start_on_rom(const std::string& rom) {
     return;
   }
   cold_start_now("another ROM image was opened");
-  say_done("ROM image " + rom + " loaded: the calculator starts afresh", "started on " + base_name(rom));
+  say_done("ROM image " + rom + " loaded: the calculator starts afresh",
+           "started on " + base_name(rom));
 }
 
 void open_rom() {
@@ -397,6 +402,7 @@ struct CommandEntry {
 };
 
 // In the order of Command.
+// clang-format off
 constexpr CommandEntry COMMANDS[] = {
     {AppCommand::SaveImage, false, [] { return done([] { SaveImageNow(); }); }},
     {AppCommand::SaveImageAs, true, [] { return done(save_as); }},
@@ -431,6 +437,7 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::QuitSaving, false, QuitSaving},
     {AppCommand::QuitWithoutSaving, true, [] { return done(quit_without_saving); }},
 };
+// clang-format on
 
 const CommandEntry& entry(AppCommand c) { return COMMANDS[static_cast<size_t>(c)]; }
 

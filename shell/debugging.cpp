@@ -115,8 +115,7 @@ bool PanesStopped() { return stopped; }
 
 bool PanesHoldStop() {
   if (!stopped) return false;
-  if (asked != debugger::PanesCommand::NONE ||
-      debugger::the_debugger().lets_go() != lets_at_stop) {
+  if (asked != debugger::PanesCommand::NONE || debugger::the_debugger().lets_go() != lets_at_stop) {
     leave_stop();
     return false;
   }

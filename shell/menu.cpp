@@ -43,8 +43,9 @@ MenuItem item(std::string label, std::string shortcut, char alt, std::function<v
 // An item that does a command of the table (commands.cpp).
 MenuItem item(std::string label, std::string shortcut, char alt, AppCommand command,
               std::function<bool()> checked = {}) {
-  return item(std::move(label), std::move(shortcut), alt, [command] { PostCommand(command); },
-              std::move(checked));
+  return item(
+      std::move(label), std::move(shortcut), alt, [command] { PostCommand(command); },
+      std::move(checked));
 }
 
 MenuItem separator() { return MenuItem{}; }
@@ -75,9 +76,9 @@ std::vector<Menu> menus() {
         [percent] { return SpeedPercent == percent; }));
   }
   // Alt+T: real speed, or unthrottled.
-  speed.submenu.push_back(item(
-      "Unthrottled", KeyQueue::queued(KEY_TAB) ? "Alt+T" : "Alt+T  Tab held", 't',
-      AppCommand::Unthrottled, [] { return SpeedPercent <= 0; }));
+  speed.submenu.push_back(item("Unthrottled",
+                               KeyQueue::queued(KEY_TAB) ? "Alt+T" : "Alt+T  Tab held", 't',
+                               AppCommand::Unthrottled, [] { return SpeedPercent <= 0; }));
   // Sound and its volume change at once, as the views do.
   MenuItem volume = item("Volume", "", 0, {});
   for (int percent : {25, 50, 75, 100}) {
@@ -85,16 +86,17 @@ std::vector<Menu> menus() {
         std::to_string(percent) + " %", "", 0, [percent] { speaker_volume(percent); },
         [percent] { return speaker_volume_percent() == percent; }));
   }
-  Menu emulation{"Emulation",
-                 {
-                     item("Pause", "Alt+W", 'w', AppCommand::Pause, [] { return CalculatorPaused; }),
-                     speed,
-                     separator(),
-                     item("Cold start...", "", 0, AppCommand::ColdStart),
-                     separator(),
-                     item("Sound", "", 0, AppCommand::Sound, speaker_is_on),
-                     volume,
-                 }};
+  Menu emulation{
+      "Emulation",
+      {
+          item("Pause", "Alt+W", 'w', AppCommand::Pause, [] { return CalculatorPaused; }),
+          speed,
+          separator(),
+          item("Cold start...", "", 0, AppCommand::ColdStart),
+          separator(),
+          item("Sound", "", 0, AppCommand::Sound, speaker_is_on),
+          volume,
+      }};
 
   MenuItem scale = item("Scale", "", 0, {});
   for (int n = 1; n <= MAX_WINDOW_SCALE; ++n) {
@@ -117,31 +119,23 @@ std::vector<Menu> menus() {
       "View",
       {
           scale,
-          item(
-              "Keypad", "Alt+K  Num Lock", 'k', AppCommand::Keypad,
-              [] { return window().keypad_shown(); }),
-          item(
-              "Menu bar", "Alt+M", 'm', AppCommand::MenuBar,
-              [] { return window().menu_bar_shown(); }),
+          item("Keypad", "Alt+K  Num Lock", 'k', AppCommand::Keypad,
+               [] { return window().keypad_shown(); }),
+          item("Menu bar", "Alt+M", 'm', AppCommand::MenuBar,
+               [] { return window().menu_bar_shown(); }),
           keyboard,
-          item(
-              "The old frame", "", 0, AppCommand::FrameView,
-              [] { return window().frame_view(); }),
-          item(
-              "Help", "Alt+H  Pause", 'h', AppCommand::Help,
-              [] { return window().help_shown(); }),
+          item("The old frame", "", 0, AppCommand::FrameView, [] { return window().frame_view(); }),
+          item("Help", "Alt+H  Pause", 'h', AppCommand::Help, [] { return window().help_shown(); }),
       }};
 
   Menu tools{
       "Tools",
       {
           item("PNG snapshot", "Alt+P  Print Screen", 'p', AppCommand::PngSnapshot),
-          item(
-              "GIF recording", "Alt+G  Scroll Lock", 'g', AppCommand::GifRecording, GifRecording),
+          item("GIF recording", "Alt+G  Scroll Lock", 'g', AppCommand::GifRecording, GifRecording),
           item("BMP snapshot", "Alt+B  Home", 'b', AppCommand::BmpSnapshot),
-          item(
-              "Key recording", "Alt+R  Caps Lock", 'r', AppCommand::KeyRecording,
-              [] { return session.recording != nullptr; }),
+          item("Key recording", "Alt+R  Caps Lock", 'r', AppCommand::KeyRecording,
+               [] { return session.recording != nullptr; }),
           item("The monitor (in the terminal)", "End", 0, AppCommand::Monitor),
       }};
   return {file, emulation, view, tools};
@@ -152,4 +146,3 @@ std::vector<Menu> menus() {
 void InstallMenus() {
   if (session.window) session.window->set_menus(menus());
 }
-

@@ -43,7 +43,8 @@ void clear_failure(const char* ours) {
 
 // --- Print Screen -------------------------------------------------------------------------------
 void png_snapshot() {
-  const Result<std::vector<std::string>> written = write_lcd_pngs(picture_dir(), lcd_now(), palette_now(), picture_scale());
+  const Result<std::vector<std::string>> written =
+      write_lcd_pngs(picture_dir(), lcd_now(), palette_now(), picture_scale());
   if (!written.ok()) {
     std::fprintf(stderr, "PNG snapshot not written: %s\n", written.error().c_str());
     ShowTitle(PNG_FAILED);
@@ -55,7 +56,8 @@ void png_snapshot() {
   std::fflush(stdout);
   clear_failure(PNG_FAILED);
   std::string files;
-  for (const std::string& n : written.value()) files += (files.empty() ? "" : " ") + std::filesystem::path(n).filename().string();
+  for (const std::string& n : written.value())
+    files += (files.empty() ? "" : " ") + std::filesystem::path(n).filename().string();
   ShowNotice("PNG " + files);
 }
 
@@ -69,8 +71,9 @@ struct Recording {
     if (!gif) return true;
     const Status done = gif->finish();
     if (done.ok()) {
-      std::printf("Recording written to %s: %d frame%s, %.2f s\n", gif->path().c_str(), gif->frames(),
-                  gif->frames() == 1 ? "" : "s", static_cast<double>(gif->refreshes()) / LCD_REFRESH_HZ);
+      std::printf("Recording written to %s: %d frame%s, %.2f s\n", gif->path().c_str(),
+                  gif->frames(), gif->frames() == 1 ? "" : "s",
+                  static_cast<double>(gif->refreshes()) / LCD_REFRESH_HZ);
       std::fflush(stdout);
     } else {
       std::fprintf(stderr, "GIF %s\n", done.error.c_str());
@@ -91,8 +94,8 @@ void start_recording() {
     ShowTitle(GIF_FAILED);
     return;
   }
-  Result<GifRecorder> gif =
-      GifRecorder::start(numbered_name(dir, "recording", n.value(), ".gif"), lcd_shape().width, picture_scale(), palette_now());
+  Result<GifRecorder> gif = GifRecorder::start(numbered_name(dir, "recording", n.value(), ".gif"),
+                                               lcd_shape().width, picture_scale(), palette_now());
   if (!gif.ok()) {
     std::fprintf(stderr, "GIF recording not started: %s\n", gif.error().c_str());
     ShowTitle(GIF_FAILED);
@@ -134,5 +137,6 @@ void ShowPicture() {
       ShowTitle(GIF_FAILED);
     }
   }
-  if (session.window && video_mode == MODE_GRAPHICS) session.window->present(video_frame, video_palette, kb_key);
+  if (session.window && video_mode == MODE_GRAPHICS)
+    session.window->present(video_frame, video_palette, kb_key);
 }

@@ -169,7 +169,8 @@ void ColdStartCalculator() {
 // --- the ROM image ----------------------------------------------------------------------------
 bool LoadROM() {
   const std::string what = "a TI-" + std::to_string(CALC) + " ROM image";
-  if (const std::optional<FileFault> fault = host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
+  if (const std::optional<FileFault> fault =
+          host_read_file(ROMfilename, ROM, ROMSIZE, what.c_str())) {
     FileFailure = fault->reason;
     errno = fault->error;
     return false;

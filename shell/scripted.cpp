@@ -78,7 +78,8 @@ void start_recording(bool busy) {
   }
   session.recording = std::move(r.value());
   TitleKeyRecording("recording to " + session.recording->script_name() + " (Caps Lock stops)");
-  std::printf("Recording the keys to %s (Caps Lock stops)\n", session.recording->script_name().c_str());
+  std::printf("Recording the keys to %s (Caps Lock stops)\n",
+              session.recording->script_name().c_str());
   std::fflush(stdout);
   ShowTitle(nullptr);
 }
@@ -107,14 +108,16 @@ std::optional<int> LoadScript(const char* name) {
     return STATUS_SCRIPT_ERROR;
   }
   const bool stdin_ = std::strcmp(name, "-") == 0;
-  Result<Script> script = parse_script(text, CALC, stdin_ ? "stdin" : name,
-                                       stdin_ ? "" : std::filesystem::path(name).parent_path().string());
+  Result<Script> script =
+      parse_script(text, CALC, stdin_ ? "stdin" : name,
+                   stdin_ ? "" : std::filesystem::path(name).parent_path().string());
   if (!script.ok()) {
     std::fprintf(stderr, "%s\n", script.error().c_str());
     return STATUS_SCRIPT_ERROR;
   }
   session.script = std::make_unique<ScriptRunner>(
-      std::move(script.value()), ScriptHost{SaveRAM, LoadRAM, SAVfilename, ScriptTransfer, ScriptTransferEnd, ScriptReceive});
+      std::move(script.value()),
+      ScriptHost{SaveRAM, LoadRAM, SAVfilename, ScriptTransfer, ScriptTransferEnd, ScriptReceive});
   return std::nullopt;
 }
 
@@ -131,7 +134,8 @@ std::optional<int> ScriptedService() {
   DrawScreen();
   if (host_quit_requested()) {
     const char* signal = host_quit_signal();
-    return session.script->stop(std::string("stopped by ") + (signal ? signal : "a request to quit") +
+    return session.script->stop(std::string("stopped by ") +
+                                (signal ? signal : "a request to quit") +
                                 "; the RAM image is not saved");
   }
   TransferService();
@@ -173,8 +177,8 @@ void StopRecording(const char* why) {
     ShowTitle("recording NOT complete (see the terminal)");
     return;
   }
-  std::printf("Recorded %s%s%s; replay it with:\n  %s\n", name.c_str(), why ? ": stopped as " : "", why ? why : "",
-              replay.c_str());
+  std::printf("Recorded %s%s%s; replay it with:\n  %s\n", name.c_str(), why ? ": stopped as " : "",
+              why ? why : "", replay.c_str());
   std::fflush(stdout);
   ShowTitle(nullptr);
 }

@@ -168,4 +168,3 @@ std::optional<int> StandingService() {
   host_sleep_until(host_now_ns() + PAUSED_NS);
   return std::nullopt;
 }
-

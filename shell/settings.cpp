@@ -36,7 +36,8 @@ Settings given;      // as the command line gave them: for this run only
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -105,7 +106,8 @@ Settings LoadSettings() {
   if (std::optional<FileFault> fault =
           host_read_whole(path.c_str(), MAX_SETTINGS_BYTES, "a settings file", &text)) {
     if (fault->error != ENOENT)
-      std::fprintf(stderr, "zelkora: settings ignored: %s: %s\n", path.c_str(), fault->reason.c_str());
+      std::fprintf(stderr, "zelkora: settings ignored: %s: %s\n", path.c_str(),
+                   fault->reason.c_str());
     return {};
   }
   Settings s;
@@ -133,7 +135,8 @@ void SaveSettings() {
   const std::string path = SettingsPath();
   if (path.empty()) return;
   const Window& w = *session.window;
-  std::string text = "# Zelkora's settings, written when it ends; the command line wins over them.\n";
+  std::string text =
+      "# Zelkora's settings, written when it ends; the command line wins over them.\n";
   // The setting now, or the file's where the command line gave it (none: no line).
   const auto line = [&](const char* name, const auto& given_one, const auto& filed, const auto& now,
                         auto shown) {
@@ -154,6 +157,9 @@ void SaveSettings() {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   std::optional<FileFault> fault =
       error ? FileFault{error.value(), error.message()}
-            : host_replace_file(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (fault) std::fprintf(stderr, "zelkora: settings not saved: %s: %s\n", path.c_str(), fault->reason.c_str());
+            : host_replace_file(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()),
+                                text.size());
+  if (fault)
+    std::fprintf(stderr, "zelkora: settings not saved: %s: %s\n", path.c_str(),
+                 fault->reason.c_str());
 }

@@ -92,7 +92,6 @@ static void choose_case(char* name) {
     std::strcpy(name, lower);
 }
 
-
 // The RAM image is locked before it is read, so that a second program on it is refused before
 // it reads or writes anything of it. The reason follows the fatal message on stderr.
 bool LoadMEM(const char* rom_name, const char* sav_name) {
@@ -315,7 +314,8 @@ int Help() {
 // The usual spellings of other programs: --help and -h are -help, --version and -v print the
 // banner's first line.
 static bool is_help(const char* word) {
-  return std::strcmp(word, "-help") == 0 || std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+  return std::strcmp(word, "-help") == 0 || std::strcmp(word, "--help") == 0 ||
+         std::strcmp(word, "-h") == 0;
 }
 static bool is_version(const char* word) {
   return std::strcmp(word, "--version") == 0 || std::strcmp(word, "-v") == 0;
@@ -372,7 +372,8 @@ static std::optional<int> read_options(int argc, char** argv, Options& o) {
 static void keep_settings(const Options& o) {
   Window& w = *session.window;
   const std::vector<int> fit = w.scales();
-  if (o.window.scale == 0 && o.kept.scale && std::find(fit.begin(), fit.end(), *o.kept.scale) != fit.end())
+  if (o.window.scale == 0 && o.kept.scale &&
+      std::find(fit.begin(), fit.end(), *o.kept.scale) != fit.end())
     w.set_scale(*o.kept.scale);
   if (o.kept.menu_bar == false) w.show_menu_bar(false);
 }
@@ -398,7 +399,8 @@ std::optional<int> StartUp(int argc, char** argv) {
   } else {
     model = model_of_image(argv[1]);
     if (!IsModel(model))
-      return invalid_parameters(std::strchr(argv[1], '.') ? argv[1] : shown(argv[1]), kCalcExpected);
+      return invalid_parameters(std::strchr(argv[1], '.') ? argv[1] : shown(argv[1]),
+                                kCalcExpected);
     if (!set_name(sav_name, argv[1]))
       return invalid_parameters(argv[1], "the name is longer than 255 characters");
   }
@@ -449,7 +451,8 @@ std::optional<int> StartUp(int argc, char** argv) {
   if (o.script_name) {
     // A scripted run has no one at the debugger to go on with it.
     if (session.debugger_at_start)
-      return invalid_parameters("-debugger", "a scripted run (-script) cannot stop in the debugger");
+      return invalid_parameters("-debugger",
+                                "a scripted run (-script) cannot stop in the debugger");
     if (std::optional<int> failed = LoadScript(o.script_name)) return failed;
   }
 

@@ -78,7 +78,8 @@ std::optional<std::string> wait_until_ready(transfer::Link& link,
 // was.
 
 // A message about a file in the scratch directory names the file the script asked for.
-std::string as_named(std::string message, const ScratchDirectory& scratch, const std::string& file) {
+std::string as_named(std::string message, const ScratchDirectory& scratch,
+                     const std::string& file) {
   const std::string& dir = scratch.path();
   for (size_t at; (at = message.find(dir)) != std::string::npos;) {
     const size_t end = message.find(": ", at);
@@ -163,15 +164,11 @@ Outcome carry_out(transfer::Link& link, const TransferOrder& o, const std::strin
   }
   Outcome out;
   switch (o.kind) {
-    case TransferOrder::Send:
-      out = link.send(o.what);
-      break;
+    case TransferOrder::Send: out = link.send(o.what); break;
     case TransferOrder::Get:
       out = o.file.empty() ? link.get(o.what, dir) : get_into(link, o);
       break;
-    case TransferOrder::GetAll:
-      out = o.file.empty() ? link.get_all(dir) : get_into(link, o);
-      break;
+    case TransferOrder::GetAll: out = o.file.empty() ? link.get_all(dir) : get_into(link, o); break;
     case TransferOrder::Receive:
       out = o.file.empty() ? link.receive(dir, RECEIVE_WAIT) : get_into(link, o);
       break;
@@ -218,13 +215,10 @@ TransferManager::~TransferManager() {
 
 std::string TransferManager::doing(const TransferOrder& order) {
   switch (order.kind) {
-    case TransferOrder::Send:
-      return "send " + order.what;
+    case TransferOrder::Send: return "send " + order.what;
     case TransferOrder::Get:
-    case TransferOrder::GetAll:
-      return "get " + order.what;
-    case TransferOrder::Receive:
-      break;
+    case TransferOrder::GetAll: return "get " + order.what;
+    case TransferOrder::Receive: break;
   }
   return "receive";
 }
@@ -329,8 +323,8 @@ void TransferManager::period() {
         ShowTitle(nullptr);
       }
       // Armed while the calculator already waits for an answer to its first bit.
-      if (armed() && !script_receive_waits(queue_) && LINK == 'K' && (LinkReg == 1 || LinkReg == 2) &&
-          open_link()) {
+      if (armed() && !script_receive_waits(queue_) && LINK == 'K' &&
+          (LinkReg == 1 || LinkReg == 2) && open_link()) {
         start_receive();
         link_take_held_bit();
         return;
@@ -381,7 +375,8 @@ void TransferManager::finish(const Outcome& outcome) {
     script_end_ = why ? "receive failed: " + *why : "";
     return;
   }
-  if (order_.kind == TransferOrder::Receive && !order_.script && outcome.ok && !outcome.files.empty())
+  if (order_.kind == TransferOrder::Receive && !order_.script && outcome.ok &&
+      !outcome.files.empty())
     run_received_ = outcome.files.front();
   if (order_.script) {
     script_end_ = outcome.ok ? "" : outcome.message;

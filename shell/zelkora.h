@@ -60,10 +60,10 @@ constexpr int NAME_BYTES = 256;  // file name buffers: 255 characters and the te
 extern char ROMfilename[NAME_BYTES];
 extern char SAVfilename[NAME_BYTES];
 extern char BMPfilename[NAME_BYTES];
-extern uint8_t InitRAM;   // 1 while loads must cold-start (no image file was found)
-extern int key_stuck;     // hotkey latch
-extern int SpeedPercent;  // pacing: percent of a real calculator's speed, 0 = unthrottled
-extern bool CalculatorPaused;  // no period runs; the window, menus and hotkeys go on
+extern uint8_t InitRAM;           // 1 while loads must cold-start (no image file was found)
+extern int key_stuck;             // hotkey latch
+extern int SpeedPercent;          // pacing: percent of a real calculator's speed, 0 = unthrottled
+extern bool CalculatorPaused;     // no period runs; the window, menus and hotkeys go on
 constexpr int SPEED_MAX = 10000;  // percent
 
 // What the program holds while it runs: the window (none when headless) and the queue its
@@ -220,6 +220,7 @@ const char* RecordingTitle();
 
 // --- the commands: what the hotkeys, the menus and the Alt shortcuts do (commands.cpp) -------
 // The table's commands, in its order.
+// clang-format off
 enum class AppCommand {
   SaveImage, SaveImageAs, ReloadImage, OpenRom, OpenImage, ColdStart,
   BmpSnapshot, PngSnapshot, GifRecording, KeyRecording,
@@ -229,6 +230,7 @@ enum class AppCommand {
   Monitor, QuitSaving, QuitWithoutSaving,
   COUNT
 };
+// clang-format on
 // Does the command now (in the service, between two periods); the exit status when it ends
 // the program.
 std::optional<int> RunCommand(AppCommand c);
@@ -269,7 +271,7 @@ bool PanesStopped();  // the calculator stands still in the panes
 // Before each service while stopped in the panes: true while the stop goes on; false once they
 // (or the monitor, or a menu) let the calculator go, which ends the stop.
 bool PanesHoldStop();
-void FollowPanes();   // in the service: the panes shown while the calculator runs follow it
+void FollowPanes();  // in the service: the panes shown while the calculator runs follow it
 // Gives the window its Debugger menu: the panes (Alt+D) and their keys while they are shown.
 void InstallDebuggerMenu();
 // The display memory as it is at a stop, the blur settled, in the window.

@@ -18,11 +18,11 @@ namespace sound {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double CUTOFF = 0.45;      // of the sample rate
-constexpr double CONE_HZ = 20.0;     // the high-pass
-constexpr float AMPLITUDE = 0.5f;    // a step from low to high
+constexpr double CUTOFF = 0.45;         // of the sample rate
+constexpr double CONE_HZ = 20.0;        // the high-pass
+constexpr float AMPLITUDE = 0.5f;       // a step from low to high
 constexpr double GAIN_SECONDS = 0.002;  // the gain's time constant (mute, volume)
-constexpr float SILENT = 1e-4f;      // a gain below this is muted
+constexpr float SILENT = 1e-4f;         // a gain below this is muted
 
 // The ratio: the calculator runs on the pacing's clock, the device takes samples on its own
 // (SDL's disk driver, which sleeps a whole number of milliseconds per buffer, 1 to 2 % slow; a
@@ -171,7 +171,8 @@ void Renderer::block(float* out, int n, StampRing& ring) {
       const double dt = static_cast<double>(n) / rate_;
       // The plain mean over the first SMOOTH_SECONDS (the latency to hold), then a running one.
       ++blocks_;
-      mean_ += (buffered - mean_) * (held_ < 0 ? 1.0 / blocks_ : std::min(1.0, dt / SMOOTH_SECONDS));
+      mean_ +=
+          (buffered - mean_) * (held_ < 0 ? 1.0 / blocks_ : std::min(1.0, dt / SMOOTH_SECONDS));
       double pull = 0;
       if (played_ / rate_ >= SMOOTH_SECONDS) {
         if (held_ < 0) held_ = mean_;

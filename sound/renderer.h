@@ -77,7 +77,7 @@ class Renderer {
   int pace_seen_ = -1;
   double tstates_per_second_ = CALC_HZ;
 
-  bool fresh_ = true;    // P not yet placed
+  bool fresh_ = true;     // P not yet placed
   bool playing_ = false;  // P moves; else it waits for the latency to fill
   bool resync_ = false;   // fading out, then P placed afresh
   double position_ = 0;   // P, in T-states

@@ -5,7 +5,6 @@ namespace transfer {
 
 thread_local Link* tl_link;
 
-
 CableFncts kCable = {
     CABLE_NUL,
     "ZELKORA",

@@ -40,12 +40,9 @@ constexpr Signature kSignatures[] = {
 
 uint8_t backup_type(int model) {
   switch (model) {
-    case 82:
-      return 0x0F;
-    case 83:
-      return 0x13;
-    default:
-      return 0x1D;
+    case 82: return 0x0F;
+    case 83: return 0x13;
+    default: return 0x1D;
   }
 }
 

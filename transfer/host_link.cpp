@@ -205,7 +205,8 @@ void HostLink::packet(uint8_t command, const std::vector<uint8_t>& data, bool wi
 // NUL in a request).
 std::vector<uint8_t> HostLink::header(const std::string& name, uint8_t type, size_t size,
                                       bool request) const {
-  std::vector<uint8_t> h = {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8), type};
+  std::vector<uint8_t> h = {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8),
+                            type};
   std::string n = name.substr(0, 8);
   if (model_ == 82 || model_ == 83) {
     n.resize(8, '\0');
@@ -336,16 +337,17 @@ void HostLink::on_packet(uint8_t command, const std::vector<uint8_t>& data) {
         for (uint8_t t = 0; t < 0x20; ++t)
           if (settings(t)) asked_.push_back({"", t, 0});
         for (const Listed& v : listed_)
-          if (std::none_of(asked_.begin(), asked_.end(), [&](const Listed& a) {
-                return a.type == v.type && a.name == v.name;
-              }))
+          if (std::none_of(asked_.begin(), asked_.end(),
+                           [&](const Listed& a) { return a.type == v.type && a.name == v.name; }))
             asked_.push_back(v);
         if (listed_.empty()) return finish(true, "get all: the calculator holds no variable");
       } else {
         const bool small = model_ == 82 || model_ == 83;
         const bool program = small && name_.size() > 4 && name_.compare(0, 4, "prgm") == 0;
         const std::string bare = program ? name_.substr(4) : name_;
-        const auto is_program = [&](const Listed& v) { return small && (v.type == 5 || v.type == 6); };
+        const auto is_program = [&](const Listed& v) {
+          return small && (v.type == 5 || v.type == 6);
+        };
         const auto fits = [&](const Listed& v) {
           return v.name == bare || shown(v) == bare || fold(shown(v)) == fold(bare);
         };
@@ -354,7 +356,8 @@ void HostLink::on_packet(uint8_t command, const std::vector<uint8_t>& data) {
           if (!fits(v) || (program && !is_program(v))) continue;
           if (!best || (is_program(*best) && !is_program(v))) best = &v;
         }
-        if (!best) return finish(false, "get " + name_ + ": the calculator has no variable of that name");
+        if (!best)
+          return finish(false, "get " + name_ + ": the calculator has no variable of that name");
         asked_ = {*best};
       }
       next_ = 0;
@@ -404,8 +407,7 @@ void HostLink::on_packet(uint8_t command, const std::vector<uint8_t>& data) {
       }
       ++next_;
       return request_next();
-    case Wait::Nothing:
-      return;
+    case Wait::Nothing: return;
   }
 }
 
@@ -452,12 +454,14 @@ void HostLink::step(uint64_t periods) {
   quiet_ += elapsed;
   drained_for_ += elapsed;
   const uint64_t limit = taken_ > taken_at_start_ ? TIMEOUT_PERIODS
-                         : silent()              ? FIRST_BYTE_PERIODS_SILENT
-                                                 : FIRST_BYTE_PERIODS_MENU;
+                         : silent()               ? FIRST_BYTE_PERIODS_SILENT
+                                                  : FIRST_BYTE_PERIODS_MENU;
   if (state_ == State::Running && !waits_forever_ && quiet_ > limit) {
     // What came is whole; only its EOT is missing.
-    if (op_ == Op::Receive && wait_ == Wait::Incoming && !received_.empty()) finish(true, "");
-    else fail(NO_ANSWER);
+    if (op_ == Op::Receive && wait_ == Wait::Incoming && !received_.empty())
+      finish(true, "");
+    else
+      fail(NO_ANSWER);
   }
   if (draining_) {
     const bool idle = out_.empty() && !LinkSendBit && !LinkRecvBit && !LinkRecvAgain;

@@ -86,6 +86,7 @@ class HostLink final : public LinkCable {
 
  private:
   enum class Op { None, Send, List, Get, GetAll, Receive };
+  // clang-format off
   enum class Wait {
     Nothing,
     AckOfHeader,  // send: after RTS or VAR
@@ -100,12 +101,14 @@ class HostLink final : public LinkCable {
     Data,
     Incoming,     // receive: VAR or EOT
   };
+  // clang-format on
 
   bool begin(Op op);
   bool start_listing(Op op, const std::string& what, const std::string& name);
   void attach_link();
   void packet(uint8_t command, const std::vector<uint8_t>& data = {}, bool with_data = false);
-  std::vector<uint8_t> header(const std::string& name, uint8_t type, size_t size, bool request) const;
+  std::vector<uint8_t> header(const std::string& name, uint8_t type, size_t size,
+                              bool request) const;
   bool parse_header(const std::vector<uint8_t>& data, Listed& var) const;
   void on_packet(uint8_t command, const std::vector<uint8_t>& data);
   void send_next();
@@ -114,7 +117,9 @@ class HostLink final : public LinkCable {
   void fail(const std::string& why);
   bool silent() const { return model_ == 83 || model_ == 86; }
   bool settings(uint8_t type) const;
-  std::string shown(const Listed& v) const { return var_display_name(model_, {v.name, v.type, {}}); }
+  std::string shown(const Listed& v) const {
+    return var_display_name(model_, {v.name, v.type, {}});
+  }
 
   int model_;
   Op op_ = Op::None;
@@ -123,7 +128,7 @@ class HostLink final : public LinkCable {
   std::string what_, message_, label_, name_;
   unsigned done_ = 0, total_ = 0;
 
-  std::vector<TiVar> vars_;  // to send
+  std::vector<TiVar> vars_;    // to send
   std::vector<Listed> asked_;  // to ask for
   size_t next_ = 0;
   std::vector<Listed> listed_;
@@ -132,15 +137,15 @@ class HostLink final : public LinkCable {
   Listed incoming_;
 
   std::deque<uint8_t> out_;
-  std::vector<uint8_t> last_sent_;  // sent again when the calculator answers ERR
-  std::vector<uint8_t> in_;         // the packet the calculator is sending
+  std::vector<uint8_t> last_sent_;      // sent again when the calculator answers ERR
+  std::vector<uint8_t> in_;             // the packet the calculator is sending
   uint64_t taken_ = 0, data_from_ = 0;  // bytes the calculator took; where our DATA's data began
   uint64_t taken_at_start_ = 0;         // taken_ before this transfer's first byte
   bool sending_data_ = false;
 
-  uint64_t now_ = 0;          // the period count of the last step
+  uint64_t now_ = 0;  // the period count of the last step
   bool stepped_ = false;
-  uint64_t quiet_ = 0;        // periods since a byte moved
+  uint64_t quiet_ = 0;          // periods since a byte moved
   bool waits_forever_ = false;  // a receive waiting for the calculator to begin
   bool draining_ = false;       // ended: waiting for the adapter to be idle
   uint64_t drained_for_ = 0;    // periods since it ended

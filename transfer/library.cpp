@@ -40,16 +40,11 @@ bool listed_by_library(int model, uint8_t type) {
 
 CalcModel calc_model(int model) {
   switch (model) {
-    case 82:
-      return CALC_TI82;
-    case 83:
-      return CALC_TI83;
-    case 85:
-      return CALC_TI85;
-    case 86:
-      return CALC_TI86;
-    default:
-      return CALC_NONE;
+    case 82: return CALC_TI82;
+    case 83: return CALC_TI83;
+    case 85: return CALC_TI85;
+    case 86: return CALC_TI86;
+    default: return CALC_NONE;
   }
 }
 
@@ -101,9 +96,6 @@ std::string describe_failure(int code, bool cancelled) {
     return cancelled ? "cancelled" : "refused by the calculator (it cancelled the transfer)";
   return library_message(code);
 }
-
-
-
 
 std::string utf8_name(CalcModel m, const VarEntry& ve) {
   char* s = ticonv_varname_to_utf8(m, ve.name, ve.type);

@@ -150,8 +150,8 @@ std::optional<std::string> write_group(const std::vector<std::string>& files,
       [&](int n) { return n == 0 ? path : std::string(); }, &placed);
 }
 
-std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
-                                          const std::string& path) {
+std::optional<std::string> write_variable(int model, const Variable& var,
+                                          const std::string& comment, const std::string& path) {
   const CalcModel m = calc_model(model);
   if (m == CALC_NONE) return "no such calculator: TI-" + std::to_string(model);
   if (var.data.size() > 0xFFFF) return "the variable's data is longer than 65535 bytes";

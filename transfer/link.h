@@ -41,8 +41,8 @@ struct Progress {
 
 struct Outcome {
   bool ok = false;
-  std::string message;             // one line: what was done, or why it failed
-  std::vector<std::string> files;  // files written by a receive, in order
+  std::string message;                     // one line: what was done, or why it failed
+  std::vector<std::string> files;          // files written by a receive, in order
   std::vector<std::string> warnings = {};  // lines to show before the message (a send of a
                                            // file whose only fault is its stored checksum)
 };
@@ -72,8 +72,8 @@ struct Variable {
 // A calculator file is at most a variable of 64 KB with its header, or a group of such.
 constexpr size_t MAX_CALCULATOR_FILE_BYTES = 16 << 20;
 
-std::optional<std::string> write_variable(int model, const Variable& var, const std::string& comment,
-                                          const std::string& path);
+std::optional<std::string> write_variable(int model, const Variable& var,
+                                          const std::string& comment, const std::string& path);
 
 class Link {
  public:

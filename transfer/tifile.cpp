@@ -17,19 +17,22 @@ struct Signature {
   int model;  // 0: a calculator Zelkora is not
   const char* name;
 };
+// clang-format off
 constexpr Signature kSignatures[] = {
     {"**TI73**", 0, "TI-73"},       {"**TI82**", 82, "TI-82"}, {"**TI83**", 83, "TI-83"},
     {"**TI83F*", 0, "TI-83 Plus"},  {"**TI85**", 85, "TI-85"}, {"**TI86**", 86, "TI-86"},
     {"**TI89**", 0, "TI-89"},       {"**TI92**", 0, "TI-92"},  {"**TI92P*", 0, "TI-92 Plus"},
 };
+// clang-format on
 
 // The suffix letter of each type, by model; 0 for none.
 struct Suffix {
   uint8_t type;
   char letter;
 };
-constexpr Suffix k82[] = {{0x00, 'n'}, {0x01, 'l'}, {0x02, 'm'}, {0x03, 'y'}, {0x05, 'p'}, {0x06, 'p'},
-                          {0x07, 'i'}, {0x08, 'd'}, {0x0B, 'w'}, {0x0C, 'z'}, {0x0D, 't'}};
+constexpr Suffix k82[] = {{0x00, 'n'}, {0x01, 'l'}, {0x02, 'm'}, {0x03, 'y'},
+                          {0x05, 'p'}, {0x06, 'p'}, {0x07, 'i'}, {0x08, 'd'},
+                          {0x0B, 'w'}, {0x0C, 'z'}, {0x0D, 't'}};
 constexpr Suffix k83[] = {{0x00, 'n'}, {0x01, 'l'}, {0x02, 'm'}, {0x03, 'y'}, {0x04, 's'},
                           {0x05, 'p'}, {0x06, 'p'}, {0x07, 'i'}, {0x08, 'd'}, {0x0C, 'c'},
                           {0x0F, 'w'}, {0x10, 'z'}, {0x11, 't'}};
@@ -129,13 +132,15 @@ TiFileRead read_tifile(std::span<const uint8_t> b, int model) {
   TiFileRead out;
   const Signature* sig = nullptr;
   for (const Signature& s : kSignatures)
-    if (b.size() >= SIGNATURE_BYTES && std::memcmp(b.data(), s.text, SIGNATURE_BYTES) == 0) sig = &s;
+    if (b.size() >= SIGNATURE_BYTES && std::memcmp(b.data(), s.text, SIGNATURE_BYTES) == 0)
+      sig = &s;
   if (!sig) {
     out.error = "not a calculator file";
     return out;
   }
   if (sig->model != model) {
-    out.error = std::string("a ") + sig->name + " file, but the calculator is a " + model_name(model);
+    out.error =
+        std::string("a ") + sig->name + " file, but the calculator is a " + model_name(model);
     return out;
   }
   const auto corrupt = [&](const std::string& why) {
@@ -153,7 +158,8 @@ TiFileRead read_tifile(std::span<const uint8_t> b, int model) {
   TiFile file;
   file.model = model;
   file.comment.assign(reinterpret_cast<const char*>(b.data() + COMMENT_AT), COMMENT_BYTES);
-  if (const size_t nul = file.comment.find('\0'); nul != std::string::npos) file.comment.resize(nul);
+  if (const size_t nul = file.comment.find('\0'); nul != std::string::npos)
+    file.comment.resize(nul);
   for (size_t at = DATA_AT; at < end;) {
     TiVar var;
     size_t next = 0;

@@ -65,7 +65,8 @@ Result<Font> Font::open(const std::string& fontconfig_name) {
   return Font(std::move(h), file);
 }
 
-Font::Font(std::unique_ptr<Handle> h, std::string file) : h_(std::move(h)), file_(std::move(file)) {}
+Font::Font(std::unique_ptr<Handle> h, std::string file)
+    : h_(std::move(h)), file_(std::move(file)) {}
 Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 Font::~Font() = default;
@@ -123,8 +124,10 @@ Mask Font::render(std::string_view utf8, int pixels) {
     m.height = argb->h;
     m.alpha.resize(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
     for (int y = 0; y < m.height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-      for (int x = 0; x < m.width; ++x) m.alpha[static_cast<size_t>(y * m.width + x)] = static_cast<uint8_t>(row[x] >> 24);
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+      for (int x = 0; x < m.width; ++x)
+        m.alpha[static_cast<size_t>(y * m.width + x)] = static_cast<uint8_t>(row[x] >> 24);
     }
     if (argb != s) SDL_FreeSurface(argb);
   }

@@ -15,9 +15,9 @@
 
 // The fontconfig names of the faces the window draws with.
 inline constexpr const char* FACE_KEY = "DejaVu Sans Condensed:bold";  // the labels on the keys
-inline constexpr const char* FACE_SHIFT = "DejaVu Sans Condensed";      // 2nd and alpha labels
-inline constexpr const char* FACE_MONO = "DejaVu Sans Mono";            // the help overlay
-inline constexpr const char* FACE_MENU = "DejaVu Sans";                 // menus and dialogs
+inline constexpr const char* FACE_SHIFT = "DejaVu Sans Condensed";     // 2nd and alpha labels
+inline constexpr const char* FACE_MONO = "DejaVu Sans Mono";           // the help overlay
+inline constexpr const char* FACE_MENU = "DejaVu Sans";                // menus and dialogs
 
 // The file fontconfig picks for the name (for a library that loads fonts itself); empty when
 // there is none.

@@ -12,14 +12,17 @@
 
 namespace {
 
-int hundredths(int refreshes) { return static_cast<int>(int64_t{refreshes} * 100 / LCD_REFRESH_HZ); }
+int hundredths(int refreshes) {
+  return static_cast<int>(int64_t{refreshes} * 100 / LCD_REFRESH_HZ);
+}
 
 // giflib's words for its error, with the system's reason where a file operation failed.
 std::string why(int gif_error) {
   const char* what = GifErrorString(gif_error);
   std::string s = what ? what : "unknown giflib error";
   if ((gif_error == E_GIF_ERR_OPEN_FAILED || gif_error == E_GIF_ERR_WRITE_FAILED ||
-       gif_error == E_GIF_ERR_CLOSE_FAILED) && errno != 0) {
+       gif_error == E_GIF_ERR_CLOSE_FAILED) &&
+      errno != 0) {
     s += std::string(" (") + std::strerror(errno) + ")";
   }
   return s;
@@ -31,7 +34,8 @@ bool put_loop(GifFileType* gif) {
   static const GifByteType forever[] = {1, 0, 0};
   return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
          EGifPutExtensionBlock(gif, sizeof netscape, netscape) == GIF_OK &&
-         EGifPutExtensionBlock(gif, sizeof forever, forever) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+         EGifPutExtensionBlock(gif, sizeof forever, forever) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
 }  // namespace
@@ -48,7 +52,8 @@ struct GifRecorder::File {
   ~File() { close(); }
 };
 
-Result<GifRecorder> GifRecorder::start(const std::string& path, int lcd_width, int scale, Palette palette) {
+Result<GifRecorder> GifRecorder::start(const std::string& path, int lcd_width, int scale,
+                                       Palette palette) {
   if (lcd_width <= 0 || scale <= 0) return Failure{"no picture to record in " + path};
   int error = 0;
   errno = 0;
@@ -73,7 +78,8 @@ Result<GifRecorder> GifRecorder::start(const std::string& path, int lcd_width, i
     const Rgba c = to_rgba(palette[static_cast<size_t>(i)]);
     map->Colors[i] = {c.r, c.g, c.b};
   }
-  const bool ok = EGifPutScreenDesc(gif, lcd_width * scale, LCD_PIXEL_ROWS * scale, 8, 0, map) == GIF_OK;
+  const bool ok =
+      EGifPutScreenDesc(gif, lcd_width * scale, LCD_PIXEL_ROWS * scale, 8, 0, map) == GIF_OK;
   GifFreeMapObject(map);  // the file keeps a copy
   if (!ok || !put_loop(gif)) return Failure{r.fail(why(gif->Error)).error};
   return r;
@@ -113,7 +119,8 @@ Status GifRecorder::refresh(const LcdLevels& lcd) {
   if (!active()) return {};
   latest_.resize(static_cast<size_t>(width_ * LCD_PIXEL_ROWS));
   for (int y = 0; y < LCD_PIXEL_ROWS; ++y) {
-    std::copy_n(lcd.first + static_cast<ptrdiff_t>(y) * lcd.stride, width_, &latest_[static_cast<size_t>(y * width_)]);
+    std::copy_n(lcd.first + static_cast<ptrdiff_t>(y) * lcd.stride, width_,
+                &latest_[static_cast<size_t>(y * width_)]);
   }
   const int now = refreshes_++;
   if (shown_.empty()) {
@@ -145,16 +152,19 @@ Status GifRecorder::write(int delay) {
   EGifGCBToExtension(&gcb, gce);
   errno = 0;
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof gce, gce) != GIF_OK ||
-      EGifPutImageDesc(gif, r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_, false, nullptr) != GIF_OK) {
+      EGifPutImageDesc(gif, r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_, false,
+                       nullptr) != GIF_OK) {
     return fail(why(gif->Error));
   }
   std::vector<GifPixelType> line(static_cast<size_t>(r.w * scale_));
   for (int y = r.y; y < r.bottom(); ++y) {
     for (int x = 0; x < r.w; ++x) {
-      std::fill_n(&line[static_cast<size_t>(x * scale_)], scale_, shown_[static_cast<size_t>(y * width_ + r.x + x)]);
+      std::fill_n(&line[static_cast<size_t>(x * scale_)], scale_,
+                  shown_[static_cast<size_t>(y * width_ + r.x + x)]);
     }
     for (int k = 0; k < scale_; ++k) {
-      if (EGifPutLine(gif, line.data(), static_cast<int>(line.size())) != GIF_OK) return fail(why(gif->Error));
+      if (EGifPutLine(gif, line.data(), static_cast<int>(line.size())) != GIF_OK)
+        return fail(why(gif->Error));
     }
   }
   written_ = shown_;
@@ -165,7 +175,8 @@ Status GifRecorder::write(int delay) {
 Status GifRecorder::finish() {
   if (!active()) return {};
   if (!shown_.empty()) {
-    const Status s = write(std::max(GIF_MIN_DELAY, hundredths(refreshes_) - hundredths(shown_since_)));
+    const Status s =
+        write(std::max(GIF_MIN_DELAY, hundredths(refreshes_) - hundredths(shown_since_)));
     if (!s.ok()) return s;
   }
   errno = 0;

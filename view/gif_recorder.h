@@ -29,7 +29,8 @@ class GifRecorder {
  public:
   // Creates the file (never over an existing one) for an LCD of `lcd_width` pixels shown at
   // `scale`, with the palette's 256 colours.
-  static Result<GifRecorder> start(const std::string& path, int lcd_width, int scale, Palette palette);
+  static Result<GifRecorder> start(const std::string& path, int lcd_width, int scale,
+                                   Palette palette);
 
   GifRecorder(GifRecorder&&) noexcept;
   GifRecorder& operator=(GifRecorder&&) noexcept;
@@ -44,7 +45,7 @@ class GifRecorder {
 
   bool active() const;
   const std::string& path() const { return path_; }
-  int frames() const { return frames_; }       // written so far
+  int frames() const { return frames_; }        // written so far
   int refreshes() const { return refreshes_; }  // seen so far
 
  private:
@@ -59,7 +60,7 @@ class GifRecorder {
   std::vector<uint8_t> shown_;    // the picture waiting for its delay
   std::vector<uint8_t> written_;  // the last picture in the file
   std::vector<uint8_t> latest_;
-  int shown_since_ = 0;           // refresh count at which `shown_` appeared
+  int shown_since_ = 0;  // refresh count at which `shown_` appeared
   int refreshes_ = 0;
   int frames_ = 0;
 };

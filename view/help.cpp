@@ -13,6 +13,7 @@ struct KeyName {
 };
 
 // Every PC key a keypad table, the ON key or a hotkey uses.
+// clang-format off
 constexpr KeyName KEY_NAMES[] = {
     {KEY_ESC, "Esc"}, {KEY_1, "1"}, {KEY_2, "2"}, {KEY_3, "3"}, {KEY_4, "4"}, {KEY_5, "5"},
     {KEY_6, "6"}, {KEY_7, "7"}, {KEY_8, "8"}, {KEY_9, "9"}, {KEY_0, "0"}, {KEY_MINUS, "-"},
@@ -36,6 +37,7 @@ constexpr KeyName KEY_NAMES[] = {
     {KEY_DOWN, "Down"}, {KEY_PAGEDOWN, "Page Down"}, {KEY_INSERT, "Insert"},
     {KEY_DELETE, "Delete"},
 };
+// clang-format on
 
 constexpr std::array<const char*, KB_KEYS> make_names() {
   std::array<const char*, KB_KEYS> t{};

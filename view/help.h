@@ -16,10 +16,10 @@
 #include "view/keypad_layout.h"
 
 struct Hotkey {
-  const char* key;     // as printed on a US keyboard; "" for an Alt shortcut alone
-  const char* alt;     // the Alt shortcut that does the same, or nullptr
+  const char* key;  // as printed on a US keyboard; "" for an Alt shortcut alone
+  const char* alt;  // the Alt shortcut that does the same, or nullptr
   const char* action;
-  uint8_t code = 0;    // the PC key: a hotkey only on a model where it presses no calculator key
+  uint8_t code = 0;  // the PC key: a hotkey only on a model where it presses no calculator key
 };
 
 inline constexpr const char* HELP_KEY = "Pause";

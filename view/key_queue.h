@@ -35,10 +35,10 @@
 #include "machine/keypad.h"
 
 struct KeyRules {
-  uint64_t hold;         // periods a press is held at least
-  uint64_t press_gap;    // periods from a press to the next press
-  uint64_t release_gap;  // periods from a release to the next press
-  bool own_keys_at_once; // keys of no calculator key bypass the queue (the window's hotkeys)
+  uint64_t hold;          // periods a press is held at least
+  uint64_t press_gap;     // periods from a press to the next press
+  uint64_t release_gap;   // periods from a release to the next press
+  bool own_keys_at_once;  // keys of no calculator key bypass the queue (the window's hotkeys)
 };
 
 // The window: two whole key scans and a margin, as long again with the key up, and presses one

@@ -27,11 +27,13 @@ struct Grid {
 };
 constexpr Grid GRID96{16, 76, 64};
 constexpr Grid GRID128{20, 100, 88};
-static_assert(GRID96.width() == (96 + 4) * UNITS_PER_PIXEL && GRID128.width() == (128 + 4) * UNITS_PER_PIXEL);
+static_assert(GRID96.width() == (96 + 4) * UNITS_PER_PIXEL &&
+              GRID128.width() == (128 + 4) * UNITS_PER_PIXEL);
 static_assert(GRID96.pitch - GRID96.key_w == KEY_GAP && GRID128.pitch - GRID128.key_w == KEY_GAP);
 
 constexpr Rect cell(const Grid& g, int row, int col) {
-  return {g.margin + col * g.pitch, ROW_TOP + row * ROW_PITCH + LABEL_STRIP, g.key_w, row == 0 ? TOP_KEY_HEIGHT : KEY_HEIGHT};
+  return {g.margin + col * g.pitch, ROW_TOP + row * ROW_PITCH + LABEL_STRIP, g.key_w,
+          row == 0 ? TOP_KEY_HEIGHT : KEY_HEIGHT};
 }
 
 // The cursor keys sit in a cross over columns 3 and 4 of rows 1 and 2.
@@ -185,11 +187,13 @@ struct Relabel {
 
 // The TI-82 has no catalogue, complex numbers, ANGLE menu or equation solver; its sequences
 // are Un and Vn of n, where the TI-83 has u, v and w.
+// clang-format off
 constexpr Relabel TI82_LABELS[] = {
     {"WINDOW", "TblSet", ""}, {"MATRX", "", "B"}, {"DIV", "", "M"},  {"7", "Un", "O"},
     {"8", "Vn", "P"},         {"9", "n", "Q"},    {"0", "", "␣"},     {"DOT", "", ":"},
     {"ENTER", "ENTRY", ""},
 };
+// clang-format on
 
 // The TI-85 has a catalogue of functions where the TI-86 lists variables too.
 constexpr Relabel TI85_LABELS[] = {
@@ -222,28 +226,36 @@ constexpr std::array<PadKey, 50> KEYS85 = relabel(KEYS86, TI85_LABELS);
 constexpr Rgba WHITE = rgb(0xFFFFFF), INK = rgb(0x1A1A1A);
 
 // TI-82: dark grey case, blue 2nd, grey ALPHA with light grey letters.
+// clang-format off
 constexpr KeypadColours COLOURS82 = {
     rgb(0x3C3E42), rgb(0x5CB4E8), rgb(0xC8CACC),
     {{rgb(0x5E6268), WHITE}, {rgb(0x26282C), WHITE}, {rgb(0xD4D4CE), INK}, {rgb(0x6C7078), WHITE},
      {rgb(0x3C9CD8), WHITE}, {rgb(0x9A9CA0), INK}, {rgb(0x585C62), WHITE}}};
+// clang-format on
 
 // TI-83: slate-blue case, yellow 2nd, green ALPHA.
+// clang-format off
 constexpr KeypadColours COLOURS83 = {
     rgb(0x2E3646), rgb(0xF0C828), rgb(0x5CC46C),
     {{rgb(0x56606E), WHITE}, {rgb(0x20242C), WHITE}, {rgb(0xDADAD4), INK}, {rgb(0x6A7A90), WHITE},
      {rgb(0xE8C020), INK}, {rgb(0x3A9A50), WHITE}, {rgb(0x4E5664), WHITE}}};
+// clang-format on
 
 // TI-85: charcoal case, yellow 2nd, blue ALPHA, light grey F keys.
+// clang-format off
 constexpr KeypadColours COLOURS85 = {
     rgb(0x313336), rgb(0xE8C040), rgb(0x6AA8E8),
     {{rgb(0xB4B8BC), INK}, {rgb(0x1E2022), WHITE}, {rgb(0xC8CACA), INK}, {rgb(0x5A5E64), WHITE},
      {rgb(0xE0B030), INK}, {rgb(0x3A78C8), WHITE}, {rgb(0x505458), WHITE}}};
+// clang-format on
 
 // TI-86: dark grey case, amber 2nd, blue ALPHA.
+// clang-format off
 constexpr KeypadColours COLOURS86 = {
     rgb(0x2C2E30), rgb(0xF0A830), rgb(0x70B0F0),
     {{rgb(0xA8ACB0), INK}, {rgb(0x1C1D1F), WHITE}, {rgb(0xCDD0D0), INK}, {rgb(0x4E5258), WHITE},
      {rgb(0xE8A020), INK}, {rgb(0x3A80D0), WHITE}, {rgb(0x4A4E54), WHITE}}};
+// clang-format on
 
 constexpr KeypadLayout PADS[] = {
     {82, 96, GRID96.width(), KEYPAD_HEIGHT, KEYS82, &COLOURS82},

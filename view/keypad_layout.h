@@ -36,8 +36,9 @@
 
 constexpr int UNITS_PER_PIXEL = 4;  // layout units to an LCD pixel
 constexpr int KEYPAD_HEIGHT = 456;  // layout units, every model (114 LCD pixels)
-constexpr int LABEL_STRIP = 17;    // layout units: the strip above each key for its 2nd and alpha labels
-constexpr int KEY_GAP = 12;        // layout units between the keys of a row, every model
+constexpr int LABEL_STRIP =
+    17;                      // layout units: the strip above each key for its 2nd and alpha labels
+constexpr int KEY_GAP = 12;  // layout units between the keys of a row, every model
 
 // A key of the matrix (group 0..6, data bit 0..7), or the ON key, which has its own line.
 struct KeyId {
@@ -63,7 +64,7 @@ struct PadKey {
   const char* alpha;   // above the key, in the alpha colour; "" for none
   KeyId id;
   KeyStyle style;
-  Rect rect;           // layout units
+  Rect rect;  // layout units
 };
 
 // The colours of one model's case, labels and keys.
@@ -71,16 +72,16 @@ struct KeyColours {
   Rgba face, text;
 };
 struct KeypadColours {
-  Rgba body;     // the case around the keys
-  Rgba second;   // 2nd labels
-  Rgba alpha;    // alpha labels
+  Rgba body;            // the case around the keys
+  Rgba second;          // 2nd labels
+  Rgba alpha;           // alpha labels
   KeyColours style[7];  // by KeyStyle
 };
 
 struct KeypadLayout {
-  int model;           // 82, 83, 85 or 86
-  int lcd_width;       // 96 or 128 pixels
-  int width, height;   // layout units
+  int model;          // 82, 83, 85 or 86
+  int lcd_width;      // 96 or 128 pixels
+  int width, height;  // layout units
   std::span<const PadKey> keys;
   const KeypadColours* colours;
 };

@@ -17,7 +17,9 @@ constexpr Rgba PAUSED_BAND = rgb(0x000000), PAUSED_TEXT = rgb(0xFFE890);
 constexpr uint8_t PAUSED_ALPHA = 200;
 
 Rgba mixed(Rgba a, Rgba b, int percent_b) {
-  auto m = [&](uint8_t x, uint8_t y) { return static_cast<uint8_t>((x * (100 - percent_b) + y * percent_b) / 100); };
+  auto m = [&](uint8_t x, uint8_t y) {
+    return static_cast<uint8_t>((x * (100 - percent_b) + y * percent_b) / 100);
+  };
   return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), 255};
 }
 
@@ -82,7 +84,8 @@ std::vector<Painter::Label> Painter::place_labels(const KeypadLayout& pad, size_
   const int pad_x = std::max(2, scale);
   const Rect room{face.x + pad_x, face.y, face.w - 2 * pad_x, face.h};
   const std::string label = k.label;
-  const int px = fit(key_label_pixels(scale, k.style == KeyStyle::Top), [&](int em) { return font(KEY).width(label, em) <= room.w; });
+  const int px = fit(key_label_pixels(scale, k.style == KeyStyle::Top),
+                     [&](int em) { return font(KEY).width(label, em) <= room.w; });
   out.push_back({label, room, align(KEY, px, font(KEY).width(label, px), room, CENTRE), px});
 
   const std::string second = k.second, alpha = k.alpha;
@@ -94,22 +97,29 @@ std::vector<Painter::Label> Painter::place_labels(const KeypadLayout& pad, size_
   // key; at the keypad's edges it may use the margin.
   const bool both = !second.empty() && !alpha.empty();
   const Rect over = to_pixels({k.rect.x, k.rect.y - LABEL_STRIP, k.rect.w, LABEL_STRIP}, scale);
-  const int half_gap = (KEY_GAP * scale / UNITS_PER_PIXEL - 1) / 2;  // the gap as drawn may be a pixel short
+  const int half_gap =
+      (KEY_GAP * scale / UNITS_PER_PIXEL - 1) / 2;  // the gap as drawn may be a pixel short
   const int edge = std::max(1, scale / 2);
   const int pad_w = pad.width * scale / UNITS_PER_PIXEL;
   // Where the labels of the key on the left end (none when it has no labels in the strip).
   std::optional<int> left_ink;
   for (size_t n = 0; n < pad.keys.size(); ++n) {
     const PadKey& o = pad.keys[n];
-    if (o.rect.y != k.rect.y || o.rect.right() + KEY_GAP != k.rect.x || o.style == KeyStyle::Arrow) continue;
+    if (o.rect.y != k.rect.y || o.rect.right() + KEY_GAP != k.rect.x || o.style == KeyStyle::Arrow)
+      continue;
     const std::vector<Label> theirs = place_labels(pad, n, scale);
-    for (size_t m = 1; m < theirs.size(); ++m) left_ink = std::max(left_ink.value_or(0), theirs[m].drawn.right());
+    for (size_t m = 1; m < theirs.size(); ++m)
+      left_ink = std::max(left_ink.value_or(0), theirs[m].drawn.right());
   }
-  auto pill_w = [&](int em) { return alpha.empty() ? 0 : font(pill_face(alpha)).width(alpha, em) + 2 * alpha_pill_margin(em); };
-  auto needed = [&](int em) { return font(SHIFT).width(second, em) + pill_w(em) + (both ? em / 2 : 0); };
+  auto pill_w = [&](int em) {
+    return alpha.empty() ? 0 : font(pill_face(alpha)).width(alpha, em) + 2 * alpha_pill_margin(em);
+  };
+  auto needed = [&](int em) {
+    return font(SHIFT).width(second, em) + pill_w(em) + (both ? em / 2 : 0);
+  };
   // The room over the key; labels that do not fit it may reach into the margin at the
   // keypad's right edge, then left as far as an em from the left key's labels (or the margin).
-  const bool at_left = k.rect.x < KEY_GAP * 2, at_right = k.rect.right() + KEY_GAP * 2 > pad.width;
+  const bool at_left = k.rect.x<KEY_GAP * 2, at_right = k.rect.right() + KEY_GAP * 2> pad.width;
   auto strip_at = [&](int em) {
     const int inset = std::max(0, (em + 1) / 2 - half_gap);
     int left = over.x + inset, right = over.right() - inset;
@@ -120,10 +130,13 @@ std::vector<Painter::Label> Painter::place_labels(const KeypadLayout& pad, size_
     }
     return Rect{left, over.y, right - left, over.h};
   };
-  const int spx = fit(shift_label_pixels(scale), [&](int em) { return needed(em) <= strip_at(em).w; });
+  const int spx =
+      fit(shift_label_pixels(scale), [&](int em) { return needed(em) <= strip_at(em).w; });
   const Rect strip = strip_at(spx);
   if (!second.empty()) {
-    out.push_back({second, strip, align(SHIFT, spx, font(SHIFT).width(second, spx), strip, both ? LEFT : CENTRE), spx});
+    out.push_back({second, strip,
+                   align(SHIFT, spx, font(SHIFT).width(second, spx), strip, both ? LEFT : CENTRE),
+                   spx});
   }
   if (!alpha.empty()) {
     Rect pill = align(SHIFT, spx, pill_w(spx), strip, both ? RIGHT : CENTRE);
@@ -137,13 +150,15 @@ std::vector<Painter::Label> Painter::place_labels(const KeypadLayout& pad, size_
 
 bool Painter::has_glyphs(const KeypadLayout& pad) {
   for (const PadKey& k : pad.keys) {
-    if (!key_.has_glyphs(k.label) || !shift_.has_glyphs(k.second) || !shift_.has_glyphs(k.alpha)) return false;
+    if (!key_.has_glyphs(k.label) || !shift_.has_glyphs(k.second) || !shift_.has_glyphs(k.alpha))
+      return false;
   }
   return true;
 }
 
 // --- keys ------------------------------------------------------------------------------------
-void Painter::draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale, bool held, bool hovered) {
+void Painter::draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale, bool held,
+                       bool hovered) {
   const PadKey& k = pad.keys[i];
   const KeyColours& c = pad.colours->style[static_cast<int>(k.style)];
   const Rect r = to_pixels(k.rect, scale);
@@ -161,14 +176,18 @@ void Painter::draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale,
     fill_rounded(p, {r.x, r.y + d, r.w, r.h - d}, radius, mixed(c.face, BAR, 55));
   }
   fill_rounded(p, face, radius, colour);
-  if (!held) fill(p, {face.x + radius, face.y, face.w - 2 * radius, std::max(1, scale / 4)}, mixed(colour, OUTLINE, 30));
+  if (!held)
+    fill(p, {face.x + radius, face.y, face.w - 2 * radius, std::max(1, scale / 4)},
+         mixed(colour, OUTLINE, 30));
   if (hovered) frame(p, face, std::max(1, scale / 3), OUTLINE);
 
   if (k.style == KeyStyle::Arrow) {
     const int side = std::min(face.w, face.h) / 2;
     const Rect tri{face.x + (face.w - side) / 2, face.y + (face.h - side) / 2, side, side};
-    const Direction dir = k.id.bit == 0 ? Direction::Down : k.id.bit == 1 ? Direction::Left
-                          : k.id.bit == 2 ? Direction::Right : Direction::Up;
+    const Direction dir = k.id.bit == 0   ? Direction::Down
+                          : k.id.bit == 1 ? Direction::Left
+                          : k.id.bit == 2 ? Direction::Right
+                                          : Direction::Up;
     fill_triangle(p, tri, dir, c.text);
     return;
   }
@@ -181,12 +200,14 @@ void Painter::draw_key(Picture& p, const KeypadLayout& pad, size_t i, int scale,
     if (n > 0 && l.text == k.alpha && l.text != k.second) {  // on its pill, in the case's colour
       fill_rounded(p, l.drawn, std::max(1, l.drawn.h / 3), pad.colours->alpha);
       const Face f = pill_face(l.text);
-      const Rect text = align(f, l.pixels, l.drawn.w - 2 * alpha_pill_margin(l.pixels), l.drawn, CENTRE);
+      const Rect text =
+          align(f, l.pixels, l.drawn.w - 2 * alpha_pill_margin(l.pixels), l.drawn, CENTRE);
       blend(p, mask(f, l.text, l.pixels), text.x, text.y, pad.colours->body);
       continue;
     }
     const Rgba ink = on_key ? c.text : pad.colours->second;
-    blend(p, mask(on_key ? KEY : SHIFT, l.text, l.pixels), l.drawn.x, l.drawn.y + (on_key ? shift : 0), ink);
+    blend(p, mask(on_key ? KEY : SHIFT, l.text, l.pixels), l.drawn.x,
+          l.drawn.y + (on_key ? shift : 0), ink);
   }
 }
 
@@ -197,7 +218,8 @@ void Painter::draw_tooltip(Picture& p, const KeypadLayout& pad, size_t i, int sc
   const int px = shift_label_pixels(scale);
   const Mask& m = mask(SHIFT, text, px);
   const int margin = std::max(2, px / 3);
-  Rect box{r.x + (r.w - m.width) / 2 - margin, r.bottom() + margin, m.width + 2 * margin, m.height + margin};
+  Rect box{r.x + (r.w - m.width) / 2 - margin, r.bottom() + margin, m.width + 2 * margin,
+           m.height + margin};
   if (box.bottom() > p.height) box.y = r.y - box.h - margin;  // the bottom row: above the key
   box.x = std::clamp(box.x, 0, std::max(0, p.width - box.w));
   fill(p, box, TIP_FACE);
@@ -205,7 +227,8 @@ void Painter::draw_tooltip(Picture& p, const KeypadLayout& pad, size_t i, int sc
   blend(p, m, box.x + margin, box.y + margin / 2, TIP_INK);
 }
 
-const Picture& Painter::keypad_picture(const KeypadLayout& pad, int scale, const KeypadState& state) {
+const Picture& Painter::keypad_picture(const KeypadLayout& pad, int scale,
+                                       const KeypadState& state) {
   if (keypad_pad_ == &pad && keypad_scale_ == scale && keypad_state_ == state) return keypad_;
   keypad_pad_ = &pad;
   keypad_scale_ = scale;
@@ -215,7 +238,8 @@ const Picture& Painter::keypad_picture(const KeypadLayout& pad, int scale, const
   for (size_t i = 0; i < pad.keys.size(); ++i) {
     draw_key(keypad_, pad, i, scale, i < MAX_KEYS && state.held[i], state.hovered == i);
   }
-  if (state.hovered && *state.hovered < pad.keys.size()) draw_tooltip(keypad_, pad, *state.hovered, scale);
+  if (state.hovered && *state.hovered < pad.keys.size())
+    draw_tooltip(keypad_, pad, *state.hovered, scale);
   return keypad_;
 }
 
@@ -272,7 +296,8 @@ void Painter::place_help(const KeypadLayout& pad, const Rect& area, int scale) {
       left = std::max(left, f.width(l->left, px));
       right = std::max(right, f.width(l->right, px));
     }
-    const int rows = static_cast<int>((s.lines.size() + static_cast<size_t>(count) - 1) / static_cast<size_t>(count));
+    const int rows = static_cast<int>((s.lines.size() + static_cast<size_t>(count) - 1) /
+                                      static_cast<size_t>(count));
     return Columns{left + px, left + px + right + 2 * px, count, rows};
   };
 
@@ -331,8 +356,9 @@ void Painter::place_help(const KeypadLayout& pad, const Rect& area, int scale) {
 }
 
 // --- the window ----------------------------------------------------------------------------
-void Painter::draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette,
-                          const KeypadLayout& pad, const KeypadState& state, bool help, bool paused) {
+void Painter::draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd,
+                          Palette palette, const KeypadLayout& pad, const KeypadState& state,
+                          bool help, bool paused) {
   draw_glass(dst, w, lcd, palette);
   if (paused) draw_paused(dst, w.lcd, w.scale);
   if (!w.keypad.empty()) copy(dst, keypad_picture(pad, w.scale, state), w.keypad.x, w.keypad.y);

@@ -29,15 +29,17 @@
 constexpr size_t MAX_KEYS = 64;
 
 struct KeypadState {
-  std::bitset<MAX_KEYS> held;       // by index in the layout: from the mouse or the PC keyboard
-  std::optional<size_t> hovered;    // under the mouse pointer
+  std::bitset<MAX_KEYS> held;     // by index in the layout: from the mouse or the PC keyboard
+  std::optional<size_t> hovered;  // under the mouse pointer
   friend bool operator==(const KeypadState&, const KeypadState&) = default;
 };
 
 // Pixel sizes of the text at a scale (LCD pixels to window pixels), never below the least
 // that reads well; the labels shrink from these only to fit their key.
 constexpr int MIN_TEXT_PIXELS = 9;
-constexpr int key_label_pixels(int scale, bool flat) { return std::max(MIN_TEXT_PIXELS, (flat ? 12 : 13) * scale / 4); }
+constexpr int key_label_pixels(int scale, bool flat) {
+  return std::max(MIN_TEXT_PIXELS, (flat ? 12 : 13) * scale / 4);
+}
 constexpr int shift_label_pixels(int scale) { return std::max(MIN_TEXT_PIXELS, 14 * scale / 4); }
 
 class Painter {
@@ -54,7 +56,8 @@ class Painter {
   // The window as it shows: bars, the LCD in its glass, the keypad (if the layout has one)
   // and the help overlay over all when `help` is set. `dst` is resized to the window.
   void draw_window(Picture& dst, const WindowLayout& w, const LcdLevels& lcd, Palette palette,
-                   const KeypadLayout& pad, const KeypadState& state, bool help, bool paused = false);
+                   const KeypadLayout& pad, const KeypadState& state, bool help,
+                   bool paused = false);
 
   // "paused" on a dark band across the middle of `over` (the LCD, or the frame), drawn at `scale`.
   void draw_paused(Picture& dst, const Rect& over, int scale);

@@ -37,7 +37,8 @@ void fill_rounded(Picture& p, const Rect& r, int radius, Rgba c) {
     int cut = 0;
     if (edge < radius) {
       const double dy = radius - edge - 0.5;
-      cut = radius - static_cast<int>(std::lround(std::sqrt(std::max(0.0, radius * radius - dy * dy))));
+      cut = radius -
+            static_cast<int>(std::lround(std::sqrt(std::max(0.0, radius * radius - dy * dy))));
     }
     fill(p, {r.x + cut, r.y + row, r.w - 2 * cut, 1}, c);
   }
@@ -86,5 +87,6 @@ void fill_triangle(Picture& p, const Rect& r, Direction d, Rgba c) {
 
 void copy(Picture& dst, const Picture& src, int x, int y) {
   const Rect k = clip(dst, {x, y, src.width, src.height});
-  for (int py = k.y; py < k.bottom(); ++py) std::copy_n(&src.at(k.x - x, py - y), k.w, &dst.at(k.x, py));
+  for (int py = k.y; py < k.bottom(); ++py)
+    std::copy_n(&src.at(k.x - x, py - y), k.w, &dst.at(k.x, py));
 }

@@ -16,14 +16,16 @@ struct Rgba {
 static_assert(sizeof(Rgba) == 4);
 
 constexpr Rgba rgb(uint32_t hex) {
-  return {static_cast<uint8_t>(hex >> 16), static_cast<uint8_t>(hex >> 8), static_cast<uint8_t>(hex),
-          255};
+  return {static_cast<uint8_t>(hex >> 16), static_cast<uint8_t>(hex >> 8),
+          static_cast<uint8_t>(hex), 255};
 }
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
 
-  constexpr bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+  constexpr bool contains(int px, int py) const {
+    return px >= x && px < x + w && py >= y && py < y + h;
+  }
   constexpr bool empty() const { return w <= 0 || h <= 0; }
   constexpr int right() const { return x + w; }
   constexpr int bottom() const { return y + h; }
@@ -48,7 +50,9 @@ struct Picture {
   Picture(int w, int h, Rgba fill = {0, 0, 0, 255})
       : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
 
-  Rgba& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  Rgba& at(int x, int y) {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
   const Rgba& at(int x, int y) const {
     return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   }

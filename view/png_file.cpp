@@ -74,7 +74,8 @@ Status write_png(const std::string& path, const Picture& picture) {
       std::fflush(f.get()) != 0 || std::ferror(f.get())) {
     return Status::failed("could not write " + path + ": " + std::strerror(errno));
   }
-  if (std::fclose(f.release()) != 0) return Status::failed("could not write " + path + ": " + std::strerror(errno));
+  if (std::fclose(f.release()) != 0)
+    return Status::failed("could not write " + path + ": " + std::strerror(errno));
   unfinished.keep();
   return {};
 }
@@ -130,19 +131,22 @@ Result<int> next_number(const std::string& dir, std::string_view stem) {
   return highest + 1;
 }
 
-std::string numbered_name(const std::string& dir, std::string_view stem, int n, std::string_view suffix) {
+std::string numbered_name(const std::string& dir, std::string_view stem, int n,
+                          std::string_view suffix) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%04d", n);
   const std::string name = std::string(stem) + "-" + digits + std::string(suffix);
   return dir.empty() ? name : (std::filesystem::path(dir) / name).string();
 }
 
-Result<std::vector<std::string>> write_lcd_pngs(const std::string& dir, const LcdLevels& lcd, Palette palette,
-                                                int scale) {
+Result<std::vector<std::string>> write_lcd_pngs(const std::string& dir, const LcdLevels& lcd,
+                                                Palette palette, int scale) {
   Result<int> n = next_number(dir, "snapshot");
   if (!n.ok()) return Failure{n.error()};
   std::vector<std::string> names = {numbered_name(dir, "snapshot", n.value(), ".png")};
-  if (scale > 1) names.push_back(numbered_name(dir, "snapshot", n.value(), "-" + std::to_string(scale) + "x.png"));
+  if (scale > 1)
+    names.push_back(
+        numbered_name(dir, "snapshot", n.value(), "-" + std::to_string(scale) + "x.png"));
   for (size_t i = 0; i < names.size(); ++i) {
     const Status s = write_png(names[i], lcd_picture(lcd, palette, i == 0 ? 1 : scale));
     if (!s.ok()) return Failure{s.error};

@@ -39,9 +39,10 @@ Result<Picture> decode_png(std::string_view bytes, const std::string& name,
 // there is (the next could not be written).
 Result<int> next_number(const std::string& dir, std::string_view stem);
 // "<dir>/<stem>-0001<suffix>" for n = 1; more digits past 9999.
-std::string numbered_name(const std::string& dir, std::string_view stem, int n, std::string_view suffix);
+std::string numbered_name(const std::string& dir, std::string_view stem, int n,
+                          std::string_view suffix);
 
 // snapshot-NNNN.png (the LCD at 1x) and, at a scale above 1, snapshot-NNNN-<scale>x.png, in
 // `dir`; the names written, in that order.
-Result<std::vector<std::string>> write_lcd_pngs(const std::string& dir, const LcdLevels& lcd, Palette palette,
-                                                int scale);
+Result<std::vector<std::string>> write_lcd_pngs(const std::string& dir, const LcdLevels& lcd,
+                                                Palette palette, int scale);

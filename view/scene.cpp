@@ -26,7 +26,8 @@ FrameLayout layout_frame(Size window) {
   return f;
 }
 
-Scene::Scene(View view, const KeypadLayout& pad, Painter* painter) : view_(view), pad_(pad), painter_(painter) {}
+Scene::Scene(View view, const KeypadLayout& pad, Painter* painter)
+    : view_(view), pad_(pad), painter_(painter) {}
 
 void Scene::set_size(Size window, bool keypad) {
   size_ = window;
@@ -59,7 +60,8 @@ void Scene::remember(const SceneInput& in) {
 void Scene::draw_all(const SceneInput& in) {
   const bool help = in.help && painter_;
   if (view_ == View::Frame) {
-    if (picture_.width != size_.w || picture_.height != size_.h) picture_ = Picture(size_.w, size_.h);
+    if (picture_.width != size_.w || picture_.height != size_.h)
+      picture_ = Picture(size_.w, size_.h);
     fill(picture_, picture_.bounds(), {0, 0, 0, 255});
     draw_frame(in, {0, 0, SCREEN_W, SCREEN_H});
     if (in.paused && painter_) painter_->draw_paused(picture_, frame_.frame, frame_.scale);
@@ -107,7 +109,8 @@ std::vector<Rect> Scene::update(const SceneInput& in) {
       const Rect pixels = view_ == View::Frame ? draw_frame_changes(in) : draw_lcd_changes(in);
       if (!pixels.empty()) changed.push_back(pixels);
       if (keys_changed) {
-        copy(picture_, painter_->keypad_picture(pad_, layout_.scale, in.keys), layout_.keypad.x, layout_.keypad.y);
+        copy(picture_, painter_->keypad_picture(pad_, layout_.scale, in.keys), layout_.keypad.x,
+             layout_.keypad.y);
         changed.push_back(layout_.keypad);
       }
       remember(in);
@@ -115,10 +118,11 @@ std::vector<Rect> Scene::update(const SceneInput& in) {
     }
     // Under the help overlay a change shows through the veil, and the LCD under "paused": the
     // whole picture again.
-    const Rect pixels = view_ == View::Frame
-                            ? changed_pixels(in.frame, SCREEN_W, levels_.data(), SCREEN_W, SCREEN_W, SCREEN_H)
-                            : changed_pixels(in.lcd.first, in.lcd.stride, levels_.data(), in.lcd.width,
-                                             in.lcd.width, LCD_PIXEL_ROWS);
+    const Rect pixels =
+        view_ == View::Frame
+            ? changed_pixels(in.frame, SCREEN_W, levels_.data(), SCREEN_W, SCREEN_W, SCREEN_H)
+            : changed_pixels(in.lcd.first, in.lcd.stride, levels_.data(), in.lcd.width,
+                             in.lcd.width, LCD_PIXEL_ROWS);
     if (pixels.empty() && !keys_changed) return {};
   }
   draw_all(in);

@@ -33,8 +33,8 @@ FrameLayout layout_frame(Size window);
 
 // What the window would show now.
 struct SceneInput {
-  LcdLevels lcd;          // the LCD's area of the frame
-  const uint8_t* frame;   // the whole frame, SCREEN_W x SCREEN_H levels
+  LcdLevels lcd;         // the LCD's area of the frame
+  const uint8_t* frame;  // the whole frame, SCREEN_W x SCREEN_H levels
   Palette palette;
   KeypadState keys;
   bool help;

@@ -9,7 +9,9 @@ namespace {
 constexpr int GLASS_ROWS = LCD_PIXEL_ROWS + 2 * LCD_BORDER;
 constexpr int KEYPAD_ROWS = KEYPAD_HEIGHT / UNITS_PER_PIXEL;
 
-Size glass_size(int lcd_width, int scale) { return {(lcd_width + 2 * LCD_BORDER) * scale, GLASS_ROWS * scale}; }
+Size glass_size(int lcd_width, int scale) {
+  return {(lcd_width + 2 * LCD_BORDER) * scale, GLASS_ROWS * scale};
+}
 
 int min_scale(bool keypad) { return keypad ? MIN_SCALE_WITH_KEYPAD : MIN_SCALE; }
 
@@ -21,7 +23,8 @@ int fitting_scale(int lcd_width, bool keypad, Size room) {
 
 }  // namespace
 
-void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale, const Rect& part) {
+void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale,
+              const Rect& part) {
   std::array<Rgba, 256> colour;
   for (size_t i = 0; i < colour.size(); ++i) colour[i] = to_rgba(palette[i]);
   const Rect all{0, 0, lcd.width, LCD_PIXEL_ROWS};

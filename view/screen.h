@@ -27,15 +27,15 @@
 #include "view/picture.h"
 
 constexpr int LCD_PIXEL_ROWS = 64;
-constexpr int LCD_BORDER = 2;            // LCD pixels of clear glass around the picture
-constexpr int MIN_SCALE = 1;             // the LCD alone
+constexpr int LCD_BORDER = 2;             // LCD pixels of clear glass around the picture
+constexpr int MIN_SCALE = 1;              // the LCD alone
 constexpr int MIN_SCALE_WITH_KEYPAD = 3;  // the smallest at which the keypad's labels read well
 
 // The blur levels of the LCD: 64 rows of `width` bytes, rows `stride` bytes apart (320 in
 // the screen frame, `width` in a copy). Each level indexes the palette.
 struct LcdLevels {
   const uint8_t* first;
-  int width;   // 96 or 128
+  int width;  // 96 or 128
   int stride;
 };
 
@@ -49,7 +49,8 @@ constexpr Rgba to_rgba(const PaletteEntry& p) {
 
 Picture lcd_picture(const LcdLevels& lcd, Palette palette, int scale);
 // The LCD's top left corner at (x, y); only the LCD pixels in `part` when it is not empty.
-void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale, const Rect& part = {});
+void draw_lcd(Picture& dst, int x, int y, const LcdLevels& lcd, Palette palette, int scale,
+              const Rect& part = {});
 
 // The smallest rectangle holding every pixel in which two w x h pictures of levels differ
 // (rows `a_stride` and `b_stride` bytes apart); empty when they are the same.

@@ -10,11 +10,13 @@ struct Sign {
   char32_t c;
   const char* key;
 };
+// clang-format off
 constexpr Sign SIGNS[] = {
     {'+', "ADD"},    {'-', "SUB"},    {'*', "MUL"},  {'/', "DIV"},   {'^', "POWER"},
     {'(', "LPAREN"}, {')', "RPAREN"}, {',', "COMMA"}, {'.', "DOT"},  {U'−', "SUB"},
     {U'×', "MUL"},   {U'÷', "DIV"},
 };
+// clang-format on
 
 // The code point that starts `text` (one, two or three bytes of UTF-8), and its length in *n;
 // 0 (and *n 1) for a byte that starts none.

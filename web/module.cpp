@@ -14,11 +14,11 @@
 #include "machine/keypad.h"
 #include "machine/state.h"
 #include "script/lcd_text.h"
-#include "web/dom_keys.h"
-#include "view/key_queue.h"
 #include "view/help.h"
+#include "view/key_queue.h"
 #include "view/keypad_layout.h"
 #include "view/screen.h"
+#include "web/dom_keys.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ uint64_t last_periods;
 std::vector<uint8_t> file_in(transfer::TIFILE_MAX_BYTES);
 std::vector<uint8_t> file_out;
 std::string out_name, text;
-std::string doing;   // "sending PROG.83p", "get PROG", "receiving from the calculator"
+std::string doing;    // "sending PROG.83p", "get PROG", "receiving from the calculator"
 std::string warning;  // of the file being sent
 std::string refused;  // why the last start was refused
 bool collect;         // the transfer under way may bring variables to hand out
@@ -84,8 +84,9 @@ int zk_send(int size, const char* name) {
   HostLink& h = link();
   const std::string file = name;
   if (size < 0 || static_cast<size_t>(size) > file_in.size()) {
-    return refuse(file + " is " + std::to_string(size) + " bytes: larger than any calculator file (" +
-                  std::to_string(file_in.size()) + " bytes at most)");
+    return refuse(file + " is " + std::to_string(size) +
+                  " bytes: larger than any calculator file (" + std::to_string(file_in.size()) +
+                  " bytes at most)");
   }
   const transfer::TiFileRead r =
       transfer::read_tifile({file_in.data(), static_cast<size_t>(size)}, h.model());
@@ -126,7 +127,7 @@ int zk_transfer_step() {
   transfer::TiFile f{h.model(), "Received by Zelkora", h.received()};
   file_out = transfer::write_tifile(f);
   out_name = f.vars.size() == 1 && !all ? transfer::tifile_name(h.model(), f.vars[0])
-                                         : "variables." + transfer::group_suffix(h.model());
+                                        : "variables." + transfer::group_suffix(h.model());
   return state;
 }
 

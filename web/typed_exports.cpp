@@ -4,9 +4,9 @@
 #include <string>
 
 #include "machine/hardware.h"
-#include "web/module.h"
 #include "view/keypad_layout.h"
 #include "view/typed_keys.h"
+#include "web/module.h"
 
 namespace {
 

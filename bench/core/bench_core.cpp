@@ -88,8 +88,7 @@ void count_pass(long* instructions, long* tstates) {
   long start = Z80_ICount;
   if (checks) {
     do {
-      while (!Z80_RunChecked(checks, 0).period_ended) {
-      }
+      while (!Z80_RunChecked(checks, 0).period_ended) {}
       Z80_AcceptInterrupt(Z80_Interrupt());
     } while (Z80_Running);
   } else {

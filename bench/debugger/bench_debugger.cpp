@@ -64,7 +64,6 @@ double run(Mode mode, int periods) {
   return clock_seconds(CLOCK_MONOTONIC) - start;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -77,8 +77,9 @@ int main(int argc, char** argv) {
     ok = ok && still_busy;
 
     const double tstates_per_s = static_cast<double>(busy_periods) * Z80_IPeriod / wall;
-    std::printf("TI-%-3d %22.2f %13.2f%% %26.3e %10.1f%s\n", model, idle_cpu * 1000.0 / idle_seconds,
-                idle_cpu * 100.0 / idle_seconds, tstates_per_s, tstates_per_s / 6e6,
+    std::printf("TI-%-3d %22.2f %13.2f%% %26.3e %10.1f%s\n", model,
+                idle_cpu * 1000.0 / idle_seconds, idle_cpu * 100.0 / idle_seconds, tstates_per_s,
+                tstates_per_s / 6e6,
                 still_busy ? "" : "  (the count ended early: busy figure not valid)");
   }
   return ok ? 0 : 1;

@@ -28,8 +28,10 @@ int busy_periods(int model, const std::string& entry) {
   for (int i = 0; i < 20000; ++i) {
     if (i == 2) keypad_release(KEY_ENTER);
     calc::run(1);
-    if (!calc::idle(main_loop)) ++busy;
-    else if (i > 3) break;
+    if (!calc::idle(main_loop))
+      ++busy;
+    else if (i > 3)
+      break;
   }
   return busy;
 }
@@ -47,16 +49,19 @@ struct Function {
 
 // The keys by the letters their PC keys carry (tests/e2e/calculator.h): on the TI-83 E is SIN,
 // on the TI-86 B is; '[' is 2nd.
+// clang-format off
 const Function kFunctions[] = {
     {"sin(1)", {"E1)", "B1)"}},    {"cos(1)", {"F1)", "C1)"}},     {"tan(1)", {"G1)", "D1)"}},
     {"ln(2)", {"S2)", "F2)"}},     {"log(2)", {"N2)", "A2)"}},     {"e^(1)", {"[S1)", "[F1)"}},
     {"sqrt(2)", {"[I2)", "[K2)"}}, {"atan(1)", {"[G1)", "[D1)"}}, {"(2)^(.5)", {"(2)^(.5)", "(2)^(.5)"}},
 };
+// clang-format on
 
 }  // namespace
 
 int main() {
-  std::printf("bench_functions: calculator ms per call (%d calls against %d of (1))\n", CALLS, CALLS);
+  std::printf("bench_functions: calculator ms per call (%d calls against %d of (1))\n", CALLS,
+              CALLS);
   std::printf("%-10s %8s %8s %8s %8s\n", "", "TI-82", "TI-83", "TI-85", "TI-86");
   bool ok = true;
   int base[4];
@@ -65,7 +70,8 @@ int main() {
     std::printf("%-10s", f.name);
     for (int m = 0; m < 4; ++m) {
       const int model = m < 2 ? 82 + m : 83 + m;
-      const double ms = (busy_periods(model, repeated(f.keys[model >= 85])) - base[m]) * MS_PER_PERIOD / CALLS;
+      const double ms =
+          (busy_periods(model, repeated(f.keys[model >= 85])) - base[m]) * MS_PER_PERIOD / CALLS;
       std::printf(" %8.1f", ms);
       if (std::string(f.name) == "sin(1)" && ms >= 50) ok = false;
     }

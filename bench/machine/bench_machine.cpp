@@ -15,8 +15,8 @@
 #include "calculator/calculator.h"
 #include "core/z80.h"
 #include "display/display.h"
-#include "machine/keypad.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "shell/zelkora.h"
 
 namespace {
@@ -34,7 +34,7 @@ std::vector<uint8_t> busy_rom(int calc) {
   Rom r;
   r.emit({0xC3, 0x40, 0x00});  // jp start
   r.at(0x38);
-  r.emit({0xFB, 0xC9});        // IM 1 handler: ei / ret
+  r.emit({0xFB, 0xC9});  // IM 1 handler: ei / ret
   r.at(0x40);
   r.emit({0xF3, 0xED, 0x56, 0x31, 0x00, 0xF0});  // start: di / im 1 / ld sp,F000h
   if (calc == 83) {
@@ -47,15 +47,16 @@ std::vector<uint8_t> busy_rom(int calc) {
   r.emit({0x21, 0x00, 0xC0, 0x11, 0x00, 0xD0, 0x01, 0x00, 0x01, 0xED, 0xB0});  // ldir C000h->D000h
   r.emit({0x11, 0x00, 0xFC, 0x06, 0x00});  // ld de,FC00h / ld b,0
   const size_t inner = r.b.size();
-  r.emit({0x7E, 0x80, 0x07, 0xAD, 0x77, 0x23});  // ld a,(hl) / add a,b / rlca / xor l / ld (hl),a / inc hl
+  r.emit({0x7E, 0x80, 0x07, 0xAD, 0x77,
+          0x23});  // ld a,(hl) / add a,b / rlca / xor l / ld (hl),a / inc hl
   if (calc == 83) {
     r.emit({0xD3, 0x11});  // out (11h),a: LCD data
   } else {
     r.emit({0x12, 0x1C});  // ld (de),a / inc e: display memory
   }
   r.emit({0xE5, 0x2A, 0x00, 0xE0, 0x23, 0x22, 0x00, 0xE0, 0xE1});  // count at E000h
-  r.emit({0x10, r.rel(inner)});  // djnz inner
-  r.emit({0x18, r.rel(loop)});   // jr loop
+  r.emit({0x10, r.rel(inner)});                                    // djnz inner
+  r.emit({0x18, r.rel(loop)});                                     // jr loop
   return r.b;
 }
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_machine [periods]\n");
     return 2;
   }
-  std::printf("bench_machine: whole machine, headless, unthrottled, %ld periods per model\n", periods);
+  std::printf("bench_machine: whole machine, headless, unthrottled, %ld periods per model\n",
+              periods);
   for (int calc : {83, 86}) {
     set_up(calc);
     const auto t0 = std::chrono::steady_clock::now();
@@ -116,11 +118,13 @@ int main(int argc, char** argv) {
     const double draw_ns = ns_per_call([] { DrawScreen(); }, calls);
     const double period_ns = run_s * 1e9 / double(periods);
 
-    std::printf("TI-%d: %.0f T-states in %.3f s: %.1f M T-states/s, %.1fx a real 6 MHz calculator\n",
-                calc, tstates, run_s, rate / 1e6, rate / 6e6);
-    std::printf("  per period %.1f us; periodic service %.2f us (%.2f%%), of it DrawScreen %.2f us (%.2f%%)\n",
-                period_ns / 1e3, service_ns / 1e3, 100 * service_ns / period_ns, draw_ns / 1e3,
-                100 * draw_ns / period_ns);
+    std::printf(
+        "TI-%d: %.0f T-states in %.3f s: %.1f M T-states/s, %.1fx a real 6 MHz calculator\n", calc,
+        tstates, run_s, rate / 1e6, rate / 6e6);
+    std::printf(
+        "  per period %.1f us; periodic service %.2f us (%.2f%%), of it DrawScreen %.2f us (%.2f%%)\n",
+        period_ns / 1e3, service_ns / 1e3, 100 * service_ns / period_ns, draw_ns / 1e3,
+        100 * draw_ns / period_ns);
   }
   return 0;
 }

@@ -51,7 +51,8 @@ bool run(const char* script, Sample* s) {
     close(in[0]);
     close(in[1]);
     const std::string rom = std::string(ZELKORA_FIRMWARE_DIR) + "/ti83.rom";
-    execl(ZELKORA_BINARY, ZELKORA_BINARY, "83", "-rom", rom.c_str(), "-script", "-", static_cast<char*>(nullptr));
+    execl(ZELKORA_BINARY, ZELKORA_BINARY, "83", "-rom", rom.c_str(), "-script", "-",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
@@ -67,7 +68,6 @@ bool run(const char* script, Sample* s) {
   return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("bench_script: scripted runs of the TI-83 firmware, median of %d\n", runs);
-  std::printf("%-14s %12s %10s %10s %22s\n", "workload", "emulated s", "wall s", "CPU s", "emulated s per host s");
+  std::printf("%-14s %12s %10s %10s %22s\n", "workload", "emulated s", "wall s", "CPU s",
+              "emulated s per host s");
   for (const Workload& w : kWorkloads) {
     std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
       cpu.push_back(s.cpu);
     }
     const double rate = w.emulated_seconds / median(wall);
-    std::printf("%-14s %12.1f %10.3f %10.3f %17.0f x %s\n", w.name, w.emulated_seconds, median(wall), median(cpu), rate,
+    std::printf("%-14s %12.1f %10.3f %10.3f %17.0f x %s\n", w.name, w.emulated_seconds,
+                median(wall), median(cpu), rate,
                 rate >= TARGET ? "(target 300 x met)" : "(below the 300 x target)");
   }
   return 0;

@@ -36,7 +36,8 @@ void program(int delay) {
   const size_t loop = p.size();
   for (uint8_t level : {0x03, 0x00}) {
     p.insert(p.end(), {0x3E, level, 0xD3, 0x00});  // ld a,level / out (0),a
-    if (delay) p.insert(p.end(), {0x06, static_cast<uint8_t>(delay), 0x10, 0xFE});  // ld b,n / djnz $
+    if (delay)
+      p.insert(p.end(), {0x06, static_cast<uint8_t>(delay), 0x10, 0xFE});  // ld b,n / djnz $
   }
   p.insert(p.end(), {0x18, static_cast<uint8_t>(loop - (p.size() + 2))});  // jr loop
   std::copy(p.begin(), p.end(), ROM);
@@ -81,13 +82,15 @@ int main(int argc, char** argv) {
       off.push_back(run(false));
     }
     const double per_on = median(on) / PERIODS * 1e9, per_off = median(off) / PERIODS * 1e9;
-    std::printf("  %-18s %6.0f changes a period: %8.0f ns a period stamped, %8.0f without: "
-                "%+6.1f ns a period, %5.2f ns a change\n",
-                train.name, static_cast<double>(changes) / PERIODS, per_on, per_off, per_on - per_off,
-                (per_on - per_off) * PERIODS / static_cast<double>(changes ? changes : 1));
+    std::printf(
+        "  %-18s %6.0f changes a period: %8.0f ns a period stamped, %8.0f without: "
+        "%+6.1f ns a period, %5.2f ns a change\n",
+        train.name, static_cast<double>(changes) / PERIODS, per_on, per_off, per_on - per_off,
+        (per_on - per_off) * PERIODS / static_cast<double>(changes ? changes : 1));
   }
 
-  std::printf("the sound callback, 480 samples at 48 kHz (10 ms), %d rounds of 1 s (medians):\n", rounds);
+  std::printf("the sound callback, 480 samples at 48 kHz (10 ms), %d rounds of 1 s (medians):\n",
+              rounds);
   for (const Train& train : trains) {
     program(train.delay);
     auto renderer = std::make_unique<sound::Renderer>();

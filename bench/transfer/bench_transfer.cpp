@@ -34,7 +34,6 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 constexpr size_t kBytes = 16384;
 
-
 double seconds(clock_type::duration d) { return std::chrono::duration<double>(d).count(); }
 
 struct Rates {

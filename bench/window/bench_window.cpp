@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
   }
   Painter& painter = opened.value();
   PaletteEntry palette[256]{};
-  for (int i = 0; i < 256; ++i) palette[i] = {static_cast<uint8_t>(i * 48 / 255), static_cast<uint8_t>(i * 48 / 255), static_cast<uint8_t>(i * 48 / 255)};
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {static_cast<uint8_t>(i * 48 / 255), static_cast<uint8_t>(i * 48 / 255),
+                  static_cast<uint8_t>(i * 48 / 255)};
 
   std::printf("bench_window: the window's picture at 4x with the keypad, headless\n");
   std::printf("%-6s %-6s %12s %14s\n", "model", "change", "ms/picture", "% core at 60/s");
@@ -43,18 +45,22 @@ int main(int argc, char** argv) {
     const LcdLevels lcd{levels.data(), pad.lcd_width, pad.lcd_width};
     const WindowLayout w = layout_window(pad.lcd_width, true, face_size(pad.lcd_width, true, 4));
     Picture out;
-    painter.draw_window(out, w, lcd, Palette(palette, 256), pad, {}, false);  // fonts and caches warm
+    painter.draw_window(out, w, lcd, Palette(palette, 256), pad, {},
+                        false);  // fonts and caches warm
 
     struct Case {
       const char* name;
       bool key, help;
     };
-    for (const Case& c : {Case{"frame", false, false}, Case{"key", true, false}, Case{"help", false, true}}) {
+    for (const Case& c :
+         {Case{"frame", false, false}, Case{"key", true, false}, Case{"help", false, true}}) {
       KeypadState state;
       const double t0 = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
       for (int i = 0; i < pictures; ++i) {
         levels[static_cast<size_t>(i % levels.size())] ^= 0x70;  // a pixel blinks
-        if (c.key) state.held[static_cast<size_t>(i) % pad.keys.size()] = !state.held[static_cast<size_t>(i) % pad.keys.size()];
+        if (c.key)
+          state.held[static_cast<size_t>(i) % pad.keys.size()] =
+              !state.held[static_cast<size_t>(i) % pad.keys.size()];
         painter.draw_window(out, w, lcd, Palette(palette, 256), pad, state, c.help);
       }
       const double ms = (clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - t0) * 1000 / pictures;

@@ -88,77 +88,44 @@ namespace core_test {
 
 static uint32_t* word(Z80_RegisterSet& r, Reg reg) {
   switch (reg) {
-    case AF:
-      return &r.AF.D;
-    case BC:
-      return &r.BC.D;
-    case DE:
-      return &r.DE.D;
-    case HL:
-      return &r.HL.D;
-    case IX:
-      return &r.IX.D;
-    case IY:
-      return &r.IY.D;
-    case SP:
-      return &r.SP.D;
-    case PC:
-      return &r.PC.D;
-    case AF_:
-      return &r.AltAF.D;
-    case BC_:
-      return &r.AltBC.D;
-    case DE_:
-      return &r.AltDE.D;
-    case HL_:
-      return &r.AltHL.D;
-    case IFF1:
-      return &r.IFF1;
-    case IFF2:
-      return &r.IFF2;
-    case IM:
-      return &r.IM;
-    case I:
-      return &r.I;
-    case HALTED:
-      return &r.Halted;
-    case REFRESH:
-      return &r.Refresh;
-    case RLOADED:
-      return &r.RefreshLoaded;
-    default:
-      return nullptr;
+    case AF: return &r.AF.D;
+    case BC: return &r.BC.D;
+    case DE: return &r.DE.D;
+    case HL: return &r.HL.D;
+    case IX: return &r.IX.D;
+    case IY: return &r.IY.D;
+    case SP: return &r.SP.D;
+    case PC: return &r.PC.D;
+    case AF_: return &r.AltAF.D;
+    case BC_: return &r.AltBC.D;
+    case DE_: return &r.AltDE.D;
+    case HL_: return &r.AltHL.D;
+    case IFF1: return &r.IFF1;
+    case IFF2: return &r.IFF2;
+    case IM: return &r.IM;
+    case I: return &r.I;
+    case HALTED: return &r.Halted;
+    case REFRESH: return &r.Refresh;
+    case RLOADED: return &r.RefreshLoaded;
+    default: return nullptr;
   }
 }
 
 static uint8_t* byte(Z80_RegisterSet& r, Reg reg) {
   switch (reg) {
-    case A:
-      return &r.AF.B.h;
-    case F:
-      return &r.AF.B.l;
-    case B:
-      return &r.BC.B.h;
-    case C:
-      return &r.BC.B.l;
-    case D:
-      return &r.DE.B.h;
-    case E:
-      return &r.DE.B.l;
-    case H:
-      return &r.HL.B.h;
-    case L:
-      return &r.HL.B.l;
-    case IXH:
-      return &r.IX.B.h;
-    case IXL:
-      return &r.IX.B.l;
-    case IYH:
-      return &r.IY.B.h;
-    case IYL:
-      return &r.IY.B.l;
-    default:
-      return nullptr;
+    case A: return &r.AF.B.h;
+    case F: return &r.AF.B.l;
+    case B: return &r.BC.B.h;
+    case C: return &r.BC.B.l;
+    case D: return &r.DE.B.h;
+    case E: return &r.DE.B.l;
+    case H: return &r.HL.B.h;
+    case L: return &r.HL.B.l;
+    case IXH: return &r.IX.B.h;
+    case IXL: return &r.IX.B.l;
+    case IYH: return &r.IY.B.h;
+    case IYL: return &r.IY.B.l;
+    default: return nullptr;
   }
 }
 

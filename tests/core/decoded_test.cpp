@@ -72,19 +72,12 @@ int Z80_Interrupt() {
   if (behaviour.interrupt_seed != 0) {
     const uint32_t r = next(interrupt_state);
     switch (r % 8) {
-      case 0:
-        v = Z80_INT_NMI;
-        break;
+      case 0: v = Z80_INT_NMI; break;
       case 1:
       case 2:
-      case 3:
-        v = 0xFF;
-        break;
-      case 4:
-        v = int(r >> 8 & 0xFF);
-        break;
-      default:
-        break;
+      case 3: v = 0xFF; break;
+      case 4: v = int(r >> 8 & 0xFF); break;
+      default: break;
     }
   }
   log('n', 0, v);
@@ -131,8 +124,7 @@ Outcome run(const Prepare& setup, int periods, bool decoded) {
     if (decoded) {
       Z80_RunPeriod();
     } else {
-      while (!Z80_RunChecked(nullptr, 0).period_ended) {
-      }
+      while (!Z80_RunChecked(nullptr, 0).period_ended) {}
     }
     Z80_AcceptInterrupt(Z80_Interrupt());
     out.periods.push_back({R, Z80_ICount});
@@ -352,6 +344,7 @@ TEST_F(DecodedRun, CodeThatChangesItselfOrItsMapRunsAsItIsNow) {
 // immediate, address, displacement or target; an opcode of the same length and flow), and
 // ends the block where it does not. Each loop runs several times, so a stale copy would show.
 // Code at 8000h; each program ends in a HALT.
+// clang-format off
 const Program kPatchedPrograms[] = {
     {"an immediate patched each time round",  // LD (imm+1),A before ADD A,imm
      [] { put(0x8000, {0x06, 0x10, 0x16, 0x00, 0x78, 0x32, 0x0A, 0x80, 0x7A, 0xC6, 0x00, 0x57,
@@ -403,6 +396,7 @@ const Program kPatchedPrograms[] = {
        put(0x9000, {0x34, 0x12});
      }},
 };
+// clang-format on
 
 TEST_F(DecodedRun, PatchedInstructionsRunAsTheInterpreter) {
   for (const Program& p : kPatchedPrograms) {
@@ -416,7 +410,8 @@ TEST_F(DecodedRun, PatchedInstructionsRunAsTheInterpreter) {
             p.setup();
             Z80_ICount = Z80_IPeriod;
           },
-          period == 50000 ? 2 : 200, std::string(p.name) + " in periods of " + std::to_string(period));
+          period == 50000 ? 2 : 200,
+          std::string(p.name) + " in periods of " + std::to_string(period));
     }
   }
 }

@@ -142,9 +142,7 @@ TEST_F(MainPage, EightBitLoadsCopyTheirOperand) {
     expected.Refresh += 1;
     if (dst != 6) put(expected, kOperand[dst], v);
     EXPECT_EQ(differences(expected, R), "");
-    if (dst == 6) {
-      EXPECT_EQ(memory[before.HL.W], v);
-    }
+    if (dst == 6) { EXPECT_EQ(memory[before.HL.W], v); }
   }
   for (int dst = 0; dst < 8; ++dst) {
     SCOPED_TRACE(testing::Message() << "LD r,n slot " << dst);
@@ -204,12 +202,9 @@ AluResult alu_reference(int op, uint8_t a, uint8_t v, bool carry) {
       if (a < v + bin) f |= C_FLAG;
       return {op == 7 ? a : uint8_t(r), f};
     }
-    case 4:
-      return {uint8_t(a & v), uint8_t(szp(a & v, true, false) | H_FLAG)};
-    case 5:
-      return {uint8_t(a ^ v), szp(a ^ v, true, false)};
-    default:
-      return {uint8_t(a | v), szp(a | v, true, false)};
+    case 4: return {uint8_t(a & v), uint8_t(szp(a & v, true, false) | H_FLAG)};
+    case 5: return {uint8_t(a ^ v), szp(a ^ v, true, false)};
+    default: return {uint8_t(a | v), szp(a | v, true, false)};
   }
 }
 
@@ -345,15 +340,9 @@ TEST_F(MainPage, SixteenBitFamiliesUseTheirPair) {
       Reg pair = kPair[p];
       unsigned v = get(before, pair);
       switch (form.op & 0xCF) {
-        case 0x01:
-          put(expected, pair, 0x1234), expected.PC.W = kCodeAt + 3;
-          break;
-        case 0x03:
-          put(expected, pair, (v + 1) & 0xFFFF);
-          break;
-        case 0x0B:
-          put(expected, pair, (v - 1) & 0xFFFF);
-          break;
+        case 0x01: put(expected, pair, 0x1234), expected.PC.W = kCodeAt + 3; break;
+        case 0x03: put(expected, pair, (v + 1) & 0xFFFF); break;
+        case 0x0B: put(expected, pair, (v - 1) & 0xFFFF); break;
         case 0x09: {
           unsigned sum = before.HL.W + v;
           expected.HL.W = uint16_t(sum);

@@ -101,30 +101,14 @@ uint8_t cb_reference(int op, uint8_t v, uint8_t f, uint8_t* f_out) {
   unsigned r = 0;
   bool out = false;
   switch (n) {
-    case 0:
-      out = v & 0x80, r = v << 1 | out;
-      break;  // RLC
-    case 1:
-      out = v & 1, r = v >> 1 | out << 7;
-      break;  // RRC
-    case 2:
-      out = v & 0x80, r = v << 1 | c;
-      break;  // RL
-    case 3:
-      out = v & 1, r = v >> 1 | c << 7;
-      break;  // RR
-    case 4:
-      out = v & 0x80, r = v << 1;
-      break;  // SLA
-    case 5:
-      out = v & 1, r = v >> 1 | (v & 0x80);
-      break;  // SRA
-    case 6:
-      out = v & 0x80, r = v << 1 | 1;
-      break;  // SLL
-    case 7:
-      out = v & 1, r = v >> 1;
-      break;  // SRL
+    case 0: out = v & 0x80, r = v << 1 | out; break;      // RLC
+    case 1: out = v & 1, r = v >> 1 | out << 7; break;    // RRC
+    case 2: out = v & 0x80, r = v << 1 | c; break;        // RL
+    case 3: out = v & 1, r = v >> 1 | c << 7; break;      // RR
+    case 4: out = v & 0x80, r = v << 1; break;            // SLA
+    case 5: out = v & 1, r = v >> 1 | (v & 0x80); break;  // SRA
+    case 6: out = v & 0x80, r = v << 1 | 1; break;        // SLL
+    case 7: out = v & 1, r = v >> 1; break;               // SRL
   }
   r &= 0xFF;
   uint8_t sf = uint8_t((r & 0x80) | (r == 0 ? Z_FLAG : 0) | parity_flag(r) | out);

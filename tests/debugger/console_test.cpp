@@ -23,6 +23,7 @@ struct Splitting {
   std::vector<Word> words;
 };
 
+// clang-format off
 const Splitting kSplittings[] = {
     {"blanks, tabs and line ends separate", " w\t8000\n\nff\r\nq", 256,
      {{"w", false}, {"8000", false}, {"ff", false}, {"q", false}}},
@@ -34,6 +35,7 @@ const Splitting kSplittings[] = {
     {"a 300-character word in the monitor's buffer", std::string(300, 'x') + " d", 256,
      {{std::string(255, 'x'), true}, {"d", false}}},
 };
+// clang-format on
 
 TEST(ConsoleReadWord, SplitsTheInputIntoWords) {
   TempDir dir;

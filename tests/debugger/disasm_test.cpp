@@ -290,14 +290,10 @@ bool same_state(Z80_RegisterSet a, Z80_RegisterSet b) { return std::memcmp(&a, &
 
 const char* flow_name(Flow f) {
   switch (f) {
-    case Flow::NEXT:
-      return "next";
-    case Flow::CALL:
-      return "call";
-    case Flow::REPEAT:
-      return "repeat";
-    case Flow::RETURN:
-      return "return";
+    case Flow::NEXT: return "next";
+    case Flow::CALL: return "call";
+    case Flow::REPEAT: return "repeat";
+    case Flow::RETURN: return "return";
   }
   return "?";
 }

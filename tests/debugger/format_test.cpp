@@ -97,7 +97,8 @@ TEST(Listing, TheFirmwaresConstantsLabelNoCode) {
     const auto lines = listing(reader(rom), 0x0000, 8, 0x0000, &symbols).lines;
     ASSERT_EQ(lines.size(), 8u) << marked << ": " << lines[0] << " / " << lines[1];
     EXPECT_EQ(lines[0].substr(21), "jp boot") << marked;
-    for (const std::string& line : lines) EXPECT_EQ(line.back() == ':', false) << marked << ": " << line;
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.back() == ':', false) << marked << ": " << line;
   }
 }
 

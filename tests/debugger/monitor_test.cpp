@@ -68,7 +68,8 @@ bool same_registers(const Z80_RegisterSet& a, const Z80_RegisterSet& b) {
 
 std::string registers_text(const Z80_RegisterSet& r) {
   char s[160];
-  std::snprintf(s, sizeof s, "AF %04X BC %04X DE %04X HL %04X IX %08X IY %08X PC %08X SP %04X "
+  std::snprintf(s, sizeof s,
+                "AF %04X BC %04X DE %04X HL %04X IX %08X IY %08X PC %08X SP %04X "
                 "AF' %04X BC' %04X DE' %04X HL' %04X",
                 r.AF.D, r.BC.D, r.DE.D, r.HL.D, r.IX.D, r.IY.D, r.PC.D, r.SP.D, r.AltAF.D,
                 r.AltBC.D, r.AltDE.D, r.AltHL.D);
@@ -99,7 +100,7 @@ class Monitor : public ::testing::Test {
 struct Transcript {
   const char* name;
   std::string script;
-  std::string output;  // after the entry dump and its line end
+  std::string output;                   // after the entry dump and its line end
   void (*registers)(Z80_RegisterSet&);  // the changes E makes; null: none
   bool (*machine)();                    // memory and ports afterwards; null: not looked at
 };
@@ -107,6 +108,7 @@ struct Transcript {
 const std::string kEdit = ": \nREG   : VALUE : 0x\n";
 const std::string kBadNumber = "\nInvalid number!\n\n";
 
+// clang-format off
 const Transcript kTranscripts[] = {
     // Leaving, and the commands that only print.
     {"q resumes", "q", ": ", nullptr, nullptr},
@@ -194,6 +196,7 @@ const Transcript kTranscripts[] = {
     {"a 300-letter register name", "e " + std::string(300, 'h') + " 5 q",
      ": \nREG   : VALUE : 0x\nInvalid register!\n\n: ", nullptr, nullptr},
 };
+// clang-format on
 
 TEST_F(Monitor, Transcripts) {
   for (const Transcript& t : kTranscripts) {
@@ -206,9 +209,7 @@ TEST_F(Monitor, Transcripts) {
     EXPECT_EQ(run(t.script), t.output);
     EXPECT_TRUE(same_registers(R, expected))
         << "got      " << registers_text(R) << "\nexpected " << registers_text(expected);
-    if (t.machine) {
-      EXPECT_TRUE(t.machine()) << "memory or ports";
-    }
+    if (t.machine) { EXPECT_TRUE(t.machine()) << "memory or ports"; }
     // Back to the calculator: the screen in graphics mode.
     EXPECT_EQ(video_mode, MODE_GRAPHICS);
   }

@@ -101,6 +101,7 @@ struct ErrorCase {
 // A bad file leaves the table as it was, whatever line the error is on.
 TEST(Symbols, BadLinesAreNamedAndNothingIsLoaded) {
   const std::string long_line = "x = " + std::string(80, '1');
+  // clang-format off
   const ErrorCase cases[] = {
       {"an instruction", "ld a,5", "t: line 1 not understood: ld a,5"},
       {"after good lines", "a = 1\n\nb = 70000",
@@ -119,6 +120,7 @@ TEST(Symbols, BadLinesAreNamedAndNothingIsLoaded) {
       {"a control character", "a\x01 = 1", "t: line 1 not understood: a  = 1"},
       {"bytes from 7Fh on", "a\x7f\x9b" "2J\xc3\xa9 = 1", "t: line 1 not understood: a\\x7F\\x9B2J\\xC3\\xA9 = 1"},
   };
+  // clang-format on
   for (const ErrorCase& c : cases) {
     SymbolTable table;
     ASSERT_EQ(table.load_text("old = 1234h", "t"), std::nullopt);
@@ -197,6 +199,7 @@ struct KindCase {
 // A file that marks labels with the colon says which names are places in the code; in one
 // that marks none, the names with a lower-case letter are.
 TEST(Symbols, LabelsAndEquates) {
+  // clang-format off
   const KindCase cases[] = {
       {"unmarked: a capitals-only name is a constant", "P_LINK EQU 0C000h\nboot EQU 1", "P_LINK",
        std::nullopt},
@@ -210,6 +213,7 @@ TEST(Symbols, LabelsAndEquates) {
       {"marked: a lower-case label before a capitals one", "MAIN: EQU 0C000h\nmain: EQU 0C000h", "main",
        "main"},
   };
+  // clang-format on
   for (const KindCase& c : cases) {
     SymbolTable table;
     ASSERT_EQ(table.load_text(c.text, "t"), std::nullopt) << c.name;

@@ -84,7 +84,8 @@ class Terminal {
     while (status_ < 0 && std::chrono::steady_clock::now() < deadline) {
       read_for(std::chrono::milliseconds(50));
       int w;
-      if (waitpid(pid_, &w, WNOHANG) == pid_) status_ = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+      if (waitpid(pid_, &w, WNOHANG) == pid_)
+        status_ = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
     }
     return status_;
   }
@@ -164,7 +165,8 @@ TEST(Terminal, TabCompletesSymbols) {
   std::istringstream sym(read_text(kSymbolFile));
   for (std::string line; std::getline(sym, line);)
     if (line.size() > 2 && (line[0] | 0x20) == 's' && (line[1] | 0x20) == 'c')
-      names += line.substr(0, line.find_first_of(" \t:")) + "  ";  // a label's name ends at its colon
+      names +=
+          line.substr(0, line.find_first_of(" \t:")) + "  ";  // a label's name ends at its colon
   t.type("u sc\t");
   EXPECT_TRUE(t.shows(names)) << names << "\n" << t.text();
   t.type("an 1\r");
@@ -187,8 +189,8 @@ TEST(Terminal, CtrlCAtThePromptEndsAsF11Does) {
 TEST(Terminal, APipeReadsAsItAlwaysDid) {
   TempDir dir;
   write_text(dir / "input", "r 0\nw 8000 5a r 8000\nx\n");
-  const std::string cmd = "cd " + dir.path.string() + " && ZELKORA_VIDEO=headless " + ZELKORA_BINARY +
-                          " 83 -rom " + kRom + " -debugger < input > output 2>&1";
+  const std::string cmd = "cd " + dir.path.string() + " && ZELKORA_VIDEO=headless " +
+                          ZELKORA_BINARY + " 83 -rom " + kRom + " -debugger < input > output 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string out = read_text(dir / "output");
   const std::string after_dump = out.substr(out.find(kAtBoot) + kAtBoot.size());
@@ -210,15 +212,21 @@ TEST(Terminal, EveryAddressABreakpointAndACancelledLine) {
     input += line;
   }
   write_text(dir / "input", input + "k 5\nb 4\nb\nx\n");
-  const std::string cmd = "cd " + dir.path.string() + " && ZELKORA_VIDEO=headless " + ZELKORA_BINARY +
-                          " 83 -rom " + kRom + " -debugger < input > output 2>&1";
+  const std::string cmd = "cd " + dir.path.string() + " && ZELKORA_VIDEO=headless " +
+                          ZELKORA_BINARY + " 83 -rom " + kRom + " -debugger < input > output 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string out = read_text(dir / "output");
   const std::string after_dump = out.substr(out.find(kAtBoot) + kAtBoot.size());
-  EXPECT_EQ(after_dump.rfind("\n: \nADDR  : 0x\nInvalid number!\n\n: \nBreak 1: exec 0000\n\n: \nBreak 2: exec 0001\n\n", 0), 0u)
+  EXPECT_EQ(
+      after_dump.rfind(
+          "\n: \nADDR  : 0x\nInvalid number!\n\n: \nBreak 1: exec 0000\n\n: \nBreak 2: exec 0001\n\n",
+          0),
+      0u)
       << after_dump.substr(0, 200);
-  const std::string end = ": \nBREAK : 0x\nBreak 5 removed\n\n: \nBreak 5: exec 0004\n\n: \nBreak 1: exec 0000\n";
-  EXPECT_NE(out.find("\nBreak FFFF: exec FFFE\n\n: \nBreak 10000: exec FFFF\n\n" + end), std::string::npos)
+  const std::string end =
+      ": \nBREAK : 0x\nBreak 5 removed\n\n: \nBreak 5: exec 0004\n\n: \nBreak 1: exec 0000\n";
+  EXPECT_NE(out.find("\nBreak FFFF: exec FFFE\n\n: \nBreak 10000: exec FFFF\n\n" + end),
+            std::string::npos)
       << out.substr(out.size() - 400);
   EXPECT_NE(out.find("\nBreak 5: exec 0004\nBreak 6: exec 0005\n"), std::string::npos);
   const std::string last = "Break 10000: exec FFFF\n\n: RAM image not saved\n";

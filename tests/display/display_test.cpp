@@ -114,10 +114,12 @@ TEST(Palette, GreysSeenOfClearDarkFadingAndBlinkingPixels) {
 }
 
 TEST(Frame, LightRectangleOnBlackForEachDisplayWidth) {
+  // clang-format off
   struct Case { const char* name; int calc, left, right; } cases[] = {
       {"TI-82", 82, 112, 211}, {"TI-83", 83, 112, 211},
       {"TI-85", 85, 96, 227},  {"TI-86", 86, 96, 227},
   };
+  // clang-format on
   for (const Case& c : cases) {
     use_model(c.calc);
     std::memset(video_frame, 0x55, sizeof video_frame);
@@ -151,9 +153,9 @@ TEST(Frame, InitDisplayAgainRestartsTheDisplayLight) {
 TEST(Blur, FadeTakesFortyOneRefreshesEachWay) {
   struct Case {
     const char* name;
-    uint8_t fill;          // display memory during the fade
-    int first[7];          // the pixel after refreshes 1 to 7
-    int rest;              // where it settles, after exactly 41 refreshes
+    uint8_t fill;  // display memory during the fade
+    int first[7];  // the pixel after refreshes 1 to 7
+    int rest;      // where it settles, after exactly 41 refreshes
   } cases[] = {
       {"light to dark", 0xFF, {120, 113, 106, 100, 94, 89, 84}, 15},
       {"dark to light", 0x00, {23, 30, 37, 43, 49, 54, 59}, 128},
@@ -350,7 +352,7 @@ TEST(Sources, LcdOffAndContrastChangeNothing) {
     const std::vector<uint8_t> lit(video_frame, video_frame + SCREEN_BYTES);
 
     InitDisplay();
-    Z80_Out(3, 0x00);  // LCD off
+    Z80_Out(3, 0x00);                                          // LCD off
     Z80_Out(calc == 83 ? 0x10 : 2, calc == 83 ? 0xFF : 0x1F);  // another contrast
     refresh(3);
     EXPECT_TRUE(std::equal(lit.begin(), lit.end(), video_frame));
@@ -371,15 +373,20 @@ std::vector<uint8_t> expected_bmp(int width, const uint8_t* rows) {
   const uint32_t size = 62 + 64 * row_bytes + 2;
   std::vector<uint8_t> v = {'B', 'M'};
   le(v, size, 4);
-  le(v, 0, 2); le(v, 0, 2);
+  le(v, 0, 2);
+  le(v, 0, 2);
   le(v, 62, 4);
   le(v, 40, 4);
   le(v, width, 4);
   le(v, 64, 4);
-  le(v, 1, 2); le(v, 1, 2);
-  le(v, 0, 4); le(v, 0, 4);
-  le(v, 2834, 4); le(v, 2834, 4);
-  le(v, 0, 4); le(v, 0, 4);
+  le(v, 1, 2);
+  le(v, 1, 2);
+  le(v, 0, 4);
+  le(v, 0, 4);
+  le(v, 2834, 4);
+  le(v, 2834, 4);
+  le(v, 0, 4);
+  le(v, 0, 4);
   le(v, 0x00FFFFFF, 4);  // white
   le(v, 0, 4);           // black
   for (int r = 63; r >= 0; --r) v.insert(v.end(), rows + r * row_bytes, rows + (r + 1) * row_bytes);
@@ -420,8 +427,6 @@ TEST(Snapshot, TopLeftDarkPixelLandsInTheLastRowOfTheFile) {
   ASSERT_EQ(got.size(), 832u);
   EXPECT_EQ(got[818], 0x80);
   for (int i = 62; i < 830; ++i) {
-    if (i != 818) {
-      ASSERT_EQ(got[i], 0) << "byte " << i;
-    }
+    if (i != 818) { ASSERT_EQ(got[i], 0) << "byte " << i; }
   }
 }

@@ -55,9 +55,7 @@ inline std::vector<uint8_t> snapshot() {
 
 // True when the period's interrupt found the CPU halted in the firmware's main loop: the
 // interrupt has just pushed the address after that HALT.
-inline bool idle(unsigned main_loop) {
-  return R.PC.W == 0x0038 && peek16(R.SP.W) == main_loop + 1;
-}
+inline bool idle(unsigned main_loop) { return R.PC.W == 0x0038 && peek16(R.SP.W) == main_loop + 1; }
 
 // Key names used by type(): digits, . , and + - * / ( ) ^ as on the keypad, '~' the (-) key,
 // '\n' ENTER, '=' STO (the PC's = key), '<' DEL, '#' CLEAR, 'P' PRGM, '[' 2nd, ']' ALPHA,
@@ -67,9 +65,9 @@ inline bool idle(unsigned main_loop) {
 // letter; alone, what the key does: on the TI-83 E is SIN, on the TI-86 B is). The PC keys
 // are the same on both keypad families.
 inline int key_code(char c) {
-  static constexpr uint8_t letters[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
-                                          KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
-                                          KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+  static constexpr uint8_t letters[26] = {
+      KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
+      KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
   if (c >= '1' && c <= '9') return KEY_1 + (c - '1');
   if (c >= 'A' && c <= 'Z' && c != 'P') return letters[c - 'A'];
   switch (c) {

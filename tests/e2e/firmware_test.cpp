@@ -41,7 +41,8 @@ std::string picture(const std::vector<uint8_t>& bmp, int bytes_per_row) {
   if (bmp.size() < 62 + rows * bytes_per_row) return "(no picture)\n";
   for (size_t y = 0; y < rows; ++y) {
     const uint8_t* line = bmp.data() + 62 + (rows - 1 - y) * bytes_per_row;
-    for (int x = 0; x < bytes_per_row * 8; ++x) text += (line[x / 8] & (0x80 >> (x % 8))) ? '#' : '.';
+    for (int x = 0; x < bytes_per_row * 8; ++x)
+      text += (line[x / 8] & (0x80 >> (x % 8))) ? '#' : '.';
     text += '\n';
   }
   return text;
@@ -71,7 +72,8 @@ TEST_P(FirmwareByModel, CalculationMatchesThePicture) {
 
   if (std::getenv("ZELKORA_E2E_UPDATE")) {
     std::ofstream(expected_file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
+        .write(reinterpret_cast<const char*>(shot.data()),
+               static_cast<std::streamsize>(shot.size()));
     GTEST_SKIP() << "wrote " << expected_file;
   }
   const std::vector<uint8_t> expected = read_file(expected_file);
@@ -99,7 +101,7 @@ TEST_P(FirmwareByModel, SavedImageResumesTheSession) {
 
   ASSERT_TRUE(calc::power_on(m.calc, image));
   EXPECT_TRUE(calc::snapshot() == at_save) << "after the load:\n"
-                                                       << picture(calc::snapshot(), m.bytes_per_row);
+                                           << picture(calc::snapshot(), m.bytes_per_row);
   ASSERT_TRUE(calc::type("6\n"));
   const std::vector<uint8_t> resumed = calc::snapshot();
   EXPECT_TRUE(resumed == went_on) << "resumed:\n"
@@ -144,7 +146,9 @@ TEST_P(FirmwareByModel, IdleWaitsInHalt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FirmwareByModel, testing::ValuesIn(kModels),
-                         [](const testing::TestParamInfo<Model>& info) { return info.param.name(); });
+                         [](const testing::TestParamInfo<Model>& info) {
+                           return info.param.name();
+                         });
 
 // --- the calculator's arithmetic, on the TI-83 (the arithmetic runs in ROM page 13) ---------
 struct Case {
@@ -154,7 +158,8 @@ struct Case {
 };
 
 constexpr int OVERFLOW = 1, DIVIDE = 2, SYNTAX = 3, BREAK = 4, DOMAIN = 5, MEMORY = 6;
-const char* const kErrors[] = {"", "OVERFLOW", "DIVIDE BY 0", "SYNTAX", "BREAK", "DOMAIN", "MEMORY"};
+const char* const kErrors[] = {"",      "OVERFLOW", "DIVIDE BY 0", "SYNTAX",
+                               "BREAK", "DOMAIN",   "MEMORY"};
 
 const Case kCases[] = {
     {"ProductBeforeSum", "2+3*4\n", "14"},
@@ -296,7 +301,9 @@ TEST_P(Arithmetic, Result) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Arithmetic, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A contact that opens for one scan and closes again is still the same press.
 TEST(Firmware, BouncingKeyActsOnce) {
@@ -323,7 +330,8 @@ TEST_P(FirmwareByModel, RolloverTakesEveryKeyInOrder) {
     int hold;     // periods a key is held alone before the next goes down
     int overlap;  // periods both are held; 0: the key goes up as the next goes down
   };
-  const Typing typings[] = {{"each held over the next", 2, 2}, {"one up as the next goes down", 2, 0},
+  const Typing typings[] = {{"each held over the next", 2, 2},
+                            {"one up as the next goes down", 2, 0},
                             {"one scan each, held over", 1, 1}};
   const std::map<std::string, unsigned> sym = calc::symbols(GetParam().calc);
   for (const Typing& t : typings) {

@@ -32,7 +32,8 @@ inline void power_on(int model) { calculator_power_on(model); }
 // The ROM image at `path`, which must be exactly ROMSIZE bytes.
 inline bool load_rom(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(f),
+                                std::istreambuf_iterator<char>()};
   if (!f.good() && !f.eof()) return false;
   const std::span<uint8_t> rom = calculator_rom();
   if (bytes.size() != rom.size()) return false;

@@ -58,9 +58,7 @@ uint8_t receive_byte() {
     LinkSend(pull);
     EXPECT_EQ(LinkRecv(), pull | (one ? 2 : 1)) << "bit " << bit << ": acknowledged";
     LinkSend(0x00);
-    if (bit < 7) {
-      EXPECT_EQ(LinkRecv(), 0x03) << "bit " << bit << ": released";
-    }
+    if (bit < 7) { EXPECT_EQ(LinkRecv(), 0x03) << "bit " << bit << ": released"; }
   }
   return byte;
 }
@@ -157,8 +155,9 @@ TEST_F(Adapter, ByteArrivingDuringASendIsTakenAndTheSendGoesOn) {
 
 // A device may be named by a long path, such as a stable name under /dev/serial/by-id.
 TEST_F(Adapter, DeviceNamedByALongPathOpens) {
-  const std::string dir = std::filesystem::temp_directory_path() /
-                          ("zelkora-link-" + std::to_string(getpid()) + "-" + std::string(150, 'd'));
+  const std::string dir =
+      std::filesystem::temp_directory_path() /
+      ("zelkora-link-" + std::to_string(getpid()) + "-" + std::string(150, 'd'));
   ASSERT_TRUE(std::filesystem::create_directory(dir));
   const std::string link = dir + "/usb-Link_Adapter-if00-port0";
   std::filesystem::create_symlink(pty.slave, link);

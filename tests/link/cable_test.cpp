@@ -91,7 +91,8 @@ TEST(Cable, Ti83PageBitMovesTheRomWindow) {
   reset_link_state(83);
   LINK = 'K';
   SetModelSizes();
-  for (uint32_t page = 0; page < 16; page++) ROM[page * MEM_PAGE_BYTES] = static_cast<uint8_t>(page);
+  for (uint32_t page = 0; page < 16; page++)
+    ROM[page * MEM_PAGE_BYTES] = static_cast<uint8_t>(page);
   Sector1_Page = 5;
   RefreshPaging();
   LinkSend(0x11);

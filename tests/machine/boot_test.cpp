@@ -8,8 +8,8 @@
 
 #include "core/z80.h"
 #include "display/display.h"
-#include "machine/keypad.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "shell/zelkora.h"
 #include "tests/lib/tempdir.h"
 
@@ -49,6 +49,7 @@ struct Boot {
   unsigned ram_mark;  // RAM offset the code copies the page mark to
 };
 
+// clang-format off
 const Boot kBoots[] = {
     {82, 5,
      {0x3E, 0x16, 0xD3, 0x04,  // the boot entry: LD A,16h; OUT (4),A
@@ -84,6 +85,7 @@ const Boot kBoots[] = {
       0x3E, 0x3C, 0xD3, 0x00, 0x3E, 0xAA, 0x32, 0x00, 0xFC},
      0x4000, 1},
 };
+// clang-format on
 
 TEST(Boot, EachModelRunsItsRom) {
   for (const Boot& b : kBoots) {

@@ -8,8 +8,8 @@
 
 #include "core/z80.h"
 
-#include "machine/keypad.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "model.h"
 
 namespace {
@@ -52,9 +52,9 @@ const KeypadCase kKeypad[] = {
 };
 
 // Keys that press no position in either family: held alone they read as nothing held.
-const int kUnmapped[] = {KEY_LEFTALT, KEY_CAPSLOCK, KEY_NUMLOCK, KEY_SCROLLLOCK, KEY_SEMICOLON,
-                         KEY_BACKSLASH, KEY_F11, KEY_F12, KEY_HOME, KEY_PAGEUP, KEY_END,
-                         KEY_PAGEDOWN, KEY_SYSRQ, KEY_PAUSE};
+const int kUnmapped[] = {KEY_LEFTALT,   KEY_CAPSLOCK, KEY_NUMLOCK, KEY_SCROLLLOCK, KEY_SEMICOLON,
+                         KEY_BACKSLASH, KEY_F11,      KEY_F12,     KEY_HOME,       KEY_PAGEUP,
+                         KEY_END,       KEY_PAGEDOWN, KEY_SYSRQ,   KEY_PAUSE};
 
 TEST(Keypad, MaskAndHeldKeys) {
   for (const KeypadCase& c : kKeypad) {
@@ -102,7 +102,8 @@ TEST(Keypad, EveryNamedKeyIsPressedByEachOfItsPcKeys) {
         } else {
           for (int g = 0; g < 8; ++g) {
             KeypadMask = static_cast<uint8_t>(~(1 << g));
-            EXPECT_EQ(KeyboardRead(), g == k.group ? (0xFF ^ (1 << k.bit)) : 0xFF) << "group " << g << " key " << pc;
+            EXPECT_EQ(KeyboardRead(), g == k.group ? (0xFF ^ (1 << k.bit)) : 0xFF)
+                << "group " << g << " key " << pc;
           }
         }
         keypad_release(pc);
@@ -111,7 +112,8 @@ TEST(Keypad, EveryNamedKeyIsPressedByEachOfItsPcKeys) {
     KeypadMask = 0;
     for (int code = 1; code < KB_KEYS; ++code) {
       keypad_press(code);
-      EXPECT_EQ(KeyboardRead() != 0xFF, listed.count(code) && code != KEY_BACKSLASH) << "TI-" << int{calc} << " key " << code;
+      EXPECT_EQ(KeyboardRead() != 0xFF, listed.count(code) && code != KEY_BACKSLASH)
+          << "TI-" << int{calc} << " key " << code;
       keypad_release(code);
     }
   }
@@ -143,11 +145,13 @@ TEST(Keypad, EachPcKeyNamesTheKeyThePortsSee) {
 }
 
 TEST(Keypad, NamesAreFoundWhateverTheCaseAndOnlyOnTheirModel) {
+  // clang-format off
   struct Case { uint8_t calc; const char* name; bool found; } cases[] = {
       {83, "enter", true}, {83, "2nd", true}, {83, "Mul", true}, {86, "MORE", true},
       {83, "MORE", false}, {85, "VARS", false}, {83, "", false}, {83, "ENTERX", false},
       {84, "ENTER", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(find_calc_key(c.calc, c.name) != nullptr, c.found) << c.calc << " " << c.name;
   }

@@ -30,6 +30,7 @@ struct MapCase {
   Window windows[4];  // 0000, 4000, 8000, C000
 };
 
+// clang-format off
 const MapCase kMaps[] = {
     {"TI-82 at power-on", 82, {}, {rom(0), rom(0), ram(0), ram(1)}},
     {"TI-82 port 2 = 0xFF selects page 7", 82, {{2, 0xFF}}, {rom(0), rom(7), ram(0), ram(1)}},
@@ -55,6 +56,7 @@ const MapCase kMaps[] = {
      {rom(0), rom(3), ram(2), ram(0)}},
     {"TI-86 RAM back to ROM", 86, {{6, 0x47}, {6, 0x07}}, {rom(0), rom(0), rom(7), ram(0)}},
 };
+// clang-format on
 
 // Every byte of ROM and RAM different from its neighbours and from the byte at the same
 // offset of the other array, so that a read from the wrong place shows.

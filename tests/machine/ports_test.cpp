@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/z80.h"
+#include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "machine/link.h"
-#include "machine/hardware.h"
 #include "model.h"
 
 namespace {
@@ -27,7 +27,8 @@ struct Check {
   const char* what;
   int expected;
 };
-#define IS(var, value) Check{&(var), #var, value}
+#define IS(var, value) \
+  Check { &(var), #var, value }
 
 struct PortCase {
   const char* name;
@@ -45,6 +46,7 @@ std::vector<Step> join(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
+// clang-format off
 const PortCase kPorts[] = {
     // --- decoding and unassigned ports ---
     {"TI-82 unassigned ports read 0x08", 82,
@@ -168,6 +170,7 @@ const PortCase kPorts[] = {
      {out(0x10, 0x00), out(0x10, 0x80), out(0x10, 0x30), out(0x11, 0x3F)},
      {IS(VidRAM[12], 0xFC), IS(VidRAM[11], 0)}},
 };
+// clang-format on
 
 TEST(Ports, Sequences) {
   for (const PortCase& c : kPorts) {
@@ -178,7 +181,9 @@ TEST(Ports, Sequences) {
       ++n;
       switch (s.kind) {
         case Step::OUT: Z80_Out(s.a, s.b); break;
-        case Step::IN: EXPECT_EQ(Z80_In(s.a), s.b) << "step " << n << ": IN 0x" << std::hex << s.a; break;
+        case Step::IN:
+          EXPECT_EQ(Z80_In(s.a), s.b) << "step " << n << ": IN 0x" << std::hex << s.a;
+          break;
         case Step::PRESS: keypad_press(s.a); break;
         case Step::POKE: VidRAM[s.a] = static_cast<uint8_t>(s.b); break;
       }
@@ -235,10 +240,10 @@ TEST(Ports, ResetHardwareRestoresPowerOnState) {
   CALC = 83;
   for (int port : {0x10, 0x11}) Z80_Out(port, 0x55);
   ResetHardware();
-  const uint8_t state[] = {KeypadMask, ONmask,       LCDmask,      LCDon,        PowerReg,
-                           VidOffset,  Contrast,     VidX,         VidY,         VidDir,
-                           VidMode,    VidScroll,    Sector1_Page, Sector1_Type, Sector2_Page,
-                           Sector2_Type};
+  const uint8_t state[] = {KeypadMask,   ONmask,       LCDmask,      LCDon,
+                           PowerReg,     VidOffset,    Contrast,     VidX,
+                           VidY,         VidDir,       VidMode,      VidScroll,
+                           Sector1_Page, Sector1_Type, Sector2_Page, Sector2_Type};
   const uint8_t power_on[] = {0, 0, 0, 8, 0, 0x3C, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(state, power_on, sizeof state));
   for (uint8_t b : VidRAM) ASSERT_EQ(b, 0);

@@ -41,16 +41,15 @@ TEST(State, SaveAndLoadLeaveTheLinkAloneInEveryMode) {
   struct Case {
     uint8_t calc;
     char mode;
-    uint8_t port0;       // TI-83: the port 0 byte the trailer holds
+    uint8_t port0;        // TI-83: the port 0 byte the trailer holds
     const char* on_save;  // what the save asked of the far end
   } cases[] = {
       // TI-83 with ROM page bit 3 set and line 0 pulled: the port byte shows what a read would,
       // the page bit in bit 4, the lines in bits 3-2, LinkReg in bits 1-0.
       {83, 'G', 0x11, ""},        // the idle adapter answers the pulled line: both low
       {83, 'P', 0x19, "sense "},  // line 1 high on the cable
-      {83, 'S', 0x19, "sense "},
-      {83, 'K', 0x1D, ""},
-      {82, 'G', 0, ""}, {85, 'P', 0, ""}, {86, 'S', 0, ""}, {86, 'K', 0, ""},
+      {83, 'S', 0x19, "sense "}, {83, 'K', 0x1D, ""}, {82, 'G', 0, ""},
+      {85, 'P', 0, ""},          {86, 'S', 0, ""},    {86, 'K', 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("TI-" + std::to_string(c.calc) + " mode " + c.mode);
@@ -70,9 +69,7 @@ TEST(State, SaveAndLoadLeaveTheLinkAloneInEveryMode) {
     const std::vector<uint8_t> image = machine::save();
     EXPECT_EQ(far.log, c.on_save);
     EXPECT_EQ(far.waiting.size(), 1u) << "the byte waiting for the calculator is still there";
-    if (c.calc == 83) {
-      EXPECT_EQ(image.at(RAMSIZE + 1 + TRAILER_PORT0_83), c.port0);
-    }
+    if (c.calc == 83) { EXPECT_EQ(image.at(RAMSIZE + 1 + TRAILER_PORT0_83), c.port0); }
 
     LinkReg = 0;
     Sector1_Page = 0;
@@ -80,9 +77,7 @@ TEST(State, SaveAndLoadLeaveTheLinkAloneInEveryMode) {
     machine::load(image);
     EXPECT_EQ(far.log, "") << "the load sent nothing down the link";
     EXPECT_EQ(LinkReg, 1);
-    if (c.calc == 83) {
-      EXPECT_EQ(Sector1_Page & 8, 8);
-    }
+    if (c.calc == 83) { EXPECT_EQ(Sector1_Page & 8, 8); }
     link_attach(nullptr);
   }
 }
@@ -106,8 +101,8 @@ TEST(State, AWaitingByteReachesTheCalculatorAfterASave) {
 TEST(State, ImageOfARunningMachineResumesIt) {
   for (int model : {82, 83, 85, 86}) {
     SCOPED_TRACE(model);
-    ASSERT_TRUE(machine::boot(model, std::string(ZELKORA_FIRMWARE_DIR) + "/ti" +
-                                         std::to_string(model) + ".rom"));
+    ASSERT_TRUE(machine::boot(
+        model, std::string(ZELKORA_FIRMWARE_DIR) + "/ti" + std::to_string(model) + ".rom"));
     machine::run(30);
     const std::vector<uint8_t> image = machine::save();
     machine::run(7);

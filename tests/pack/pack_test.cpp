@@ -151,14 +151,16 @@ TEST(Pack, InputsThatAreNoProgram) {
   } rows[] = {
       {"an empty file", "empty.bin", "", "", false, "empty.bin: empty, no program in it\n"},
       {"an empty standard input", "-", "", "", false, "standard input: empty, no program in it\n"},
-      {"/dev/zero", "/dev/zero", "", "", false, "/dev/zero: not a regular file but a character device\n"},
+      {"/dev/zero", "/dev/zero", "", "", false,
+       "/dev/zero: not a regular file but a character device\n"},
       {"a FIFO with no writer", "fifo", "", "", false, "fifo: not a regular file but a FIFO\n"},
       {"/dev/zero on standard input", "-", "", "/dev/zero", false,
        "standard input: not a file or a pipe but a device\n"},
       {"a directory on standard input", "-", "", dir / "folder", false,
        "standard input: a directory, not a program\n"},
       {"a closed standard input", "-", "", "", true, "standard input is closed\n"},
-      {"a stream longer than a program", "-", big, "", false, "standard input: more than " + at_most},
+      {"a stream longer than a program", "-", big, "", false,
+       "standard input: more than " + at_most},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

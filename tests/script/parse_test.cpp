@@ -11,10 +11,23 @@ TEST(Durations, CountInPeriodsRoundedUp) {
     const char* word;
     uint64_t periods;
   } cases[] = {
-      {"500ms", 60}, {"2s", 240},      {"60p", 60},         {"0p", 0},    {"0ms", 0},
-      {"1ms", 1},    {"8ms", 1},       {"9ms", 2},          {"50ms", 6},  {"1.5s", 180},
-      {"0.001s", 1}, {"0.000001s", 1}, {"999999999s", 119999999880}, {"2S", 240}, {"10MS", 2},
-      {"8.333333ms", 1}, {"8.334ms", 2},
+      {"500ms", 60},
+      {"2s", 240},
+      {"60p", 60},
+      {"0p", 0},
+      {"0ms", 0},
+      {"1ms", 1},
+      {"8ms", 1},
+      {"9ms", 2},
+      {"50ms", 6},
+      {"1.5s", 180},
+      {"0.001s", 1},
+      {"0.000001s", 1},
+      {"999999999s", 119999999880},
+      {"2S", 240},
+      {"10MS", 2},
+      {"8.333333ms", 1},
+      {"8.334ms", 2},
   };
   for (const Case& c : cases) {
     Result<uint64_t> p = parse_duration(c.word);
@@ -24,8 +37,8 @@ TEST(Durations, CountInPeriodsRoundedUp) {
 }
 
 TEST(Durations, RefuseWhatIsNoDuration) {
-  for (const char* word : {"500", "ms", "s", "p", "1.5p", "1.s", ".5s", "-1s", "+1s", "1e3ms", "1 s", "1,5s",
-                           "1234567890s", "0.0000001s", "5m", "1h", ""}) {
+  for (const char* word : {"500", "ms", "s", "p", "1.5p", "1.s", ".5s", "-1s", "+1s", "1e3ms",
+                           "1 s", "1,5s", "1234567890s", "0.0000001s", "5m", "1h", ""}) {
     EXPECT_FALSE(parse_duration(word).ok()) << word;
   }
 }

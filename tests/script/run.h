@@ -21,13 +21,13 @@ struct Ran {
 };
 
 struct RunOptions {
-  std::string input;                          // standard input
-  std::chrono::milliseconds term_after{0};    // send `signal` this long after the start (0: never)
-  std::chrono::milliseconds limit{60'000};    // killed after this long: a hang
-  bool stdout_closed = false;                 // nobody reads standard output (out stays empty)
-  int signal = SIGTERM;                       // what term_after sends
-  std::string stdin_from{};                   // a file opened as standard input in place of `input`
-  std::vector<int> closed{};                  // standard descriptors the program starts without
+  std::string input;                        // standard input
+  std::chrono::milliseconds term_after{0};  // send `signal` this long after the start (0: never)
+  std::chrono::milliseconds limit{60'000};  // killed after this long: a hang
+  bool stdout_closed = false;               // nobody reads standard output (out stays empty)
+  int signal = SIGTERM;                     // what term_after sends
+  std::string stdin_from{};                 // a file opened as standard input in place of `input`
+  std::vector<int> closed{};                // standard descriptors the program starts without
 };
 
 // Runs the program at `path` with `args` in `dir`. No display is reachable (DISPLAY names
@@ -68,7 +68,8 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
   const auto start = std::chrono::steady_clock::now();
   bool termed = false, open_out = !o.stdout_closed, open_err = true;
   while (open_out || open_err) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     if (o.term_after.count() > 0 && !termed && elapsed >= o.term_after) {
       kill(pid, o.signal);
       termed = true;
@@ -77,7 +78,9 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
       kill(pid, SIGKILL);
       break;
     }
-    pollfd fds[3] = {{open_out ? out[0] : -1, POLLIN, 0}, {open_err ? err[0] : -1, POLLIN, 0}, {written < o.input.size() ? in[1] : -1, POLLOUT, 0}};
+    pollfd fds[3] = {{open_out ? out[0] : -1, POLLIN, 0},
+                     {open_err ? err[0] : -1, POLLIN, 0},
+                     {written < o.input.size() ? in[1] : -1, POLLOUT, 0}};
     poll(fds, 3, 10);
     char buf[65536];
     for (int i = 0; i < 2; ++i) {
@@ -111,7 +114,8 @@ inline Ran run_program(const char* path, const TempDir& dir, const std::vector<s
 }
 
 #ifdef ZELKORA_BINARY
-inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& o = {}) {
+inline Ran run_zelkora(const TempDir& dir, const std::vector<std::string>& args,
+                       const RunOptions& o = {}) {
   return run_program(ZELKORA_BINARY, dir, args, o);
 }
 #endif

@@ -27,8 +27,8 @@ constexpr size_t IMAGE_83 = 33580;
 std::string rom(int model) { return kFirmware + "/ti" + std::to_string(model) + ".rom"; }
 std::string picture_42(int model) { return kExpected + "/ti" + std::to_string(model) + "-42.png"; }
 
-Ran script(const TempDir& dir, int model, const std::string& text, std::vector<std::string> more = {},
-           const RunOptions& o = {}) {
+Ran script(const TempDir& dir, int model, const std::string& text,
+           std::vector<std::string> more = {}, const RunOptions& o = {}) {
   write_text(dir / "s.txt", text);
   std::vector<std::string> args = {std::to_string(model), "-rom", rom(model), "-script", "s.txt"};
   args.insert(args.end(), more.begin(), more.end());
@@ -60,23 +60,28 @@ TEST(ScriptedRun, SevenTimesSixPassesTheCheckedInPictureOnEachModel) {
   for (int model : {82, 83, 85, 86}) {
     SCOPED_TRACE("TI-" + std::to_string(model));
     TempDir dir;
-    const Ran r = script(dir, model, times('6', (update ? "screenshot " : "expect-lcd ") + picture_42(model) + "\n"));
+    const Ran r =
+        script(dir, model,
+               times('6', (update ? "screenshot " : "expect-lcd ") + picture_42(model) + "\n"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(std::filesystem::exists(dir / ("image." + std::to_string(model)))) << "saved without save";
+    EXPECT_FALSE(std::filesystem::exists(dir / ("image." + std::to_string(model))))
+        << "saved without save";
   }
   // The README's example, as it stands in the source tree.
   if (!update) {
     TempDir dir;
-    const Ran r = run_zelkora(dir, {"83", "-rom", rom(83), "-script", ZELKORA_SCRIPT_SOURCE "/seven-times-six.txt"});
+    const Ran r = run_zelkora(
+        dir, {"83", "-rom", rom(83), "-script", ZELKORA_SCRIPT_SOURCE "/seven-times-six.txt"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out + r.err, "");
   }
   // The window's snapshots are the LCD at a whole scale: such a picture passes too.
   if (std::system("command -v convert > /dev/null") == 0) {
     TempDir dir;
-    ASSERT_EQ(std::system(("convert " + picture_42(83) + " -scale 300% " + dir / "big.png").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("convert " + picture_42(83) + " -scale 300% " + dir / "big.png").c_str()), 0);
     const Ran r = script(dir, 83, times('6', "expect-lcd big.png\n"));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
@@ -103,9 +108,11 @@ TEST(ScriptedRun, ADifferentLcdFailsWithBothPicturesShown) {
     int differ = 0;
     for (size_t i = 0; i < wrong.size(); ++i) differ += wrong[i] != right.out[i];
     EXPECT_EQ(out[64].rfind("s.txt:6: expect-lcd: the LCD differs from ", 0), 0u) << out[64];
-    EXPECT_NE(out[64].find(" in " + std::to_string(differ) + " pixels (the first at row "), std::string::npos)
+    EXPECT_NE(out[64].find(" in " + std::to_string(differ) + " pixels (the first at row "),
+              std::string::npos)
         << out[64];
-    EXPECT_EQ(out[65], "expected (" + (picture.front() == '/' ? picture : std::string("42.txt")) + "):");
+    EXPECT_EQ(out[65],
+              "expected (" + (picture.front() == '/' ? picture : std::string("42.txt")) + "):");
     EXPECT_EQ(rows(out, 66, 64), right.out);
     EXPECT_EQ(out[130], "the LCD:");
     EXPECT_EQ(rows(out, 131, 64), wrong);
@@ -152,8 +159,8 @@ TEST(ScriptedRun, RepeatsToTheByteOnAnIdleAndABusyHost) {
     const Ran r = script(dir, 83, text, speed);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    return Outcome{r.out, read_file(dir / "a.png"), read_file(dir / "b.bmp"), read_file(dir / "c.png"),
-                   read_file(dir / "image.83")};
+    return Outcome{r.out, read_file(dir / "a.png"), read_file(dir / "b.bmp"),
+                   read_file(dir / "c.png"), read_file(dir / "image.83")};
   };
   const Outcome idle = once({"-speed", "0"}, 0);
   const Outcome busy = once({"-speed", "100"}, 6);
@@ -211,9 +218,9 @@ TEST(ScriptedRun, ARunFromItsRamImageGoesOnExactly) {
 // --- how a script stops -------------------------------------------------------------------------------
 struct Stop {
   const char* name;
-  std::string text;   // the script
+  std::string text;  // the script
   int status;
-  std::string err;    // stderr, exactly
+  std::string err;  // stderr, exactly
   std::string out = "";
 };
 
@@ -221,6 +228,7 @@ const std::string kKeys83 =
     "DOWN LEFT RIGHT UP ENTER ADD SUB MUL DIV POWER CLEAR NEG 3 6 9 RPAREN TAN VARS DOT 2 5 8 LPAREN COS PRGM STAT 0 1 "
     "4 7 COMMA SIN MATRX XTTHETA STO LN LOG SQUARE RECIP MATH ALPHA GRAPH TRACE ZOOM WINDOW YEQU 2ND MODE DEL ON";
 
+// clang-format off
 const Stop kStops[] = {
     {"the end of the script", "wait 1s # a comment\n\n  # only a comment\npress enter\n", 0, ""},
     {"quit with a status", "lcd\nquit 7\nlcd\n", 7, "", std::string(64 * 97, '?')},
@@ -280,6 +288,7 @@ const Stop kStops[] = {
      "s.txt:1: send there.8xp refused: a TI-83 Plus file, but the calculator is a TI-83\n"},
     {"getting what the calculator has not", "get A a.8xn\n", 2, "s.txt:1: get A: the calculator has no variable of that name\n"},
 };
+// clang-format on
 
 TEST(ScriptStops, EachWayWithItsLineMessageAndStatus) {
   for (const Stop& s : kStops) {
@@ -298,7 +307,8 @@ TEST(ScriptStops, EachWayWithItsLineMessageAndStatus) {
       EXPECT_EQ(r.out.size(), s.out.size());
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "image.83")) << "a RAM image was written";
-    EXPECT_FALSE(std::filesystem::exists(dir / "a.png")) << "a command ran before the mistakes were reported";
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png"))
+        << "a command ran before the mistakes were reported";
   }
 }
 
@@ -308,12 +318,14 @@ TEST(ScriptStops, NamesAreFoundBesideTheScript) {
   TempDir dir;
   std::filesystem::create_directory(dir.path / "t");
   write_text(dir / "t/s.txt", times('6', "lcd\nscreenshot shot.bmp\n"));
-  write_text(dir / "t/shot.bmp", std::string(2000, 'x'));  // a picture of the last run, replaced whole
+  write_text(dir / "t/shot.bmp",
+             std::string(2000, 'x'));  // a picture of the last run, replaced whole
   const Ran beside = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "t/s.txt"});
   EXPECT_EQ(beside.status, 0) << beside.err;
   EXPECT_EQ(read_file(dir / "t/shot.bmp").size(), 832u);
   write_text(dir / "t/42.txt", beside.out);
-  const Ran piped = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "-"}, {times('6', "expect-lcd t/42.txt\n")});
+  const Ran piped = run_zelkora(dir, {"83", "-rom", rom(83), "-script", "-"},
+                                {times('6', "expect-lcd t/42.txt\n")});
   EXPECT_EQ(piped.status, 0) << piped.out << piped.err;
 }
 
@@ -336,19 +348,40 @@ TEST(ScriptStops, CommandLine) {
     int status;
     std::string out, err;
   } cases[] = {
-      {"a missing script", {"83", "-rom", rom(83), "-script", "none.txt"}, 2, "",
+      {"a missing script",
+       {"83", "-rom", rom(83), "-script", "none.txt"},
+       2,
+       "",
        "zelkora: cannot read the script none.txt: No such file or directory\n"},
-      {"the value -rom is the script and an option", {"83", "-script", "-rom", rom(83)}, 2, "",
+      {"the value -rom is the script and an option",
+       {"83", "-script", "-rom", rom(83)},
+       2,
+       "",
        "zelkora: cannot read the script -rom: No such file or directory\n"},
-      {"-script as the last word", {"83", "-rom", rom(83), "-script"}, 255, "\aInvalid paramaters!\n",
+      {"-script as the last word",
+       {"83", "-rom", rom(83), "-script"},
+       255,
+       "\aInvalid paramaters!\n",
        "zelkora: -script: a script file (- reads standard input) must follow it\n"},
-      {"a seed that is no number", {"83", "-rom", rom(83), "-seed", "x", "-script", "-"}, 255, "\aInvalid paramaters!\n",
+      {"a seed that is no number",
+       {"83", "-rom", rom(83), "-seed", "x", "-script", "-"},
+       255,
+       "\aInvalid paramaters!\n",
        "zelkora: -seed x: expected a whole number from 0 to 4294967295\n"},
-      {"a seed beyond 32 bits", {"83", "-rom", rom(83), "-seed", "4294967296", "-script", "-"}, 255,
-       "\aInvalid paramaters!\n", "zelkora: -seed 4294967296: expected a whole number from 0 to 4294967295\n"},
-      {"a missing ROM comes first", {"83", "-rom", "none.rom", "-script", "none.txt"}, 255, "\aError loading none.rom!\n",
+      {"a seed beyond 32 bits",
+       {"83", "-rom", rom(83), "-seed", "4294967296", "-script", "-"},
+       255,
+       "\aInvalid paramaters!\n",
+       "zelkora: -seed 4294967296: expected a whole number from 0 to 4294967295\n"},
+      {"a missing ROM comes first",
+       {"83", "-rom", "none.rom", "-script", "none.txt"},
+       255,
+       "\aError loading none.rom!\n",
        "zelkora: none.rom: No such file or directory\n"},
-      {"a script that never ends", {"83", "-rom", rom(83), "-script", "/dev/zero"}, 2, "",
+      {"a script that never ends",
+       {"83", "-rom", rom(83), "-script", "/dev/zero"},
+       2,
+       "",
        "zelkora: cannot read the script /dev/zero: longer than a script can be (16777216 bytes)\n"},
   };
   for (const Case& c : cases) {
@@ -363,11 +396,13 @@ TEST(ScriptStops, CommandLine) {
 
 // --- files that are not what a command needs ------------------------------------------------------
 // A PNG of 66 bytes whose header declares 960000 x 640000 pixels (2.4 TB of them decoded).
+// clang-format off
 const uint8_t kHugePng[] = {
     0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
     0x0e, 0xa6, 0x00, 0x00, 0x09, 0xc4, 0x00, 0x08, 0x02, 0x00, 0x00, 0x00, 0x63, 0x0d, 0xe8, 0xe3, 0x00,
     0x00, 0x00, 0x09, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x5e,
     0xff, 0x7d, 0xf9, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+// clang-format on
 
 // Each is refused at once with its reason and status 2, and leaves what was there as it was
 // and nothing of the run behind (no lock, no temporary file): nothing is opened that could
@@ -390,7 +425,8 @@ TEST(ScriptStops, FilesThatAreNotRegularOrTooBigAreRefusedAtOnce) {
       {"expect-lcd on a PNG declaring 960000 x 640000 pixels", "expect-lcd huge.png\n", 2,
        "s.txt:1: expect-lcd: huge.png is 960000 x 640000: an LCD picture of the TI-83 is 96 x 64 or a whole "
        "multiple of it, up to 16 times (1536 x 1024)\n"},
-      {"send a FIFO", "send fifo.png\n", 2, "s.txt:1: send: cannot read fifo.png: not a regular file but a FIFO\n"},
+      {"send a FIFO", "send fifo.png\n", 2,
+       "s.txt:1: send: cannot read fifo.png: not a regular file but a FIFO\n"},
       {"get into a FIFO", "get PROG fifo.png\n", 2,
        "s.txt:1: get: cannot write fifo.png: not a regular file but a FIFO\n"},
       {"receive into a FIFO", "receive fifo.png\n", 2,
@@ -401,8 +437,8 @@ TEST(ScriptStops, FilesThatAreNotRegularOrTooBigAreRefusedAtOnce) {
        "s.txt:1: screenshot: could not write link.bmp: not a regular file but a symbolic link\n"},
       {"screenshot with a link planted at the old temporary name", "screenshot shot.bmp\n", 0, ""},
   };
-  const std::vector<std::string> fixture = {"s.txt", "d", "fifo.png", "huge.png", "victim.txt", "link.bmp",
-                                            "shot.bmp.zelkora-tmp"};
+  const std::vector<std::string> fixture = {
+      "s.txt", "d", "fifo.png", "huge.png", "victim.txt", "link.bmp", "shot.bmp.zelkora-tmp"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -425,7 +461,8 @@ TEST(ScriptStops, FilesThatAreNotRegularOrTooBigAreRefusedAtOnce) {
       const std::string name = e.path().filename().string();
       if (std::find(fixture.begin(), fixture.end(), name) == fixture.end()) left.push_back(name);
     }
-    EXPECT_EQ(left, c.status == 0 ? std::vector<std::string>{"shot.bmp"} : std::vector<std::string>{});
+    EXPECT_EQ(left,
+              c.status == 0 ? std::vector<std::string>{"shot.bmp"} : std::vector<std::string>{});
   }
 }
 

@@ -41,7 +41,8 @@ void periods(const std::vector<int>& keys, int n = 1) {
 
 std::vector<std::string> files(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -61,14 +62,16 @@ TEST(Pictures, PrintScreenWritesOnePngPerPressBesideTheBmpSnapshot) {
   std::filesystem::create_directory(dir.path / "shots");
   ti83(dir.path / "shots" / "calc.bmp");
   testing::internal::CaptureStdout();
-  periods({KEY_SYSRQ}, 5);                       // held: one snapshot
+  periods({KEY_SYSRQ}, 5);  // held: one snapshot
   periods({});
   periods({KEY_ENTER});
-  periods({KEY_ENTER, KEY_SYSRQ}, 2);            // with a calculator key held first: still one
+  periods({KEY_ENTER, KEY_SYSRQ}, 2);  // with a calculator key held first: still one
   periods({KEY_ENTER});
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(files(dir.path / "shots"), (std::vector<std::string>{"snapshot-0001.png", "snapshot-0002.png"}));
-  EXPECT_EQ(png_size(dir.path / "shots" / "snapshot-0001.png"), (std::pair{96, 64})) << "headless: the LCD at 1x";
+  EXPECT_EQ(files(dir.path / "shots"),
+            (std::vector<std::string>{"snapshot-0001.png", "snapshot-0002.png"}));
+  EXPECT_EQ(png_size(dir.path / "shots" / "snapshot-0001.png"), (std::pair{96, 64}))
+      << "headless: the LCD at 1x";
   const std::string first = (dir.path / "shots" / "snapshot-0001.png").string();
   EXPECT_NE(out.find("Snapshot written to " + first + "\n"), std::string::npos) << out;
 }
@@ -79,7 +82,8 @@ TEST(Pictures, ScrollLockRecordsEveryPeriodUntilPressedAgain) {
   testing::internal::CaptureStdout();
   periods({KEY_SCROLLLOCK}, 3);
   periods({}, 57);  // 60 periods in all: half a second of the calculator's time
-  EXPECT_EQ(files(dir.path), std::vector<std::string>{"recording-0001.gif"}) << "the file exists while it runs";
+  EXPECT_EQ(files(dir.path), std::vector<std::string>{"recording-0001.gif"})
+      << "the file exists while it runs";
   periods({KEY_SCROLLLOCK});  // stops before this period's refresh
   periods({}, 10);
   periods({KEY_SCROLLLOCK});
@@ -88,10 +92,13 @@ TEST(Pictures, ScrollLockRecordsEveryPeriodUntilPressedAgain) {
   periods({KEY_SCROLLLOCK});
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string name = (dir.path / "recording-0001.gif").string();
-  EXPECT_NE(out.find("Recording the LCD to " + name + " (Scroll Lock stops)\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Recording written to " + name + ": 1 frame, 0.50 s\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Recording the LCD to " + name + " (Scroll Lock stops)\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Recording written to " + name + ": 1 frame, 0.50 s\n"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("recording-0002.gif: 1 frame, 0.11 s\n"), std::string::npos) << out;
-  EXPECT_EQ(files(dir.path), (std::vector<std::string>{"recording-0001.gif", "recording-0002.gif"}));
+  EXPECT_EQ(files(dir.path),
+            (std::vector<std::string>{"recording-0001.gif", "recording-0002.gif"}));
 }
 
 TEST(Pictures, AFileThatCannotBeWrittenIsReportedAndTheCalculatorRunsOn) {
@@ -103,8 +110,12 @@ TEST(Pictures, AFileThatCannotBeWrittenIsReportedAndTheCalculatorRunsOn) {
   periods({}, 3);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string missing = (dir.path / "missing").string();
-  EXPECT_NE(err.find("PNG snapshot not written: cannot read the directory " + missing + ": "), std::string::npos) << err;
-  EXPECT_NE(err.find("GIF recording not started: cannot read the directory " + missing + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("PNG snapshot not written: cannot read the directory " + missing + ": "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("GIF recording not started: cannot read the directory " + missing + ": "),
+            std::string::npos)
+      << err;
 }
 
 // Every file the program writes gets the permissions the user's umask gives new files, as any
@@ -138,8 +149,9 @@ TEST(Files, EveryWriterFollowsTheUmask) {
       ASSERT_EQ(stat((dir.path / name).c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name;
     }
-    EXPECT_EQ(written, (std::vector<std::string>{"image.83", "other.83", "record-0001.83", "record-0001.lcd",
-                                                 "record-0001.txt", "recording-0001.gif", "snapshot-0001.png",
-                                                 "snapshot.bmp"}));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"image.83", "other.83", "record-0001.83", "record-0001.lcd",
+                                        "record-0001.txt", "recording-0001.gif",
+                                        "snapshot-0001.png", "snapshot.bmp"}));
   }
 }

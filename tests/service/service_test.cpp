@@ -1,6 +1,6 @@
 // The periodic service: hotkeys and their latch, the way out, the interrupt request, pacing.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/z80.h"
-#include "machine/keypad.h"
-#include "host/system.h"
 #include "display/display.h"
+#include "host/system.h"
 #include "machine/hardware.h"
+#include "machine/keypad.h"
 #include "shell/zelkora.h"
 #include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
@@ -115,10 +115,21 @@ TEST(Hotkeys, PageUpPageDownAndHomeActOncePerFreshPress) {
   } cases[] = {
       {"Page Up held for many periods saves once", {up, up, up, up, up, up, up, up}, 1, 0, 0},
       {"only a whole-keyboard release opens the latch", {up, up, none, up}, 2, 0, 0},
-      {"a key held first blocks Page Up", {enter, {KEY_ENTER, KEY_PAGEUP}, {KEY_ENTER, KEY_PAGEUP}}, 0, 0, 0},
+      {"a key held first blocks Page Up",
+       {enter, {KEY_ENTER, KEY_PAGEUP}, {KEY_ENTER, KEY_PAGEUP}},
+       0,
+       0,
+       0},
       {"releasing one of two keys keeps the latch shut",
-       {{KEY_ENTER, KEY_A}, enter, {KEY_ENTER, KEY_PAGEUP}}, 0, 0, 0},
-      {"Page Up in the first period of a press, with a calculator key", {{KEY_ENTER, KEY_PAGEUP}}, 1, 0, 0},
+       {{KEY_ENTER, KEY_A}, enter, {KEY_ENTER, KEY_PAGEUP}},
+       0,
+       0,
+       0},
+      {"Page Up in the first period of a press, with a calculator key",
+       {{KEY_ENTER, KEY_PAGEUP}},
+       1,
+       0,
+       0},
       {"Page Down reloads once per press", {down, down, none, down, down}, 0, 2, 0},
       {"Home writes one snapshot per press", {home, home, home, none, home}, 0, 0, 2},
       {"Page Up and Home together", {{KEY_PAGEUP, KEY_HOME}}, 1, 0, 1},
@@ -164,7 +175,8 @@ TEST(Hotkeys, FailedSaveIsReportedAndNeverFollowedByALoadOfTheOlderImage) {
   EXPECT_EQ(image_mark(dir), OLD_IMAGE);
   EXPECT_EQ(RAM[MARK], 0x77) << "the running state was replaced by the older image";
   EXPECT_EQ(R.Refresh, 0x1234u);
-  EXPECT_EQ(count(err, std::string("Could not save the RAM image to ") + SAVfilename + ": "), 1) << err;
+  EXPECT_EQ(count(err, std::string("Could not save the RAM image to ") + SAVfilename + ": "), 1)
+      << err;
 }
 
 // Page Down never replaces the running calculator with anything but its image: an image of
@@ -257,9 +269,7 @@ TEST(Leaving, ExitKeysQuitRequestsAndFailedSaves) {
       return ran;
     };
   };
-  const auto exit_with = [](uint8_t save) {
-    return [save] { return Ran{"", TICalcExit(save)}; };
-  };
+  const auto exit_with = [](uint8_t save) { return [save] { return Ran{"", TICalcExit(save)}; }; };
   struct Case {
     const char* name;
     std::function<Ran()> body;
@@ -268,20 +278,22 @@ TEST(Leaving, ExitKeysQuitRequestsAndFailedSaves) {
     bool says_saved, says_not_saved, reports_failure, image_written;
   } cases[] = {
       {"F11 saves and leaves", run_period({KEY_F11}, false), false, 0, true, false, false, true},
-      {"F12 leaves without saving", run_period({KEY_F12}, false), false, 0, false, true, false, false},
-      {"F11 wins over F12", run_period({KEY_F11, KEY_F12}, false), false, 0, true, false, false, true},
-      {"a quit request (window closed, SIGINT, SIGTERM) leaves as F11", run_period({}, true),
-       false, 0, true, false, false, true},
+      {"F12 leaves without saving", run_period({KEY_F12}, false), false, 0, false, true, false,
+       false},
+      {"F11 wins over F12", run_period({KEY_F11, KEY_F12}, false), false, 0, true, false, false,
+       true},
+      {"a quit request (window closed, SIGINT, SIGTERM) leaves as F11", run_period({}, true), false,
+       0, true, false, false, true},
       {"F11 whose save fails runs on and says so", run_period({KEY_F11}, false), true, RAN_ON,
        false, false, true, false},
-      {"F11 with F12 and a failing save does not quit unsaved", run_period({KEY_F11, KEY_F12}, false),
-       true, RAN_ON, false, false, true, false},
+      {"F11 with F12 and a failing save does not quit unsaved",
+       run_period({KEY_F11, KEY_F12}, false), true, RAN_ON, false, false, true, false},
       {"a quit request of the window (its close button) whose save fails runs on",
        run_period({}, true), true, RAN_ON, false, false, true, false},
       {"TICalcExit with saving", exit_with(1), false, 0, true, false, false, true},
       {"TICalcExit without saving", exit_with(0), false, 0, false, true, false, false},
-      {"TICalcExit whose save fails ends with status 1, not claiming success", exit_with(1),
-       true, 1, false, false, true, false},
+      {"TICalcExit whose save fails ends with status 1, not claiming success", exit_with(1), true,
+       1, false, false, true, false},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -292,9 +304,11 @@ TEST(Leaving, ExitKeysQuitRequestsAndFailedSaves) {
     const Outcome r = captured(dir, c.body);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.notes, "") << c.name;
-    EXPECT_EQ(count(r.out, std::string("RAM image saved to: ") + SAVfilename + "\n"), c.says_saved ? 1 : 0)
+    EXPECT_EQ(count(r.out, std::string("RAM image saved to: ") + SAVfilename + "\n"),
+              c.says_saved ? 1 : 0)
         << c.name << ": " << r.out;
-    EXPECT_EQ(count(r.out, "RAM image not saved\n"), c.says_not_saved ? 1 : 0) << c.name << ": " << r.out;
+    EXPECT_EQ(count(r.out, "RAM image not saved\n"), c.says_not_saved ? 1 : 0)
+        << c.name << ": " << r.out;
     EXPECT_EQ(count(r.err, std::string("Could not save the RAM image to ") + SAVfilename + ": "),
               c.reports_failure ? 1 : 0)
         << c.name << ": " << r.err;
@@ -355,11 +369,10 @@ TEST(Service, RequestsTheInterruptAndRedrawsInEveryPeriod) {
   for (int i = 1; i <= 41; ++i) {
     ONmask = static_cast<uint8_t>(i & 1);
     LCDmask = static_cast<uint8_t>(i & 2);
-    EXPECT_FALSE(period(i % 3 ? std::vector<int>{KEY_ENTER} : std::vector<int>{})) << "period " << i;
+    EXPECT_FALSE(period(i % 3 ? std::vector<int>{KEY_ENTER} : std::vector<int>{}))
+        << "period " << i;
     EXPECT_EQ(Z80_Interrupt(), 0xFF) << "period " << i;
-    if (i == 40) {
-      EXPECT_NE(pixel, 15) << "the display settles only after 41 redraws";
-    }
+    if (i == 40) { EXPECT_NE(pixel, 15) << "the display settles only after 41 redraws"; }
   }
   EXPECT_EQ(pixel, 15);
 }
@@ -369,16 +382,20 @@ TEST(Service, PacesPeriodsToTheCalculatorsRealSpeed) {
   struct Case {
     const char* name;
     int percent;
-    std::vector<uint64_t> work;    // host time each period takes before the service runs
-    std::vector<int64_t> sleeps;   // deadlines slept until, from the start of the first period
+    std::vector<uint64_t> work;   // host time each period takes before the service runs
+    std::vector<int64_t> sleeps;  // deadlines slept until, from the start of the first period
   } cases[] = {
       {"real speed: 1/120 s per period", 100, {0, 0, 0}, {8333333, 16666666, 25000000}},
       {"twice real speed", 200, {0, 0}, {4166666, 8333333}},
       {"half real speed", 50, {0, 0}, {16666666, 33333333}},
       {"unthrottled never sleeps", 0, {0, 0, 0}, {}},
-      {"a little late: catch up on the same schedule", 100, {0, 2 * P + P / 2, 0, 0, 0},
+      {"a little late: catch up on the same schedule",
+       100,
+       {0, 2 * P + P / 2, 0, 0, 0},
        {8333333, 33333333, 41666666}},
-      {"far behind: start counting afresh", 100, {0, 0, 1'000'000'000},
+      {"far behind: start counting afresh",
+       100,
+       {0, 0, 1'000'000'000},
        {8333333, 16666666, 1'016666666 + 8333333}},
   };
   for (const Case& c : cases) {

@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -43,7 +43,8 @@ Outcome finish(Program& p, std::chrono::milliseconds wait) {
   return r;
 }
 
-Outcome run(const TempDir& dir, const std::vector<std::string>& args, std::chrono::milliseconds wait) {
+Outcome run(const TempDir& dir, const std::vector<std::string>& args,
+            std::chrono::milliseconds wait) {
   Program p(dir.path, args);
   return finish(p, wait);
 }
@@ -101,10 +102,16 @@ struct Case {
 
 Case runs(const char* name, std::vector<std::pair<std::string, size_t>> files,
           std::vector<std::string> args, Saved saved) {
-  return {name, std::move(files), {}, std::move(args), "RAM image saved to: " + saved.image + "\n",
-          STATUS_RUNNING, saved};
+  return {name,
+          std::move(files),
+          {},
+          std::move(args),
+          "RAM image saved to: " + saved.image + "\n",
+          STATUS_RUNNING,
+          saved};
 }
 
+// clang-format off
 const Case kCases[] = {
     // --- help and invalid models ---
     {"no argument shows the usage", {}, {}, {}, kUsage, 0},
@@ -238,6 +245,7 @@ const Case kCases[] = {
     {"-debugger with -script", {{"ti83.rom", ROM_256K}, {"s.txt", 0}}, {},
      {"83", "-debugger", "-script", "s.txt"}, kInvalid, 255},
 };
+// clang-format on
 
 // Every case starts at once, each in a folder of its own, and is then waited for in turn: a
 // case that runs must still run 400 ms after the start, one that ends must end within 20 s.
@@ -293,6 +301,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
     std::string out, err;
     bool rom = false;  // with a ROM the calculator starts and runs
   };
+  // clang-format off
   const Row rows[] = {
       {"model 84", {"84"}, kInvalid, "zelkora: 84" + calc_first},
       {"-help before the model", {"-help", "83"}, kInvalid, "zelkora: -help" + calc_first},
@@ -343,6 +352,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
        "zelkora: warning: -nosuch: no such option, ignored (zelkora -help lists them)\n",
        true},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempDir dir;
@@ -359,7 +369,9 @@ TEST(CommandLine, SaysWhatIsWrong) {
 // terminal: a control character shows as a blank, a byte from 7Fh on as \xNN.
 TEST(CommandLine, ASymbolFilesBadLineIsShownEscaped) {
   TempDir dir;
-  write_text(dir / "bad.sym", "main = 9Dh\n\x1b[2J\x9b" "2J = 1\n");
+  write_text(dir / "bad.sym",
+             "main = 9Dh\n\x1b[2J\x9b"
+             "2J = 1\n");
   const Outcome r = run(dir, {"83", "-symbols", "bad.sym"}, std::chrono::milliseconds(20000));
   EXPECT_EQ(r.out, kInvalid);
   EXPECT_EQ(r.err, "zelkora: -symbols bad.sym: bad.sym: line 2 not understood:  [2J\\x9B2J = 1\n");

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 constexpr size_t ROM_83 = 262144, IMAGE_83 = 33580;
-constexpr size_t MARK = 0x4000;   // a RAM byte the loop ROM never touches
+constexpr size_t MARK = 0x4000;    // a RAM byte the loop ROM never touches
 const milliseconds kStarted(300);  // a program still running then has passed start-up
 
 // A TI-83 ROM whose boot entry is followed by a jump to itself: the machine stands still, so
@@ -96,7 +96,8 @@ TEST_F(Ti83, ASecondProgramOnTheSameImageRefusesToStartAndLeavesItAlone) {
   EXPECT_EQ(first.stop(), 0);
   EXPECT_EQ(first.out(), "RAM image saved to: image.83\n");
   EXPECT_EQ(read_file(dir / "image.83").at(MARK), 0x42);
-  EXPECT_EQ(other_files(dir, {"ti83.rom", "image.83", "alias.83", "other"}), std::vector<std::string>{})
+  EXPECT_EQ(other_files(dir, {"ti83.rom", "image.83", "alias.83", "other"}),
+            std::vector<std::string>{})
       << "the lock is removed at the end";
 
   Program third(dir.path, {"83", "-rom", "ti83.rom"});
@@ -168,7 +169,8 @@ TEST_F(Ti83, ASnapshotKilledPartWayIsRemovedAtTheNextStart) {
   ASSERT_FALSE(left.empty()) << "no kill came during a write";
   Program next(dir.path, {"83", "-rom", "ti83.rom"});
   ASSERT_FALSE(next.wait_for(kStarted)) << next.err();
-  EXPECT_EQ(temporaries(dir, {"ti83.rom", "shots.txt", "snapshot.bmp"}), std::vector<std::string>{});
+  EXPECT_EQ(temporaries(dir, {"ti83.rom", "shots.txt", "snapshot.bmp"}),
+            std::vector<std::string>{});
   EXPECT_EQ(next.stop(), 0);
 }
 
@@ -236,9 +238,17 @@ TEST_F(Ti83, FilesThatAreNotRegularAreRefusedAtOnceWithTheReason) {
     std::string reason;
   } cases[] = {
       {"a FIFO as ROM", {"83", "-rom", "pipe.rom"}, "pipe.rom", "not a regular file but a FIFO"},
-      {"a FIFO as RAM image", {"83", "-rom", "ti83.rom"}, "image.83", "not a regular file but a FIFO"},
-      {"a directory as ROM", {"83", "-rom", "dir.rom"}, "dir.rom/", "not a regular file but a directory"},
-      {"a directory as RAM image", {"work.83", "-rom", "ti83.rom"}, "work.83/",
+      {"a FIFO as RAM image",
+       {"83", "-rom", "ti83.rom"},
+       "image.83",
+       "not a regular file but a FIFO"},
+      {"a directory as ROM",
+       {"83", "-rom", "dir.rom"},
+       "dir.rom/",
+       "not a regular file but a directory"},
+      {"a directory as RAM image",
+       {"work.83", "-rom", "ti83.rom"},
+       "work.83/",
        "not a regular file but a directory"},
   };
   for (const Case& c : cases) {
@@ -268,12 +278,21 @@ TEST_F(Ti83, AFailedLoadSaysWhyOnASecondLine) {
     std::string failed, reason;
   } cases[] = {
       {"a missing ROM", {}, {"83", "-rom", "none.rom"}, "none.rom", "No such file or directory"},
-      {"a ROM of the wrong size", {{"short.rom", 5}}, {"83", "-rom", "short.rom"}, "short.rom",
+      {"a ROM of the wrong size",
+       {{"short.rom", 5}},
+       {"83", "-rom", "short.rom"},
+       "short.rom",
        "5 bytes long, but a TI-83 ROM image is 262144 bytes"},
-      {"a RAM image of the wrong size", {{"work.83", IMAGE_83 + 1}}, {"work.83", "-rom", "ti83.rom"},
-       "work.83", "33581 bytes long, but a TI-83 RAM image is 33580 bytes"},
-      {"a RAM image of another model", {{"work.83", 33579}}, {"work.83", "-rom", "ti83.rom"},
-       "work.83", "33579 bytes long, but a TI-83 RAM image is 33580 bytes"},
+      {"a RAM image of the wrong size",
+       {{"work.83", IMAGE_83 + 1}},
+       {"work.83", "-rom", "ti83.rom"},
+       "work.83",
+       "33581 bytes long, but a TI-83 RAM image is 33580 bytes"},
+      {"a RAM image of another model",
+       {{"work.83", 33579}},
+       {"work.83", "-rom", "ti83.rom"},
+       "work.83",
+       "33579 bytes long, but a TI-83 RAM image is 33580 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -104,8 +104,10 @@ class Program {
   void drain() {
     char buf[4096];
     ssize_t n;
-    while (out_fd_ >= 0 && (n = read(out_fd_, buf, sizeof buf)) > 0) out_.append(buf, static_cast<size_t>(n));
-    while (err_fd_ >= 0 && (n = read(err_fd_, buf, sizeof buf)) > 0) err_.append(buf, static_cast<size_t>(n));
+    while (out_fd_ >= 0 && (n = read(out_fd_, buf, sizeof buf)) > 0)
+      out_.append(buf, static_cast<size_t>(n));
+    while (err_fd_ >= 0 && (n = read(err_fd_, buf, sizeof buf)) > 0)
+      err_.append(buf, static_cast<size_t>(n));
   }
 
   pid_t pid_ = -1;

@@ -42,8 +42,8 @@ Machine machine() {
   return {std::vector<uint8_t>(RAM, RAM + RAMSIZE + 1),
           R,
           {KeypadMask, ONmask, LinkReg, LCDmask, LCDon, Contrast, VidX, VidY, VidDir, VidMode,
-           VidScroll, VidOffset, PowerReg, Sector1_Page, Sector1_Type, Sector2_Page,
-           Sector2_Type, InitRAM},
+           VidScroll, VidOffset, PowerReg, Sector1_Page, Sector1_Type, Sector2_Page, Sector2_Type,
+           InitRAM},
           std::vector<uint8_t>(VidRAM, VidRAM + VIDRAM_SHOWN)};
 }
 
@@ -54,10 +54,12 @@ void expect_same(const Machine& a, const Machine& b) {
   EXPECT_TRUE(a.vidram == b.vidram) << "VidRAM differs";
 }
 
-uint8_t pattern(unsigned i, unsigned seed) { return static_cast<uint8_t>((i * 131 + seed) ^ (i >> 9)); }
+uint8_t pattern(unsigned i, unsigned seed) {
+  return static_cast<uint8_t>((i * 131 + seed) ^ (i >> 9));
+}
 
 // The register pairs in the order the trailer stores them.
-Z80_Word* const kPairs[] = {&R.AF, &R.BC, &R.DE, &R.HL, &R.IX, &R.IY,
+Z80_Word* const kPairs[] = {&R.AF, &R.BC, &R.DE,    &R.HL,    &R.IX,    &R.IY,
                             &R.PC, &R.SP, &R.AltAF, &R.AltBC, &R.AltDE, &R.AltHL};
 
 struct ModelCase {
@@ -153,7 +155,8 @@ TEST(RamImage, SaveWritesTheLayoutAndLoadRestoresTheMachine) {
 
     const std::vector<uint8_t> file = read_file(image);
     ASSERT_EQ(file.size(), m.file_size);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << "only the image";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
+        << "only the image";
     EXPECT_TRUE(std::equal(saved.ram.begin(), saved.ram.end(), file.begin())) << "RAM part";
     std::vector<uint8_t> stored(file.begin() + static_cast<long>(RAMSIZE + 1), file.end());
     ASSERT_EQ(stored.size(), trailer.size());
@@ -262,8 +265,8 @@ TEST(RamImage, SaveKeepsALinkedImageLinkedAndItsPermissions) {
   std::filesystem::create_directory(dir / "store");
   const std::string real = dir / "store/work.83";
   write_file(real, std::vector<uint8_t>(33580, 0));
-  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::create_symlink(real, dir / "work.83");
   use_model(83, dir / "work.83");
   set_state(kModels[1]);
@@ -289,9 +292,10 @@ struct BootCase {
   const char* name;
   uint8_t calc;
   std::vector<std::pair<unsigned, std::vector<uint8_t>>> rom;  // bytes placed at offsets
-  unsigned pc;  // expected; 0x0777 = unchanged
+  unsigned pc;                                                 // expected; 0x0777 = unchanged
 };
 
+// clang-format off
 const BootCase kBoots[] = {
     {"TI-83: first entry, decoys before it", 83,
      {{0x100, {0x3E, 0x16, 0xD3, 0x05}}, {0x200, {0x3E, 0x56, 0xD3, 0x04}},
@@ -305,6 +309,7 @@ const BootCase kBoots[] = {
     {"TI-83 entry at 4001h is not found", 83, {{0x4001, {0x3E, 0x16, 0xD3, 0x04}}}, 0x0777},
     {"TI-86 without an entry", 86, {{0x300, {0x3E, 0x16, 0xD3, 0x04}}}, 0x0777},
 };
+// clang-format on
 
 TEST(RamImage, ColdStartWithoutAnImage) {
   for (const BootCase& c : kBoots) {

@@ -29,7 +29,8 @@ TEST(Snapshot, ReplacesAnExistingFileWhole) {
   for (size_t i = 0; i < sizeof RAM; ++i) RAM[i] = static_cast<uint8_t>(i * 7 + i / 256);
   const auto file = dir.path / "notes.txt";
   write_text(file, std::string(2000, '\xAA'));
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ASSERT_TRUE(SetBMP(file.c_str()));
   ASSERT_TRUE(SnapShot());
   ASSERT_TRUE(SnapShot());  // a second picture replaces the first under the same name
@@ -43,7 +44,8 @@ TEST(Snapshot, ReplacesAnExistingFileWhole) {
   ASSERT_TRUE(SnapShot());
   umask(mask);
   EXPECT_EQ(std::filesystem::status(fresh).permissions(), std::filesystem::perms{0644});
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2) << "nothing else left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2)
+      << "nothing else left";
 }
 
 // What is not a regular file is refused with the reason and left as it was: nothing is written
@@ -75,7 +77,8 @@ TEST(Snapshot, NamesThatAreNotRegularFilesAreRefused) {
   EXPECT_EQ(read_text(dir / "victim.txt"), "precious");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.bmp"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 5) << "nothing else left";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 5)
+      << "nothing else left";
 }
 
 TEST(Snapshot, NameOfAtMost255Characters) {

@@ -25,9 +25,9 @@ struct Bench {
   bool toggling = true, running = true;
   double speed = 1.0;  // the calculator's pace, 1 = 100 %
   double device_speed = 1.0;
-  double now = 0;         // real seconds
-  uint64_t calc_t = 0;    // the calculator's frontier
-  double next_edge = 0;   // T-states
+  double now = 0;        // real seconds
+  uint64_t calc_t = 0;   // the calculator's frontier
+  double next_edge = 0;  // T-states
   bool level = false;
   std::vector<float> out;
 
@@ -77,7 +77,8 @@ double power(const std::vector<float>& x, size_t from, size_t to, double f) {
 }
 
 // The strongest line between lo and hi Hz, to 0.05 Hz, in Hz of `rate` samples a second.
-double peak(const std::vector<float>& x, size_t from, size_t to, double lo, double hi, double rate) {
+double peak(const std::vector<float>& x, size_t from, size_t to, double lo, double hi,
+            double rate) {
   double best = 0, at = lo;
   for (double f = lo; f <= hi; f += 0.05) {
     const double p = power(x, from, to, f / rate);
@@ -157,7 +158,8 @@ TEST(Renderer, PauseIsSilenceWithoutAClick) {
   Bench b;
   b.play(0.5);
   float tone_step = 0;
-  for (size_t i = 1; i < b.out.size(); ++i) tone_step = std::max(tone_step, std::abs(b.out[i] - b.out[i - 1]));
+  for (size_t i = 1; i < b.out.size(); ++i)
+    tone_step = std::max(tone_step, std::abs(b.out[i] - b.out[i - 1]));
   b.running = false;
   const size_t paused = b.out.size();
   b.play(0.5);
@@ -179,7 +181,8 @@ TEST(Renderer, PitchFollowsThePace) {
   Bench b;
   b.play(1);
   float tone_step = 0;
-  for (size_t i = 1; i < b.out.size(); ++i) tone_step = std::max(tone_step, std::abs(b.out[i] - b.out[i - 1]));
+  for (size_t i = 1; i < b.out.size(); ++i)
+    tone_step = std::max(tone_step, std::abs(b.out[i] - b.out[i - 1]));
   const size_t changed = b.out.size();
   b.renderer.set_pace(200);
   b.speed = 2;

@@ -125,7 +125,8 @@ TEST_P(CalculatorSends, TableScreenListsTheVariablesAndEnterSendsTheChosenOne) {
   if (std::getenv("ZELKORA_E2E_UPDATE")) {
     const std::vector<uint8_t> shot = calc::snapshot();
     std::ofstream(expected_file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
+        .write(reinterpret_cast<const char*>(shot.data()),
+               static_cast<std::streamsize>(shot.size()));
   } else {
     const std::vector<uint8_t> expected = read_file(expected_file);
     ASSERT_GE(expected.size(), 62 + table.size()) << "missing " << expected_file;
@@ -199,7 +200,8 @@ TEST_P(CalculatorSends, ABrokenOffVariableLeavesTheTableAndTheEntryLine) {
   header.resize(small ? 11 : 8, 0);
   // A packet from the computer; one with data gets its checksum only when the data is whole.
   const auto packet = [&](uint8_t command, const std::vector<uint8_t>& data, size_t length) {
-    std::vector<uint8_t> p = {static_cast<uint8_t>(model - 80), command, static_cast<uint8_t>(length), 0};
+    std::vector<uint8_t> p = {static_cast<uint8_t>(model - 80), command,
+                              static_cast<uint8_t>(length), 0};
     unsigned sum = 0;
     for (uint8_t d : data) sum += d;
     p.insert(p.end(), data.begin(), data.end());
@@ -209,7 +211,7 @@ TEST_P(CalculatorSends, ABrokenOffVariableLeavesTheTableAndTheEntryLine) {
   };
   channel.to_calc.push(packet(0x06, header, header.size()));  // VAR
   run(60);
-  channel.to_calc.push(packet(0x56, {}, 0));  // ACK of its CTS
+  channel.to_calc.push(packet(0x56, {}, 0));                                // ACK of its CTS
   channel.to_calc.push(packet(0x15, std::vector<uint8_t>(10, 0xAA), 100));  // 10 of 100 bytes
   run(120 * 4);
   channel.from_calc.clear();

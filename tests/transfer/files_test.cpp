@@ -170,8 +170,7 @@ class VanishingTI83 {
   }
 
  private:
-  static constexpr uint8_t REQ = 0xA2, ACK = 0x56, VAR = 0x06, DATA = 0x15,
-                           SKIP = 0x36, EOT = 0x92;
+  static constexpr uint8_t REQ = 0xA2, ACK = 0x56, VAR = 0x06, DATA = 0x15, SKIP = 0x36, EOT = 0x92;
   struct Packet {
     uint8_t command = 0;
     std::vector<uint8_t> data;
@@ -210,7 +209,9 @@ class VanishingTI83 {
     }
     c_.from_calc.push(p);
   }
-  static std::vector<uint8_t> header(char name) { return {9, 0, 0x00, static_cast<uint8_t>(name), 0, 0, 0, 0, 0, 0, 0}; }
+  static std::vector<uint8_t> header(char name) {
+    return {9, 0, 0x00, static_cast<uint8_t>(name), 0, 0, 0, 0, 0, 0, 0};
+  }
 
   void run(std::stop_token stop) {
     const std::vector<uint8_t> real = vars::kinds(83)[1].var.data;
@@ -255,8 +256,10 @@ TEST(GetAll, NamesTheVariablesItCouldNotFetch) {
   EXPECT_FALSE(all.ok);
   ASSERT_EQ(1u, all.files.size()) << all.message;
   EXPECT_EQ(out / "A.83n", all.files[0]);
-  EXPECT_EQ("received " + out / "A.83n" + "; could not fetch B (the calculator declined the request: it holds no such variable)",
-            all.message);
+  EXPECT_EQ(
+      "received " + out / "A.83n" +
+          "; could not fetch B (the calculator declined the request: it holds no such variable)",
+      all.message);
 }
 
 TEST(LinkOpen, UnknownModelIsRefused) {

@@ -143,7 +143,8 @@ TEST_P(HostLinkTest, SendsTheBytesTheLibrarySends) {
   for (size_t i = 1; i < kinds.size(); ++i) rest.push_back(kinds[i].var);
   std::vector<harness::Var> every;  // each type of the model, the settings with no name
   for (const vars::Typed& t : vars::every_type(model)) every.push_back(vars::var_of(t));
-  for (const std::vector<harness::Var>& vars : {std::vector<harness::Var>{kinds[0].var}, rest, every}) {
+  for (const std::vector<harness::Var>& vars :
+       {std::vector<harness::Var>{kinds[0].var}, rest, every}) {
     const std::string file = dir / ("f" + vars::suffix(model, vars.size() == 1 ? 'p' : 'g'));
     ASSERT_TRUE(harness::var_file(model, vars, file));
     const transfer::Outcome o = library([&](transfer::Link& l) { return l.send(file); });
@@ -154,7 +155,8 @@ TEST_P(HostLinkTest, SendsTheBytesTheLibrarySends) {
     run_ours(host, [&](HostLink& h) { return h.send(as_ours(vars), "f"); });
     EXPECT_EQ(HostLink::State::Done, host.state()) << host.message();
     EXPECT_EQ(library_recording.text(), ours_recording->text());
-    EXPECT_EQ(vars.size() == 1 ? "sent f (PROG)" : "sent f (" + std::to_string(vars.size()) + " variables)",
+    EXPECT_EQ(vars.size() == 1 ? "sent f (PROG)"
+                               : "sent f (" + std::to_string(vars.size()) + " variables)",
               host.message());
     EXPECT_EQ('K', LINK);
     library_recording.clear();
@@ -165,7 +167,8 @@ TEST_P(HostLinkTest, SendsTheBytesTheLibrarySends) {
 // One variable and every variable asked for as the desktop's -get asks: the same bytes as the
 // library's, and the variables that were sent; the directory.
 TEST_P(HostLinkTest, GetsAsTheLibraryGets) {
-  if (!transfer::has_silent_link(model)) GTEST_SKIP() << "no silent link: see ReceivesWhatTheTableSends";
+  if (!transfer::has_silent_link(model))
+    GTEST_SKIP() << "no silent link: see ReceivesWhatTheTableSends";
   // One variable of each type, the settings among them; on the TI-83 a real A and a program
   // A, of which the name means the real one.
   std::vector<harness::Var> sent;
@@ -182,7 +185,8 @@ TEST_P(HostLinkTest, GetsAsTheLibraryGets) {
     std::function<bool(HostLink&)> ours;
     size_t vars;
   } cases[] = {
-      {[&](transfer::Link& l) { return l.get(name, out); }, [&](HostLink& h) { return h.get(name); }, 1},
+      {[&](transfer::Link& l) { return l.get(name, out); },
+       [&](HostLink& h) { return h.get(name); }, 1},
       {[&](transfer::Link& l) { return l.get_all(out); }, [&](HostLink& h) { return h.get_all(); },
        sent.size()},
   };
@@ -247,7 +251,8 @@ TEST_P(HostLinkTest, ReceivesWhatTheTableSends) {
 // both transfers go through.
 class StartOnEnd final : public LinkCable {
  public:
-  StartOnEnd(HostLink& host, std::function<bool(HostLink&)> next) : host_(host), next_(std::move(next)) {}
+  StartOnEnd(HostLink& host, std::function<bool(HostLink&)> next)
+      : host_(host), next_(std::move(next)) {}
   bool byte_waiting() override { return host_.byte_waiting(); }
   int take_byte() override { return host_.take_byte(); }
   void send_byte(uint8_t b) override {
@@ -327,9 +332,10 @@ TEST_P(HostLinkTest, FailuresSayWhy) {
   for (; waited < 120 * 40 && host.busy(); ++waited) host.step(++periods);
   EXPECT_EQ(transfer::has_silent_link(model) ? 5 * 120 + 1 : 30 * 120 + 1, waited);
   EXPECT_EQ(HostLink::State::Failed, host.state());
-  EXPECT_EQ("send p failed: the calculator does not answer (is it on, idle, and running a system "
-            "with link support?)",
-            host.message());
+  EXPECT_EQ(
+      "send p failed: the calculator does not answer (is it on, idle, and running a system "
+      "with link support?)",
+      host.message());
   // Cancelled part way, then sent again whole.
   ASSERT_TRUE(host.send(one, "p"));
   attach_ours(host);

@@ -175,7 +175,8 @@ TEST(OptionErrors, AFifoIsRefusedAndTheSendsAfterItGoOut) {
   ASSERT_EQ(0, mkfifo((dir / "pipe.83p").c_str(), 0600));
   Program p(dir.path, {"83", "-rom", rom(83), "-send", "pipe.83p", "-send", "good.83p"});
   const std::string err = wait_for(p, "sent good.83p");
-  EXPECT_EQ(0u, err.find("send pipe.83p refused: cannot be read (not a regular file but a FIFO)\n")) << err;
+  EXPECT_EQ(0u, err.find("send pipe.83p refused: cannot be read (not a regular file but a FIFO)\n"))
+      << err;
   EXPECT_NE(std::string::npos, err.find("sent good.83p (PROG)\n")) << err;
   EXPECT_EQ(0, p.stop());
   EXPECT_EQ("RAM image saved to: image.83\n", p.out());
@@ -188,7 +189,8 @@ TEST(OptionErrors, AFullDiskFailsTheGetAndLeavesNoFile) {
   ASSERT_TRUE(harness::var_file(83, {vars::kinds(83)[0].var}, dir / "prog.83p"));
   std::filesystem::create_directory(dir.path / "full");
   std::optional<DiskFull> full(std::in_place, 64);  // less than any calculator file
-  Program p(dir.path, {"83", "-rom", rom(83), "-speed", "0", "-send", "prog.83p", "-get", "all", "-receive", "full"});
+  Program p(dir.path, {"83", "-rom", rom(83), "-speed", "0", "-send", "prog.83p", "-get", "all",
+                       "-receive", "full"});
   const std::string err = wait_for(p, "could not fetch");
   full.reset();
   EXPECT_NE(std::string::npos,
@@ -209,7 +211,8 @@ TEST(OptionErrors, ALinkPlantedInTheReceiveFolderIsNeverFollowed) {
   write_text(dir / "victim.txt", "precious");
   std::filesystem::create_symlink(dir / "nowhere", dir.path / "out/PROG-1.83p");  // dangling
   constexpr int GETS = 40;
-  std::vector<std::string> args = {"83", "-rom", rom(83), "-speed", "0", "-send", "prog.83p", "-receive", "out"};
+  std::vector<std::string> args = {"83",    "-rom",     rom(83),    "-speed", "0",
+                                   "-send", "prog.83p", "-receive", "out"};
   for (int i = 0; i < GETS; ++i) args.insert(args.end(), {"-get", "PROG"});
   std::atomic<bool> stop{false};
   std::thread planter([&] {

@@ -51,7 +51,8 @@ std::string send_each(const TempDir& dir, int model) {
 
 std::vector<std::string> names_in(const TempDir& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -168,11 +169,13 @@ TEST_P(Silent, GetsThatCannotBeWrittenKeepWhatWasThere) {
     bool full;
     std::string err;
   } cases[] = {
-      {"a full disk", "keep" + p, true, "s.txt:3: get PROG failed: could not write keep" + p + ": File too large\n"},
+      {"a full disk", "keep" + p, true,
+       "s.txt:3: get PROG failed: could not write keep" + p + ": File too large\n"},
       {"a full disk, every variable", "keep" + p, true,
        "s.txt:3: get all: nothing received; could not fetch PROG (could not write keep" + p +
            ": File too large)\n"},
-      {"a FIFO", "fifo" + p, false, "s.txt:3: get: cannot write fifo" + p + ": not a regular file but a FIFO\n"},
+      {"a FIFO", "fifo" + p, false,
+       "s.txt:3: get: cannot write fifo" + p + ": not a regular file but a FIFO\n"},
       {"a device node", "null" + p, false,
        "s.txt:3: get: cannot write null" + p + ": not a regular file but a character device\n"},
   };
@@ -183,7 +186,9 @@ TEST_P(Silent, GetsThatCannotBeWrittenKeepWhatWasThere) {
     write_text(dir / ("keep" + p), "a file of the user's");
     ASSERT_EQ(0, mkfifo((dir / ("fifo" + p)).c_str(), 0600));
     // A node of the machine's /dev/null, where this test may make one.
-    if (c.target == "null" + p && mknod((dir / c.target).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) continue;
+    if (c.target == "null" + p &&
+        mknod((dir / c.target).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+      continue;
     const std::string every = std::string(c.name).ends_with("every variable") ? "all" : "PROG";
     write_text(dir / "s.txt", "wait 1s\nsend prog" + p + "\nget " + every + " " + c.target + "\n");
     const std::vector<std::string> before = names_in(dir);
@@ -238,18 +243,21 @@ TEST_P(FromTheCalculator, AScriptsReceiveFirstAndAFailedWriteFails) {
   std::filesystem::create_directory(dir.path / "out");
   const std::string table = "wait 1s\n" + std::string(model == 82 ? "press YEQU\n" : "press F1\n");
   const std::string mine = "mine" + vars::suffix(model, kind.ext);
-  const Ran r = script(dir, model, table + "press ENTER\nreceive " + mine + "\n", {"-receive", "out"});
+  const Ran r =
+      script(dir, model, table + "press ENTER\nreceive " + mine + "\n", {"-receive", "out"});
   EXPECT_EQ(0, r.status) << r.err;
   expect_same(model, kind.var, dir / mine);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path / "out"));
   // A receive that comes after the variable did says where that one went.
   std::filesystem::remove(dir / mine);
-  const Ran late = script(dir, model, table + "press ENTER\nwait 3s\nreceive " + mine + "\n", {"-receive", "out"});
+  const Ran late = script(dir, model, table + "press ENTER\nwait 3s\nreceive " + mine + "\n",
+                          {"-receive", "out"});
   EXPECT_EQ(2, late.status);
   const std::string file = "out/" + vars::file_stem(kind) + vars::suffix(model, kind.ext);
-  EXPECT_NE(std::string::npos,
-            late.err.find("receive failed: the calculator sent nothing; what it sent before went to " + file +
-                          " (-receive)\n"))
+  EXPECT_NE(
+      std::string::npos,
+      late.err.find("receive failed: the calculator sent nothing; what it sent before went to " +
+                    file + " (-receive)\n"))
       << late.err;
   std::filesystem::remove(dir / file);
 
@@ -273,8 +281,8 @@ TEST_P(FromTheCalculator, GetSaysThereIsNoSilentLink) {
   // -get of the command line cannot be carried out either: the script's 0 becomes 2.
   const Ran get = script(dir, GetParam(), "wait 1s\n", {"-get", "PROG"});
   EXPECT_EQ(2, get.status);
-  EXPECT_NE(std::string::npos, get.err.find("-get PROG: the TI-" + std::to_string(GetParam()) +
-                                            " has no silent link"))
+  EXPECT_NE(std::string::npos,
+            get.err.find("-get PROG: the TI-" + std::to_string(GetParam()) + " has no silent link"))
       << get.err;
 }
 
@@ -295,12 +303,33 @@ TEST(CommandLineTransfers, AScriptedRunCarriesThemOutOrSaysWhichWereNot) {
     int status;
     std::string err;
   } cases[] = {
-      {"a script that ends at once", rom(83), {"prog.83p"}, "", milliseconds(0), 0, "sent prog.83p (PROG)\n"},
-      {"a script that quits", rom(83), {"prog.83p"}, "quit\n", milliseconds(0), 0, "sent prog.83p (PROG)\n"},
-      {"a send that fails", rom(83), {"text.83p", "prog.83p"}, "", milliseconds(0), 2,
+      {"a script that ends at once",
+       rom(83),
+       {"prog.83p"},
+       "",
+       milliseconds(0),
+       0,
+       "sent prog.83p (PROG)\n"},
+      {"a script that quits",
+       rom(83),
+       {"prog.83p"},
+       "quit\n",
+       milliseconds(0),
+       0,
+       "sent prog.83p (PROG)\n"},
+      {"a send that fails",
+       rom(83),
+       {"text.83p", "prog.83p"},
+       "",
+       milliseconds(0),
+       2,
        "send text.83p refused: not a calculator file\nsent prog.83p (PROG)\n"},
-      {"a signal before they are carried out", std::string(ZELKORA_FIRMWARE_DIR) + "/ti83_nolink.rom",
-       {"prog.83p", "prog.83p"}, "wait 100000s\n", milliseconds(1500), 2,
+      {"a signal before they are carried out",
+       std::string(ZELKORA_FIRMWARE_DIR) + "/ti83_nolink.rom",
+       {"prog.83p", "prog.83p"},
+       "wait 100000s\n",
+       milliseconds(1500),
+       2,
        "s.txt:1: stopped by SIGTERM; the RAM image is not saved\n"
        "send prog.83p cancelled: Zelkora ended\n"
        "send prog.83p not carried out: Zelkora ended\n"},

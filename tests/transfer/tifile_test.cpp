@@ -70,7 +70,8 @@ TEST_P(Files, SuffixesAndNamesAreTheLibrarys) {
   for (int type = 0; type < 0x40; ++type) {
     const std::string theirs = tifiles_vartype2fext(m, static_cast<uint8_t>(type));
     const bool backup = theirs.back() == 'b', none = theirs.back() == '?';
-    EXPECT_EQ(backup || none ? "" : theirs, transfer::tifile_suffix(model, static_cast<uint8_t>(type)))
+    EXPECT_EQ(backup || none ? "" : theirs,
+              transfer::tifile_suffix(model, static_cast<uint8_t>(type)))
         << "type " << type;
   }
   EXPECT_EQ(tifiles_fext_of_group(m), transfer::group_suffix(model));
@@ -86,8 +87,13 @@ TEST_P(Files, SuffixesAndNamesAreTheLibrarys) {
                   {0x60, 0, 10, 7},      {0x61, 0, 10, 8},      {0xAA, 0, 10, 4}};
     for (const auto& t : tokens)
       for (int k = t.from; k < t.to; ++k)
-        named.push_back({std::string{static_cast<char>(t.first), static_cast<char>(k)}, t.type, {}});
-    named.push_back({"\x5D" "ABC", 1, {}});
+        named.push_back(
+            {std::string{static_cast<char>(t.first), static_cast<char>(k)}, t.type, {}});
+    named.push_back(
+        {"\x5D"
+         "ABC",
+         1,
+         {}});
     named.push_back({"\x5B", 0, {}});
   }
   named.push_back({"A/B", model == 82 || model == 83 ? uint8_t{5} : uint8_t{0x12}, {}});
@@ -122,14 +128,21 @@ TEST_P(Files, DamagedFilesAreRefusedWithTheirFault) {
       {{}, "not a calculator file"},
       {{'h', 'e', 'l', 'l', 'o'}, "not a calculator file"},
       {transfer::write_tifile({other, "", {{"A", 0, {1}}}}),
-       "a TI-" + std::to_string(other) + " file, but the calculator is a TI-" + std::to_string(model)},
-      {std::vector<uint8_t>(good.begin(), good.begin() + 40), "corrupt file: it ends inside its header"},
+       "a TI-" + std::to_string(other) + " file, but the calculator is a TI-" +
+           std::to_string(model)},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 40),
+       "corrupt file: it ends inside its header"},
       {std::vector<uint8_t>(good.begin(), good.end() - 3),
        "corrupt file: it ends before its data section does"},
       {with([](auto& b) { b.push_back(0); }),
        "corrupt file: it goes on past its data section and checksum"},
-      {with([](auto& b) { b[55] = 200; }), "corrupt file: the entry at byte 55 has a header that does not fit"},
-      {with([](auto& b) { b[53] = 2; b[54] = 0; b.resize(55 + 4); }),
+      {with([](auto& b) { b[55] = 200; }),
+       "corrupt file: the entry at byte 55 has a header that does not fit"},
+      {with([](auto& b) {
+         b[53] = 2;
+         b[54] = 0;
+         b.resize(55 + 4);
+       }),
        "corrupt file: the entry at byte 55 is cut short"},
       {transfer::write_tifile({model, "", {}}), "the file holds no variable"},
   };

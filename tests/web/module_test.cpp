@@ -12,8 +12,8 @@
 #include "tests/e2e/calculator.h"
 #include "tests/lib/tempdir.h"
 #include "tests/script/run.h"
-#include "web/dom_keys.h"
 #include "view/key_queue.h"
+#include "web/dom_keys.h"
 #include "web/module.h"
 
 namespace {
@@ -36,6 +36,7 @@ struct QueueCase {
 
 constexpr int PERIODS = 30;
 
+// clang-format off
 const QueueCase QUEUE_CASES[] = {
     {"a tap: held 6 periods, then up",
      {{0, Event::Tap, KEY_7}},
@@ -79,6 +80,7 @@ const QueueCase QUEUE_CASES[] = {
      {{KEY_7, "###..........................."}, {KEY_8, ".............................."}},
      2},
 };
+// clang-format on
 
 TEST(KeyQueue, HoldsAndGapsInPeriods) {
   for (const QueueCase& c : QUEUE_CASES) {
@@ -116,7 +118,8 @@ TEST(DomKeys, EveryCalculatorKeyCanBeTyped) {
   for (int model : {82, 83, 85, 86}) {
     for (int code = 1; code < KB_KEYS; ++code) {
       if (calc_key_of(static_cast<uint8_t>(model), code)) {
-        EXPECT_TRUE(seen[code]) << "TI-" << model << ": PC key " << code << " has no KeyboardEvent.code";
+        EXPECT_TRUE(seen[code]) << "TI-" << model << ": PC key " << code
+                                << " has no KeyboardEvent.code";
       }
     }
   }

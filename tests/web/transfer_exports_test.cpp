@@ -52,10 +52,12 @@ const std::vector<uint8_t> PROGRAM = {3, 0, 0xDE, 0xAD, 0x01};
 TEST(TransferExports, SendThenGetOneAndAll) {
   start(83);
   const TiFile hello{83, "Received by Zelkora", {{"HELLO", 5, PROGRAM}}};
-  const TiFile both{83, "Received by Zelkora", {{"HELLO", 5, PROGRAM}, {"A", 0, std::vector<uint8_t>(9, 0)}}};
+  const TiFile both{
+      83, "Received by Zelkora", {{"HELLO", 5, PROGRAM}, {"A", 0, std::vector<uint8_t>(9, 0)}}};
   ASSERT_EQ(1, send(transfer::write_tifile(both), "both.83g")) << status();
   EXPECT_EQ(2, finish()) << status();
-  EXPECT_NE(std::string::npos, status().find("\"message\":\"sent both.83g (2 variables)\"")) << status();
+  EXPECT_NE(std::string::npos, status().find("\"message\":\"sent both.83g (2 variables)\""))
+      << status();
 
   ASSERT_EQ(1, zk_get("HELLO")) << status();
   EXPECT_EQ(2, finish()) << status();
@@ -66,8 +68,9 @@ TEST(TransferExports, SendThenGetOneAndAll) {
   EXPECT_EQ(2, finish()) << status();
   EXPECT_EQ(transfer::write_tifile(both), received());
   EXPECT_STREQ("variables.83g", zk_received_name());
-  EXPECT_NE(std::string::npos, std::string(zk_listed()).find(
-                                   "{\"name\":\"HELLO\",\"type\":5,\"size\":5,\"file\":\"HELLO.83p\"}"))
+  EXPECT_NE(std::string::npos,
+            std::string(zk_listed())
+                .find("{\"name\":\"HELLO\",\"type\":5,\"size\":5,\"file\":\"HELLO.83p\"}"))
       << zk_listed();
 }
 
@@ -75,18 +78,21 @@ TEST(TransferExports, RefusalsAreInTheStatus) {
   start(86);
   const std::vector<uint8_t> other = transfer::write_tifile({83, "", {{"HELLO", 5, PROGRAM}}});
   EXPECT_EQ(0, send(other, "HELLO.83p"));
-  EXPECT_EQ("{\"state\":\"refused\",\"message\":\"HELLO.83p: a TI-83 file, but the calculator is a "
-            "TI-86\",\"warning\":\"\",\"progress\":\"\"}",
-            status());
+  EXPECT_EQ(
+      "{\"state\":\"refused\",\"message\":\"HELLO.83p: a TI-83 file, but the calculator is a "
+      "TI-86\",\"warning\":\"\",\"progress\":\"\"}",
+      status());
   EXPECT_EQ(0, zk_send(zk_file_capacity() + 1, "BIG.86p"));
-  EXPECT_NE(std::string::npos, status().find("BIG.86p is 65593 bytes: larger than any calculator file"))
+  EXPECT_NE(std::string::npos,
+            status().find("BIG.86p is 65593 bytes: larger than any calculator file"))
       << status();
   // A file whose only fault is its checksum goes, with a warning.
   std::vector<uint8_t> sum = transfer::write_tifile({86, "", {{"HELLO", 0x12, PROGRAM}}});
   sum.back() ^= 1;
   ASSERT_EQ(1, send(sum, "SUM.86p")) << status();
   EXPECT_EQ(2, finish());
-  EXPECT_NE(std::string::npos, status().find("\"warning\":\"SUM.86p: its stored checksum is")) << status();
+  EXPECT_NE(std::string::npos, status().find("\"warning\":\"SUM.86p: its stored checksum is"))
+      << status();
 }
 
 // The model changed (or the same one started again) while a transfer waited: the new calculator's
@@ -97,7 +103,8 @@ TEST(TransferExports, ACalculatorStartedAfreshEndsTheTransfer) {
   EXPECT_EQ(1, finish()) << "a receive waits for the calculator";
   start(85);
   EXPECT_EQ(0, zk_transfer_step());
-  ASSERT_EQ(1, send(transfer::write_tifile({85, "", {{"HELLO", 0x12, PROGRAM}}}), "HELLO.85p")) << status();
+  ASSERT_EQ(1, send(transfer::write_tifile({85, "", {{"HELLO", 0x12, PROGRAM}}}), "HELLO.85p"))
+      << status();
   EXPECT_EQ(2, finish()) << status();
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "machine/keypad.h"
-#include "web/module.h"
-#include "web/typed_exports.h"
 #include "view/keypad_layout.h"
 #include "view/typed_keys.h"
+#include "web/module.h"
+#include "web/typed_exports.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ struct TypedCase {
   const char* keys;  // "" for none
 };
 
+// clang-format off
 const TypedCase TYPED_CASES[] = {
     // the signs of an expression, on every model
     {82, '2', "2"},        {83, '+', "ADD"},       {85, '-', "SUB"},        {86, '*', "MUL"},
@@ -36,13 +37,14 @@ const TypedCase TYPED_CASES[] = {
     {83, '=', ""},           {82, '=', ""},         {86, '@', ""},           {83, 0x1F600, ""},
     {85, '[', "2ND LPAREN"},
 };
+// clang-format on
 
 TEST(TypedKeys, CharactersAsTheKeysThatTypeThem) {
   for (const TypedCase& t : TYPED_CASES) {
     const KeypadLayout* pad = keypad_layout(t.model);
     ASSERT_NE(pad, nullptr);
-    EXPECT_EQ(typed_keys(*pad, t.c).joined(), t.keys) << "TI-" << t.model << " U+" << std::hex
-                                                       << static_cast<uint32_t>(t.c);
+    EXPECT_EQ(typed_keys(*pad, t.c).joined(), t.keys)
+        << "TI-" << t.model << " U+" << std::hex << static_cast<uint32_t>(t.c);
   }
 }
 
@@ -51,7 +53,8 @@ TEST(TypedKeys, CharactersAsTheKeysThatTypeThem) {
 TEST(TypedKeys, TextAsTheKeysOfEachCharacter) {
   const KeypadLayout& pad = *keypad_layout(83);
   std::string joined;
-  for (const TypedKeys& t : keys_of_text(pad, "7*\xCF\x80@ \x80\xE2\x88z=\xCF")) joined += t.joined() + "|";
+  for (const TypedKeys& t : keys_of_text(pad, "7*\xCF\x80@ \x80\xE2\x88z=\xCF"))
+    joined += t.joined() + "|";
   EXPECT_EQ(joined, "7|MUL|2ND POWER|ALPHA 0|ALPHA 2|");
   EXPECT_TRUE(keys_of_text(pad, "").empty());
 }
@@ -66,7 +69,8 @@ TEST(TypedKeys, EveryDigitAndLetterOnEveryModel) {
         EXPECT_TRUE(find_key(pad, std::string_view(t.keys[static_cast<size_t>(i)])))
             << "TI-" << model << " '" << static_cast<char>(c) << "': " << t.joined();
       }
-      const bool needed = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      const bool needed =
+          (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
       if (needed) {
         EXPECT_GT(t.count, 0) << "TI-" << model << " '" << static_cast<char>(c) << "'";
       }

@@ -45,7 +45,8 @@ int count_near(const Picture& p, const Rect& r, Rgba c, int tolerance) {
   for (int y = std::max(r.y, 0); y < std::min(r.bottom(), p.height); ++y) {
     for (int x = std::max(r.x, 0); x < std::min(r.right(), p.width); ++x) {
       const Rgba q = p.at(x, y);
-      n += std::abs(q.r - c.r) <= tolerance && std::abs(q.g - c.g) <= tolerance && std::abs(q.b - c.b) <= tolerance;
+      n += std::abs(q.r - c.r) <= tolerance && std::abs(q.g - c.g) <= tolerance &&
+           std::abs(q.b - c.b) <= tolerance;
     }
   }
   return n;
@@ -56,7 +57,8 @@ Rect grown(const Rect& r, int d) { return {r.x - d, r.y - d, r.w + 2 * d, r.h + 
 }  // namespace
 
 TEST_F(Drawing, EveryLabelHasItsGlyphs) {
-  for (int model : MODELS) EXPECT_TRUE(painter->has_glyphs(*keypad_layout(model))) << "TI-" << model;
+  for (int model : MODELS)
+    EXPECT_TRUE(painter->has_glyphs(*keypad_layout(model))) << "TI-" << model;
 }
 
 // At every scale the window offers with the keypad, each label is drawn at a legible size and
@@ -83,13 +85,15 @@ TEST_F(Drawing, LabelsFitAndReadAtEveryScale) {
           EXPECT_GE(l.drawn.x, all.x) << l.text;
           EXPECT_LE(l.drawn.right(), all.right()) << l.text;
           if (n == 0) {
-            EXPECT_TRUE(key.contains(l.drawn.x, l.drawn.y + l.drawn.h / 2)) << l.text << " is on its key";
+            EXPECT_TRUE(key.contains(l.drawn.x, l.drawn.y + l.drawn.h / 2))
+                << l.text << " is on its key";
             continue;
           }
           EXPECT_LE(l.box.bottom(), key.y) << l.text << " is above its key";
           for (const auto& [other_key, other] : strip_labels) {
             if (other.box.y != l.box.y) continue;  // another row
-            const int apart = std::max(other.drawn.x - l.drawn.right(), l.drawn.x - other.drawn.right());
+            const int apart =
+                std::max(other.drawn.x - l.drawn.right(), l.drawn.x - other.drawn.right());
             const int em = std::min(l.pixels, other.pixels);
             EXPECT_GE(apart, other_key == i ? em / 2 : em) << l.text << " and " << other.text;
           }
@@ -126,12 +130,16 @@ TEST_F(Drawing, KeypadShowsItsColoursAndLabels) {
 
   // The cursor keys' triangles point their way: more ink on the side of the base.
   const Rgba arrow_ink = pad.colours->style[static_cast<int>(KeyStyle::Arrow)].text;
-  for (auto [name, base_second, vertical] : {std::tuple{"UP", true, true}, {"DOWN", false, true},
-                                            {"LEFT", true, false}, {"RIGHT", false, false}}) {
+  for (auto [name, base_second, vertical] : {std::tuple{"UP", true, true},
+                                             {"DOWN", false, true},
+                                             {"LEFT", true, false},
+                                             {"RIGHT", false, false}}) {
     const Rect k = to_pixels(pad.keys[*find_key(pad, name)].rect, 4);
     const Rect first = vertical ? Rect{k.x, k.y, k.w, k.h / 2} : Rect{k.x, k.y, k.w / 2, k.h};
-    const Rect second = vertical ? Rect{k.x, k.y + k.h / 2, k.w, k.h / 2} : Rect{k.x + k.w / 2, k.y, k.w / 2, k.h};
-    const int ink_first = count_near(p, first, arrow_ink, 0), ink_second = count_near(p, second, arrow_ink, 0);
+    const Rect second =
+        vertical ? Rect{k.x, k.y + k.h / 2, k.w, k.h / 2} : Rect{k.x + k.w / 2, k.y, k.w / 2, k.h};
+    const int ink_first = count_near(p, first, arrow_ink, 0),
+              ink_second = count_near(p, second, arrow_ink, 0);
     EXPECT_GT(ink_first + ink_second, 20) << name;
     EXPECT_EQ(ink_second > ink_first, base_second) << name;
   }
@@ -200,10 +208,12 @@ TEST_F(Drawing, WindowShowsTheLcdInItsGlassAboveTheKeypadWithBlackBars) {
   EXPECT_EQ(win.at(w.face.right(), 400), black);
   EXPECT_EQ(win.at(250, w.face.bottom()), black);
 
-  const Rgba clear = to_rgba(lcd.palette[128]), dark = to_rgba(lcd.palette[15]), grey = to_rgba(lcd.palette[70]);
+  const Rgba clear = to_rgba(lcd.palette[128]), dark = to_rgba(lcd.palette[15]),
+             grey = to_rgba(lcd.palette[70]);
   EXPECT_EQ(win.at(w.glass.x, w.glass.y), clear) << "the border";
   EXPECT_EQ(win.at(w.lcd.x + 4 * 4, w.lcd.y + 8 * 4), dark) << "LCD pixel (4, 8)";
-  EXPECT_EQ(win.at(w.lcd.x + 19 * 4 + 3, w.lcd.y + 19 * 4 + 3), dark) << "the last pixel of the dark block";
+  EXPECT_EQ(win.at(w.lcd.x + 19 * 4 + 3, w.lcd.y + 19 * 4 + 3), dark)
+      << "the last pixel of the dark block";
   EXPECT_EQ(win.at(w.lcd.x + 20 * 4, w.lcd.y + 19 * 4), clear);
   EXPECT_EQ(win.at(w.lcd.x + 35 * 4, w.lcd.y + 10 * 4), grey) << "a grey level stays grey";
 
@@ -241,10 +251,12 @@ TEST(LcdPicture, LevelsThroughThePaletteAtEachScale) {
   // Levels in a 320-wide screen frame, read through its stride.
   std::vector<uint8_t> frame(320 * 200, 0);
   PaletteEntry palette[256];
-  for (int i = 0; i < 256; ++i) palette[i] = {static_cast<uint8_t>(i / 4), static_cast<uint8_t>(63 - i / 4), 63};
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {static_cast<uint8_t>(i / 4), static_cast<uint8_t>(63 - i / 4), 63};
   const int left = 98, top = 65;
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 128; ++x) frame[static_cast<size_t>((top + y) * 320 + left + x)] = static_cast<uint8_t>(x + y);
+    for (int x = 0; x < 128; ++x)
+      frame[static_cast<size_t>((top + y) * 320 + left + x)] = static_cast<uint8_t>(x + y);
   }
   const LcdLevels lcd{&frame[top * 320 + left], 128, 320};
   for (int scale : {1, 2, 5}) {
@@ -253,7 +265,8 @@ TEST(LcdPicture, LevelsThroughThePaletteAtEachScale) {
     ASSERT_EQ(p.height, 64 * scale);
     for (auto [x, y] : {std::pair{0, 0}, {127, 0}, {0, 63}, {127, 63}, {50, 20}}) {
       const PaletteEntry& e = palette[x + y];
-      const Rgba want{static_cast<uint8_t>(e.r * 4 + e.r / 16), static_cast<uint8_t>(e.g * 4 + e.g / 16), 255, 255};
+      const Rgba want{static_cast<uint8_t>(e.r * 4 + e.r / 16),
+                      static_cast<uint8_t>(e.g * 4 + e.g / 16), 255, 255};
       EXPECT_EQ(p.at(x * scale, y * scale), want) << x << "," << y;
       EXPECT_EQ(p.at(x * scale + scale - 1, y * scale + scale - 1), want) << x << "," << y;
     }
@@ -266,8 +279,10 @@ TEST_F(Drawing, KeypadPicturesForTheEye) {
   if (!dir) GTEST_SKIP() << "set ZELKORA_KEYPAD_PNG to a folder to write the pictures";
   for (int model : MODELS) {
     for (int scale = MIN_SCALE_WITH_KEYPAD; scale <= 6; ++scale) {
-      const std::string path = std::string(dir) + "/ti" + std::to_string(model) + "-" + std::to_string(scale) + "x.png";
-      EXPECT_TRUE(write_png(path, painter->keypad_picture(*keypad_layout(model), scale, {})).ok()) << path;
+      const std::string path =
+          std::string(dir) + "/ti" + std::to_string(model) + "-" + std::to_string(scale) + "x.png";
+      EXPECT_TRUE(write_png(path, painter->keypad_picture(*keypad_layout(model), scale, {})).ok())
+          << path;
     }
   }
 }

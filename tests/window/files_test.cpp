@@ -22,7 +22,8 @@ struct Colours {
   PaletteEntry entries[256];
   Colours() {
     for (int i = 0; i < 256; ++i) {
-      entries[i] = {static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i >> 2) & 63), static_cast<uint8_t>(63 - (i & 63))};
+      entries[i] = {static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i >> 2) & 63),
+                    static_cast<uint8_t>(63 - (i & 63))};
     }
   }
   Palette palette() const { return Palette(entries, 256); }
@@ -41,7 +42,8 @@ struct Levels {
 Levels pattern(int w, int seed) {
   Levels l(w);
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < w; ++x) l.at(x, y) = static_cast<uint8_t>((x * 7 + y * 3 + seed * 41) % 129);
+    for (int x = 0; x < w; ++x)
+      l.at(x, y) = static_cast<uint8_t>((x * 7 + y * 3 + seed * 41) % 129);
   }
   return l;
 }
@@ -58,7 +60,9 @@ Picture read_png(const std::string& name) {
   return p;
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " > /dev/null").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " > /dev/null").c_str()) == 0;
+}
 
 std::string run(const std::string& command) {
   std::string out;
@@ -77,11 +81,12 @@ TEST(Png, LcdAtOneAndAtTheWindowsScaleHasTheLcdsPixels) {
   TempDir dir;
   const Colours c;
   Levels lcd(96);
-  for (int x = 0; x < 96; ++x) lcd.at(x, 0) = 15;        // a dark top row
-  for (int y = 0; y < 64; ++y) lcd.at(95, y) = 70;       // a grey right column
+  for (int x = 0; x < 96; ++x) lcd.at(x, 0) = 15;   // a dark top row
+  for (int y = 0; y < 64; ++y) lcd.at(95, y) = 70;  // a grey right column
   lcd.at(10, 30) = 15;
 
-  Result<std::vector<std::string>> names = write_lcd_pngs(dir.path.string(), lcd.view(), c.palette(), 3);
+  Result<std::vector<std::string>> names =
+      write_lcd_pngs(dir.path.string(), lcd.view(), c.palette(), 3);
   ASSERT_TRUE(names.ok()) << names.error();
   ASSERT_EQ(names.value().size(), 2u);
   EXPECT_EQ(names.value()[0], dir / "snapshot-0001.png");
@@ -105,7 +110,8 @@ TEST(Png, LcdAtOneAndAtTheWindowsScaleHasTheLcdsPixels) {
   }
 
   // The next press takes the next number; 1x alone writes one file.
-  Result<std::vector<std::string>> again = write_lcd_pngs(dir.path.string(), lcd.view(), c.palette(), 1);
+  Result<std::vector<std::string>> again =
+      write_lcd_pngs(dir.path.string(), lcd.view(), c.palette(), 1);
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(again.value(), std::vector<std::string>{dir / "snapshot-0002.png"});
 }
@@ -125,7 +131,9 @@ TEST(Png, NeverReplacesAFileAndLeavesNothingWhenItFails) {
 
   // A write that fails part way (the file may grow to 1 KB) removes what it wrote.
   Picture noise(300, 300);
-  for (size_t i = 0; i < noise.pixels.size(); ++i) noise.pixels[i] = {static_cast<uint8_t>(i * 7919), static_cast<uint8_t>(i * 31), static_cast<uint8_t>(i >> 3), 255};
+  for (size_t i = 0; i < noise.pixels.size(); ++i)
+    noise.pixels[i] = {static_cast<uint8_t>(i * 7919), static_cast<uint8_t>(i * 31),
+                       static_cast<uint8_t>(i >> 3), 255};
   Status full;
   {
     DiskFull limit(1024);
@@ -143,7 +151,8 @@ Result<Picture> load_png(const std::string& path) { return decode_png(read_text(
 TEST(Png, DecodeReadsAnyPngAndNamesTheFileItCannotRead) {
   TempDir dir;
   Picture p(5, 3);
-  for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = {static_cast<uint8_t>(i * 17), 200, static_cast<uint8_t>(255 - i), 255};
+  for (size_t i = 0; i < p.pixels.size(); ++i)
+    p.pixels[i] = {static_cast<uint8_t>(i * 17), 200, static_cast<uint8_t>(255 - i), 255};
   ASSERT_TRUE(write_png(dir / "ours.png", p).ok());
   Result<Picture> ours = load_png(dir / "ours.png");
   ASSERT_TRUE(ours.ok()) << ours.error();
@@ -152,7 +161,10 @@ TEST(Png, DecodeReadsAnyPngAndNamesTheFileItCannotRead) {
   EXPECT_EQ(ours.value().pixels, p.pixels);
 
   if (have("convert")) {
-    ASSERT_EQ(std::system(("convert -size 2x1 xc:'graya(40%,0.5)' -define png:color-type=4 " + dir / "grey.png").c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size 2x1 xc:'graya(40%,0.5)' -define png:color-type=4 " +
+                           dir / "grey.png")
+                              .c_str()),
+              0);
     Result<Picture> grey = load_png(dir / "grey.png");
     ASSERT_TRUE(grey.ok()) << grey.error();
     ASSERT_EQ(grey.value().width, 2);
@@ -178,8 +190,8 @@ TEST(NumberedNames, OnePastTheHighestNumberOfTheStem) {
   TempDir dir;
   const std::string d = dir.path.string();
   ASSERT_EQ(next_number(d, "snapshot").value(), 1);
-  for (const char* name : {"snapshot-0003.png", "snapshot-0010-4x.png", "snapshot-12.png", "snapshot-x.png",
-                           "recording-0040.gif", "snapshots-0099.png"}) {
+  for (const char* name : {"snapshot-0003.png", "snapshot-0010-4x.png", "snapshot-12.png",
+                           "snapshot-x.png", "recording-0040.gif", "snapshots-0099.png"}) {
     write_text(dir / name, "");
   }
   EXPECT_EQ(next_number(d, "snapshot").value(), 11) << "short numbers and other stems do not count";
@@ -194,7 +206,7 @@ TEST(NumberedNames, OnePastTheHighestNumberOfTheStem) {
 
 // --- GIF -------------------------------------------------------------------------------------
 struct GifFrame {
-  int delay;           // hundredths of a second
+  int delay;                    // hundredths of a second
   std::vector<uint8_t> canvas;  // the whole picture once this frame is painted
 };
 
@@ -230,7 +242,8 @@ ReadGif read_gif(const std::string& name) {
       const GifImageDesc& d = s.ImageDesc;
       for (int y = 0; y < d.Height; ++y) {
         for (int x = 0; x < d.Width; ++x) {
-          canvas[static_cast<size_t>((d.Top + y) * r.width + d.Left + x)] = s.RasterBits[y * d.Width + x];
+          canvas[static_cast<size_t>((d.Top + y) * r.width + d.Left + x)] =
+              s.RasterBits[y * d.Width + x];
         }
       }
       r.frames.push_back({gcb.DelayTime, canvas});
@@ -243,7 +256,8 @@ ReadGif read_gif(const std::string& name) {
 std::vector<uint8_t> scaled(const Levels& l, int scale) {
   std::vector<uint8_t> out;
   for (int y = 0; y < 64 * scale; ++y) {
-    for (int x = 0; x < l.width * scale; ++x) out.push_back(l.v[static_cast<size_t>(y / scale * l.width + x / scale)]);
+    for (int x = 0; x < l.width * scale; ++x)
+      out.push_back(l.v[static_cast<size_t>(y / scale * l.width + x / scale)]);
   }
   return out;
 }
@@ -262,6 +276,7 @@ TEST(Gif, FramesWithTheirDelaysAddUpToTheRecordingsLength) {
     const Levels* picture;
     int refreshes;
   };
+  // clang-format off
   const Shown timeline[] = {
       {&a, 12},            // 0.10 s
       {&b, 60},            // 0.50 s
@@ -269,6 +284,7 @@ TEST(Gif, FramesWithTheirDelaysAddUpToTheRecordingsLength) {
       {&a, 30},            // shown from refresh 73, written at 75 (62/100 s)
       {&small_change, 17}, // from refresh 103 (85/100 s): a frame of the one changed pixel
   };
+  // clang-format on
   Result<GifRecorder> started = GifRecorder::start(dir / "recording-0001.gif", 96, 2, c.palette());
   ASSERT_TRUE(started.ok()) << started.error();
   GifRecorder& rec = started.value();
@@ -286,11 +302,13 @@ TEST(Gif, FramesWithTheirDelaysAddUpToTheRecordingsLength) {
   EXPECT_EQ(gif.width, 192);
   EXPECT_EQ(gif.height, 128);
   ASSERT_EQ(gif.colours.size(), 256u);
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(gif.colours[static_cast<size_t>(i)], c.of(static_cast<uint8_t>(i))) << "colour " << i;
+  for (int i = 0; i < 256; ++i)
+    EXPECT_EQ(gif.colours[static_cast<size_t>(i)], c.of(static_cast<uint8_t>(i))) << "colour " << i;
 
   // a from refresh 0 (0/100 s), b from 12 (10/100), the flash from 72 (60/100), a from 75
   // (62/100), the change from 103 (85/100), the end at 120 (100/100): 1.00 s in all.
-  const std::vector<std::pair<const Levels*, int>> want = {{&a, 10}, {&b, 50}, {&flash, 2}, {&a, 23}, {&small_change, 15}};
+  const std::vector<std::pair<const Levels*, int>> want = {
+      {&a, 10}, {&b, 50}, {&flash, 2}, {&a, 23}, {&small_change, 15}};
   ASSERT_EQ(gif.frames.size(), want.size());
   int sum = 0;
   for (size_t i = 0; i < want.size(); ++i) {
@@ -340,11 +358,14 @@ TEST(Gif, NeverReplacesAFileAndStopsCleanlyWhenTheDiskFills) {
     DiskFull limit(20000);
     Result<GifRecorder> rec = GifRecorder::start(dir / "big.gif", 128, 4, c.palette());
     ASSERT_TRUE(rec.ok()) << rec.error();
-    for (int i = 0; i < 400 && failed.ok(); ++i) failed = rec.value().refresh(pattern(128, i / 3).view());
+    for (int i = 0; i < 400 && failed.ok(); ++i)
+      failed = rec.value().refresh(pattern(128, i / 3).view());
     if (failed.ok()) failed = rec.value().finish();
     EXPECT_FALSE(rec.value().active());
-    EXPECT_TRUE(rec.value().refresh(pattern(128, 0).view()).ok()) << "a stopped recording takes no more";
+    EXPECT_TRUE(rec.value().refresh(pattern(128, 0).view()).ok())
+        << "a stopped recording takes no more";
   }
-  EXPECT_NE(failed.error.find("recording stopped: could not write"), std::string::npos) << failed.error;
+  EXPECT_NE(failed.error.find("recording stopped: could not write"), std::string::npos)
+      << failed.error;
   EXPECT_FALSE(std::filesystem::exists(dir / "big.gif"));
 }

@@ -53,7 +53,9 @@ void PrintTo(const Change& c, std::ostream* os) {
   *os << "period " << c.period << ": key " << c.code << (c.down ? " down" : " up");
 }
 
-int32_t result(int model) { return static_cast<int32_t>(calc::peek32(calc::symbols(model).at("result"))); }
+int32_t result(int model) {
+  return static_cast<int32_t>(calc::peek32(calc::symbols(model).at("result")));
+}
 
 }  // namespace
 
@@ -124,7 +126,8 @@ TEST(KeyQueue, TimingOfPressesAndReleases) {
     std::vector<Change> seen;
     auto look = [&](int at) {
       for (int code = 1; code < KB_KEYS; ++code) {
-        if ((kb_key[code] != 0) != (shown[code] != 0)) seen.push_back({at, code, kb_key[code] != 0});
+        if ((kb_key[code] != 0) != (shown[code] != 0))
+          seen.push_back({at, code, kb_key[code] != 0});
         shown[code] = kb_key[code];
       }
     };

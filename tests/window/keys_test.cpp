@@ -20,13 +20,14 @@ TEST(WindowKeys, EveryKeyTheEmulatorReadsHasAScancode) {
     for (int code = 1; code < KB_KEYS; ++code) {
       keypad_press(code);
       if (KeyboardRead() != 0xFF) {
-        EXPECT_TRUE(reachable.count(code)) << "TI-" << model << ": key code " << code << " cannot be pressed";
+        EXPECT_TRUE(reachable.count(code))
+            << "TI-" << model << ": key code " << code << " cannot be pressed";
       }
       keypad_release(code);
     }
   }
-  for (int k : {KEY_BACKSLASH, KEY_END, KEY_F11, KEY_F12, KEY_PAGEUP, KEY_PAGEDOWN, KEY_HOME, KEY_SYSRQ,
-                KEY_SCROLLLOCK, KEY_NUMLOCK, KEY_PAUSE}) {
+  for (int k : {KEY_BACKSLASH, KEY_END, KEY_F11, KEY_F12, KEY_PAGEUP, KEY_PAGEDOWN, KEY_HOME,
+                KEY_SYSRQ, KEY_SCROLLLOCK, KEY_NUMLOCK, KEY_PAUSE}) {
     EXPECT_TRUE(reachable.count(k)) << "key code " << k << " cannot be pressed";
   }
   EXPECT_EQ(window_key_code(-1), 0);

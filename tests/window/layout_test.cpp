@@ -82,9 +82,9 @@ TEST(KeypadLayout, EveryMatrixPositionHasExactlyOneKeyWithTheMachinesPcKeys) {
 // On the real calculators the letter a PC key carries is the alpha label of the key it
 // presses: the layouts' positions and the machine's tables confirm each other.
 TEST(KeypadLayout, AlphaLettersAreThePcLetterKeys) {
-  constexpr uint8_t LETTER_KEYS[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
-                                       KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
-                                       KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+  constexpr uint8_t LETTER_KEYS[26] = {
+      KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
+      KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
   for (int model : MODELS) {
     SCOPED_TRACE("TI-" + std::to_string(model));
     const KeypadLayout* pad = keypad_layout(model);
@@ -112,11 +112,14 @@ TEST(KeypadLayout, NamesAreUniqueUpperCaseWords) {
       const std::string n = k.name;
       EXPECT_TRUE(names.insert(n).second) << n << " twice";
       ASSERT_FALSE(n.empty());
-      for (char c : n) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) << n;
+      for (char c : n)
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c)) ||
+                    std::isdigit(static_cast<unsigned char>(c)))
+            << n;
       EXPECT_NE(std::string(k.label), "") << n;
     }
-    for (const char* n : {"ENTER", "CLEAR", "2ND", "ALPHA", "ON", "UP", "DOWN", "LEFT", "RIGHT", "MUL",
-                          "DIV", "ADD", "SUB", "NEG", "DOT", "0", "9", "STO", "DEL"}) {
+    for (const char* n : {"ENTER", "CLEAR", "2ND", "ALPHA", "ON", "UP", "DOWN", "LEFT", "RIGHT",
+                          "MUL", "DIV", "ADD", "SUB", "NEG", "DOT", "0", "9", "STO", "DEL"}) {
       EXPECT_TRUE(find_key(*pad, n)) << n;
     }
   }
@@ -133,11 +136,13 @@ TEST(KeypadLayout, PairsShareTheirKeysAndDifferInLabels) {
       EXPECT_EQ(std::string(a.keys[i].name), b.keys[i].name);
       EXPECT_EQ(a.keys[i].rect, b.keys[i].rect);
       EXPECT_EQ(a.keys[i].id, b.keys[i].id);
-      relabelled += std::string(a.keys[i].second) != b.keys[i].second || std::string(a.keys[i].alpha) != b.keys[i].alpha;
+      relabelled += std::string(a.keys[i].second) != b.keys[i].second ||
+                    std::string(a.keys[i].alpha) != b.keys[i].alpha;
     }
     EXPECT_GT(relabelled, 0) << "TI-" << older;
   }
-  EXPECT_EQ(std::string(keypad_layout(83)->keys[*find_key(*keypad_layout(83), "0")].second), "CATALOG");
+  EXPECT_EQ(std::string(keypad_layout(83)->keys[*find_key(*keypad_layout(83), "0")].second),
+            "CATALOG");
   EXPECT_EQ(std::string(keypad_layout(82)->keys[*find_key(*keypad_layout(82), "0")].second), "");
 }
 
@@ -152,7 +157,8 @@ TEST(KeypadLayout, KeysLieInsideTheKeypadAndNeverOverlapAtAnyScale) {
       for (size_t i = 0; i < pad->keys.size(); ++i) {
         const Rect r = to_pixels(pad->keys[i].rect, scale);
         EXPECT_FALSE(r.empty()) << pad->keys[i].name;
-        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.right() <= all.w && r.bottom() <= all.h) << pad->keys[i].name;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.right() <= all.w && r.bottom() <= all.h)
+            << pad->keys[i].name;
         for (size_t j = i + 1; j < pad->keys.size(); ++j) {
           EXPECT_FALSE(r.overlaps(to_pixels(pad->keys[j].rect, scale)))
               << pad->keys[i].name << " and " << pad->keys[j].name << " at " << scale << "x";
@@ -213,8 +219,10 @@ TEST(WindowLayout, LargestWholeScaleThatFitsCentredWithBars) {
     const WindowLayout w = layout_window(c.lcd_width, c.keypad, c.window);
     EXPECT_EQ(w.scale, c.scale);
     EXPECT_EQ(w.face, c.face);
-    EXPECT_EQ((Size{w.face.w, w.face.h}), face_size(c.lcd_width, c.keypad, w.scale)) << "the shape is kept";
-    EXPECT_EQ(w.lcd, (Rect{w.face.x + 2 * w.scale, w.face.y + 2 * w.scale, c.lcd_width * w.scale, 64 * w.scale}));
+    EXPECT_EQ((Size{w.face.w, w.face.h}), face_size(c.lcd_width, c.keypad, w.scale))
+        << "the shape is kept";
+    EXPECT_EQ(w.lcd, (Rect{w.face.x + 2 * w.scale, w.face.y + 2 * w.scale, c.lcd_width * w.scale,
+                           64 * w.scale}));
     EXPECT_EQ(w.glass.bottom(), w.face.y + 68 * w.scale);
     EXPECT_EQ(w.keypad.empty(), !c.keypad);
     if (c.keypad) {
@@ -292,7 +300,8 @@ TEST(WindowLayout, WindowPointsHitKeysOnlyOnTheKeypad) {
   const WindowLayout w = layout_window(96, true, {600, 800});  // 4x with bars
   ASSERT_EQ(w.scale, 4);
   const Rect seven = to_pixels(pad.keys[*find_key(pad, "7")].rect, 4);
-  EXPECT_EQ(window_key_at(w, pad, w.keypad.x + seven.x + 3, w.keypad.y + seven.y + 3), find_key(pad, "7"));
+  EXPECT_EQ(window_key_at(w, pad, w.keypad.x + seven.x + 3, w.keypad.y + seven.y + 3),
+            find_key(pad, "7"));
   EXPECT_FALSE(window_key_at(w, pad, seven.x + 3, w.keypad.y + seven.y + 3)) << "in the bar";
   EXPECT_FALSE(window_key_at(w, pad, w.lcd.x + 10, w.lcd.y + 10)) << "on the LCD";
   const WindowLayout bare = layout_window(96, false, {600, 800});
@@ -316,9 +325,7 @@ TEST(Help, EveryKeyHasItsPcKeysAndEveryHotkeyIsListed) {
       // Tab runs unthrottled only where it is no calculator key (MORE on the TI-85/86).
       const bool here = !(h.code == KEY_TAB && (model == 85 || model == 86));
       EXPECT_EQ(shown.count(hotkey_keys(h)), here ? 1u : 0u) << hotkey_keys(h);
-      if (here) {
-        EXPECT_EQ(shown[hotkey_keys(h)], h.action);
-      }
+      if (here) { EXPECT_EQ(shown[hotkey_keys(h)], h.action); }
     }
   }
   const Hotkey* f11 = std::find_if(std::begin(HOTKEYS), std::end(HOTKEYS),

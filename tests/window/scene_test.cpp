@@ -23,31 +23,39 @@ struct Screen {
       palette[static_cast<size_t>(i)] = {g, g, g};
     }
     for (int y = 63; y < 131; ++y) {
-      for (int x = left - 2; x < left + width + 2; ++x) frame[static_cast<size_t>(y * SCREEN_W + x)] = 128;
+      for (int x = left - 2; x < left + width + 2; ++x)
+        frame[static_cast<size_t>(y * SCREEN_W + x)] = 128;
     }
   }
   uint8_t& lcd(int x, int y) { return frame[static_cast<size_t>((65 + y) * SCREEN_W + left + x)]; }
   SceneInput input(KeypadState keys = {}, bool help = false) const {
-    return {{&frame[static_cast<size_t>(65 * SCREEN_W + left)], width, SCREEN_W}, frame.data(),
-            Palette(palette.data(), 256), keys, help};
+    return {{&frame[static_cast<size_t>(65 * SCREEN_W + left)], width, SCREEN_W},
+            frame.data(),
+            Palette(palette.data(), 256),
+            keys,
+            help};
   }
 };
 
 class SceneTest : public WithPainter {
  protected:
   // A scene that has drawn everything once.
-  static Scene drawn(View view, int model, Size size, bool keypad, const SceneInput& in, Painter* p = painter) {
+  static Scene drawn(View view, int model, Size size, bool keypad, const SceneInput& in,
+                     Painter* p = painter) {
     Scene s(view, *keypad_layout(model), p);
     s.set_size(size, keypad);
     const std::vector<Rect> first = s.update(in);
-    EXPECT_EQ(first, std::vector<Rect>{(Rect{0, 0, size.w, size.h})}) << "the first picture is whole";
+    EXPECT_EQ(first, std::vector<Rect>{(Rect{0, 0, size.w, size.h})})
+        << "the first picture is whole";
     return s;
   }
 };
 
 std::string rects(const std::vector<Rect>& v) {
   std::string s;
-  for (const Rect& r : v) s += "{" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h) + "} ";
+  for (const Rect& r : v)
+    s += "{" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+         std::to_string(r.h) + "} ";
   return s;
 }
 
@@ -65,13 +73,16 @@ TEST_F(SceneTest, RedrawsOnlyWhatChangedAndEndsWithTheWholePicture) {
   Scene scene = drawn(View::Calculator, 83, size, true, screen.input());
   const WindowLayout w = scene.layout();
   ASSERT_EQ(w.scale, 4);
-  auto lcd_px = [&](int x, int y, int n = 1, int h = 1) { return Rect{w.lcd.x + 4 * x, w.lcd.y + 4 * y, 4 * n, 4 * h}; };
+  auto lcd_px = [&](int x, int y, int n = 1, int h = 1) {
+    return Rect{w.lcd.x + 4 * x, w.lcd.y + 4 * y, 4 * n, 4 * h};
+  };
 
   struct Step {
     const char* name;
     std::function<void()> change;
     std::vector<Rect> redrawn;
   };
+  // clang-format off
   const Step steps[] = {
       {"nothing changed", [] {}, {}},
       {"one LCD pixel", [&] { screen.lcd(10, 20) = 15; }, {lcd_px(10, 20)}},
@@ -90,6 +101,7 @@ TEST_F(SceneTest, RedrawsOnlyWhatChangedAndEndsWithTheWholePicture) {
       {"the palette changed", [&] { screen.palette[15] = {10, 10, 10}; }, {Rect{0, 0, 500, 760}}},
       {"a key released", [&] { keys.held[seven] = false; }, {w.keypad}},
   };
+  // clang-format on
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     step.change();
@@ -97,7 +109,8 @@ TEST_F(SceneTest, RedrawsOnlyWhatChangedAndEndsWithTheWholePicture) {
     Scene fresh(View::Calculator, pad, painter);
     fresh.set_size(size, true);
     (void)fresh.update(screen.input(keys, help));
-    EXPECT_TRUE(scene.picture().pixels == fresh.picture().pixels) << "differs from the whole picture";
+    EXPECT_TRUE(scene.picture().pixels == fresh.picture().pixels)
+        << "differs from the whole picture";
   }
 }
 
@@ -132,7 +145,8 @@ TEST_F(SceneTest, FrameViewShowsTheWholeScreenFrameScaled) {
   EXPECT_EQ(p.at(19, 50), (Rgba{0, 0, 0, 255})) << "bar";
   EXPECT_EQ(p.at(20, 50), to_rgba(screen.palette[60])) << "frame pixel (0, 0)";
   EXPECT_EQ(p.at(22, 52), to_rgba(screen.palette[60]));
-  EXPECT_EQ(p.at(20 + 112 * 3, 50 + 63 * 3), to_rgba(screen.palette[128])) << "the LCD's light frame";
+  EXPECT_EQ(p.at(20 + 112 * 3, 50 + 63 * 3), to_rgba(screen.palette[128]))
+      << "the LCD's light frame";
   EXPECT_FALSE(scene.key_at(500, 400)) << "no keypad in the frame view";
 
   screen.lcd(0, 0) = 15;
@@ -140,8 +154,10 @@ TEST_F(SceneTest, FrameViewShowsTheWholeScreenFrameScaled) {
   EXPECT_EQ(p.at(20 + 114 * 3 + 2, 50 + 65 * 3 + 2), to_rgba(screen.palette[15]));
   KeypadState keys;
   keys.held[0] = true;
-  EXPECT_TRUE(scene.update(screen.input(keys)).empty()) << "held keys are not drawn in the frame view";
-  EXPECT_EQ(scene.update(screen.input(keys, true)), std::vector<Rect>{p.bounds()}) << "the help overlay";
+  EXPECT_TRUE(scene.update(screen.input(keys)).empty())
+      << "held keys are not drawn in the frame view";
+  EXPECT_EQ(scene.update(screen.input(keys, true)), std::vector<Rect>{p.bounds()})
+      << "the help overlay";
 }
 
 TEST_F(SceneTest, WithoutFontsTheLcdAloneAndNoHelp) {
