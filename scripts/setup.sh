@@ -40,6 +40,7 @@ DEB_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev                       # unit tests
   clang libclang-rt-14-dev           # libFuzzer target
+  clang-format                       # the house style's layout, checked by CI
   xvfb xdotool x11-apps imagemagick  # real-window tests under a virtual X server
   x11-xkb-utils                      # tests: another keyboard layout (setxkbmap)
   openbox x11-utils                  # tests: a real window manager, which frames the window (xprop)
