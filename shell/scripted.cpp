@@ -63,8 +63,7 @@ std::optional<int> run_ends() {
 }
 
 // --- recording ---------------------------------------------------------------------------------
-bool caps_down;
-bool toggle_pending;  // the menu or Alt+R asked, as a press of Caps Lock does
+bool toggle_pending;  // Caps Lock, the menu or Alt+R asked
 bool start_pending;
 int start_waited;
 
@@ -146,8 +145,7 @@ std::optional<int> ScriptedService() {
 void StartStopKeyRecording() { toggle_pending = true; }
 
 void RecordingService() {
-  const bool pressed = (kb_key[KEY_CAPSLOCK] && !caps_down) || std::exchange(toggle_pending, false);
-  caps_down = kb_key[KEY_CAPSLOCK] != 0;
+  const bool pressed = std::exchange(toggle_pending, false);
   if (session.recording) {
     // The period counts before Caps Lock ends the recording: the LCD it ends on is this one.
     session.recording->period();

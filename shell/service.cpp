@@ -6,8 +6,8 @@
 //   Page Up    save the RAM image       } once per press: only the first period that sees
 //   Page Down  reload the RAM image     } any key after a whole-keyboard release acts
 //   Home       snapshot bitmap          }
-//   Caps Lock  start or stop recording the keys as a script (scripted.cpp); the monitor, a
-//              reload and the way out end a recording too
+//   Caps Lock  start or stop recording the keys as a script (scripted.cpp), between two
+//              periods only; the monitor, a reload and the way out end a recording too
 //   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
 //   Tab        held: unthrottled (where Tab presses no calculator key: the TI-82/83)
 // The hotkeys, the menus and Alt shortcuts (menu.cpp) do the same commands of one table
@@ -104,15 +104,31 @@ void PumpWindow() {
   for (const std::string& file : session.window->dropped_files()) SendFile(file);
 }
 
-// Print Screen and Scroll Lock: each once per press, whatever else is held.
-static bool print_was_down, scroll_was_down;
+// Print Screen, Scroll Lock and Caps Lock: each its command once per press, whatever else is
+// held.
+namespace {
+
+struct PressedKey {
+  int code;
+  AppCommand command;
+  bool was_down;
+};
+
+PressedKey picture_keys[] = {{KEY_SYSRQ, AppCommand::PngSnapshot, false},
+                             {KEY_SCROLLLOCK, AppCommand::GifRecording, false}};
+// Seen between two periods only: a tap while paused starts no recording.
+PressedKey recording_key{KEY_CAPSLOCK, AppCommand::KeyRecording, false};
+
+void run_on_press(PressedKey& key) {
+  const bool down = kb_key[key.code] != 0;
+  if (down && !key.was_down) RunCommand(key.command);
+  key.was_down = down;
+}
+
+}  // namespace
 
 void PictureHotkeys() {
-  const bool print = kb_key[KEY_SYSRQ] != 0, scroll = kb_key[KEY_SCROLLLOCK] != 0;
-  if (print && !print_was_down) RunCommand(AppCommand::PngSnapshot);
-  if (scroll && !scroll_was_down) RunCommand(AppCommand::GifRecording);
-  print_was_down = print;
-  scroll_was_down = scroll;
+  for (PressedKey& key : picture_keys) run_on_press(key);
 }
 
 // --- the service ---------------------------------------------------------------------------------------
@@ -144,6 +160,7 @@ std::optional<int> PeriodicService() {
   session.keys.period();
   PumpWindow();
   if (std::optional<int> ended = hotkeys()) return ended;
+  run_on_press(recording_key);
 
   DrawScreen();
   RecordingService();

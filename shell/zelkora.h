@@ -298,8 +298,8 @@ std::optional<int> StartScript();
 // A scripted run's service: the screen's refresh, then the script's commands that are due;
 // SIGINT and SIGTERM end the run without saving.
 std::optional<int> ScriptedService();
-// In the window's service after the screen's refresh: Caps Lock starts and stops a recording,
-// which notes the period's key changes.
+// In the window's service after the screen's refresh: a press of Caps Lock (service.cpp) or
+// StartStopKeyRecording starts or stops a recording, which notes the period's key changes.
 void RecordingService();
 // Ends the recording under way, if any, and says where it is; `why` when something other
 // than Caps Lock ended it.
