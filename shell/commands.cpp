@@ -117,23 +117,19 @@ int TICalcExit(uint8_t save) {
 }
 
 // F11 or a request to quit: leave once the image is safe. A failed save is tried again only
-// on a fresh press or a new request, not in every period the key stays down. A signal ends
-// the program even when its save fails (said so, with status 1): whoever sent it may have no
-// window, and so no F12, to end it otherwise.
-static bool exit_save_failed;
-
-std::optional<int> ExitHotkeys() {
+// on a fresh press or a new request (`fresh`), not in every period the key stays down. A
+// signal ends the program even when its save fails (said so, with status 1): whoever sent it
+// may have no window, and so no F12, to end it otherwise.
+std::optional<int> ExitHotkeys(bool fresh) {
   if (kb_key[KEY_F11] || host_quit_requested()) {
     const bool signalled = host_quit_by_signal();
     host_clear_quit();
-    if (signalled || !exit_save_failed) {
+    if (signalled || fresh) {
       if (save_image()) return leave(true);
-      exit_save_failed = true;
       if (signalled) return leave_unsaved();
     }
     return std::nullopt;
   }
-  exit_save_failed = false;
   if (kb_key[KEY_F12]) return leave(false);
   return std::nullopt;
 }

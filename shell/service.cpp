@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "display/display.h"
 #include "host/speaker.h"
@@ -105,8 +106,14 @@ void PumpWindow() {
 }
 
 // Print Screen, Scroll Lock and Caps Lock: each its command once per press, whatever else is
-// held.
+// held; F11 (or a request to quit) tries a failed save again only on a fresh press.
 namespace {
+
+// A press: the first service that sees `down` after one that did not.
+bool pressed(bool down, bool& was_down) {
+  const bool was = std::exchange(was_down, down);
+  return down && !was;
+}
 
 struct PressedKey {
   int code;
@@ -118,11 +125,10 @@ PressedKey picture_keys[] = {{KEY_SYSRQ, AppCommand::PngSnapshot, false},
                              {KEY_SCROLLLOCK, AppCommand::GifRecording, false}};
 // Seen between two periods only: a tap while paused starts no recording.
 PressedKey recording_key{KEY_CAPSLOCK, AppCommand::KeyRecording, false};
+bool leave_was_asked;
 
 void run_on_press(PressedKey& key) {
-  const bool down = kb_key[key.code] != 0;
-  if (down && !key.was_down) RunCommand(key.command);
-  key.was_down = down;
+  if (pressed(kb_key[key.code] != 0, key.was_down)) RunCommand(key.command);
 }
 
 }  // namespace
@@ -137,7 +143,8 @@ static std::optional<int> hotkeys() {
   if (kb_key[KEY_END]) {
     if (std::optional<int> ended = RunCommand(AppCommand::Monitor)) return ended;
   }
-  if (std::optional<int> ended = ExitHotkeys()) {
+  const bool leave_asked = kb_key[KEY_F11] || host_quit_requested();
+  if (std::optional<int> ended = ExitHotkeys(pressed(leave_asked, leave_was_asked))) {
     StopRecording(nullptr);
     return ended;
   }

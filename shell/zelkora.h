@@ -237,8 +237,9 @@ std::optional<int> RunCommand(AppCommand c);
 // A menu item's command: posted to the service, or at once for the views and the dialogs.
 void PostCommand(AppCommand c);
 void PostSpeed(int percent);  // Emulation > Speed
-// F11, F12, a request to quit (the close button, a signal): the exit status once it is safe.
-std::optional<int> ExitHotkeys();
+// F11, F12, a request to quit (the close button, a signal): the exit status once it is safe;
+// `fresh` in the first service that sees F11 or the request (service.cpp).
+std::optional<int> ExitHotkeys(bool fresh);
 bool MonitorActive();  // the monitor has the terminal
 
 // Each reports as its hotkey does, with the same messages.
