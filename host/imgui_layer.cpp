@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
 #include <imgui.h>
+#include <imgui_internal.h>  // ClosePopupsExceptModals
 
 #include <algorithm>
 #include <cmath>
@@ -294,6 +295,7 @@ void ImguiLayer::frame(Size window, const Scene& scene) {
   if (SDL_GetMouseFocus() == window_)
     ImGui::GetIO().MousePos = {static_cast<float>(x), static_cast<float>(y)};
   ImGui::NewFrame();
+  if (std::exchange(close_pending_, false)) ImGui::ClosePopupsExceptModals();
   if (scene.bar && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : *scene.menus) {
       if (ImGui::BeginMenu(m.title.c_str())) {

@@ -599,6 +599,13 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.wake();
           break;
         }
+        // Escape closes an open menu, and the calculator never sees it.
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && s.ui && s.ui->menu_open()) {
+          s.ui->close_menus();
+          s.eaten[e.key.keysym.scancode] = true;
+          s.wake();
+          break;
+        }
         // The text this key types follows it (an Alt shortcut's letter is no text).
         if (s.typed) s.text_by_position = !types_character(e.key.keysym);
         const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
@@ -675,6 +682,12 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
+        // A right click while a menu is open closes it, as on any desktop, and does no more.
+        if (e.button.button == SDL_BUTTON_RIGHT && s.ui && s.ui->menu_open()) {
+          s.ui->close_menus();
+          s.wake();
+          break;
+        }
         if (s.ui && s.on_layer(e.button.x, e.button.y)) {
           s.ui->feed(e);
           s.wake();

@@ -402,6 +402,40 @@ xdotool click 1
 eventually exists snapshot.bmp && pass "right click > Tools > BMP snapshot writes it, as Alt+B does" \
   || fail "right click > Tools > BMP: $(ls)"
 
+# Escape closes a menu of the bar or the right click's menu, and the calculator never sees it
+# (Escape is CLEAR, which would close the variable table that Y= (F1) opens); a right click while a menu is open closes it and chooses nothing.
+# A menu shows where its pixels differ from the calculator's under it.
+not() { ! "$@"; }
+unchanged_at() { shoot && [ "$(colour "$1" "$2")" = "$3" ]; }
+changed_at() { ! unchanged_at "$@"; }
+tap F1
+eventually not entry_empty || fail "Y= (F1): no variable table"
+shoot
+under_file=$(colour 63 150) under_context=$(colour 60 420)
+xdotool mousemove --window "$WID" "${MENU_X[File]}" 10 click 1
+eventually changed_at 63 150 "$under_file" || fail "File: no menu shown"
+tap Escape
+eventually unchanged_at 63 150 "$under_file" && sleep 0.3 && ! entry_empty \
+  && pass "Escape closes the File menu, and the calculator never sees it" \
+  || fail "Escape in the File menu: menu shown or the entry cleared"
+xdotool mousemove --window "$WID" 20 400 click 3
+eventually changed_at 60 420 "$under_context" || fail "right click: no menu shown"
+tap Escape
+eventually unchanged_at 60 420 "$under_context" && sleep 0.3 && ! entry_empty \
+  && pass "Escape closes the right click's menu, and the calculator never sees it" \
+  || fail "Escape in the right click's menu: menu shown or the entry cleared"
+before=$(stat -c %.9Y image.83)
+xdotool mousemove --window "$WID" "${MENU_X[File]}" 10 click 1
+eventually changed_at 63 150 "$under_file" || fail "File again: no menu shown"
+xdotool mousemove --window "$WID" $((MENU_X[File] + 40)) $((36 + 19 * 2)) click 3  # over Save
+eventually unchanged_at 63 150 "$under_file" && sleep 0.5 && ! saved_again \
+  && ! changed_at 60 420 "$under_context" \
+  && pass "a right click over an open menu closes it, choosing nothing and opening no other" \
+  || fail "right click over the File menu: still shown, or it saved"
+tap Escape
+eventually entry_empty && pass "with no menu open, Escape is the calculator's CLEAR" \
+  || fail "Escape with no menu open: the variable table stays"
+
 # Quit without saving asks first: Escape keeps the calculator, the answer leaves.
 menu_item File 9 2  # Quit without saving...
 sleep 0.3
