@@ -8,7 +8,7 @@
 # chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus]
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow]
 # With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
@@ -450,6 +450,33 @@ wait_exit
 [ "$status" = 0 ] && said_out "RAM image not saved" && pass "... and Enter quits without saving" \
   || fail "quit without saving: status $status, stdout: $(cat out.txt)"
 exec 3>&-
+fi
+
+# ================================ a narrow window =====================================================
+# At the TI-83's least scale the window is 300 pixels wide: each menu fits in it, its shortcuts
+# shortened to their first key where the whole ones would not, so that none is cut at the edge:
+# narrower than the window, it leaves one of the window's side columns as it was.
+if part narrow; then
+start_zelkora -scale 3
+[ "$WIDTH" = 300 ] || fail "-scale 3: ${WIDTH}x$HEIGHT, want 300 wide"
+column() {  # x last-row: the colours of a column of the window, under the bar
+  for y in $(seq 26 6 "$2"); do colour "$1" "$y"; done | tr '\n' ,
+}
+for menu in File:220 Tools:110; do
+  name=${menu%:*} bottom=${menu#*:}
+  shoot
+  left=$(column 1 "$bottom") right=$(column $((WIDTH - 2)) "$bottom")
+  under=$(colour $((MENU_X[$name] + 10)) 60)
+  xdotool mousemove --window "$WID" "${MENU_X[$name]}" 10 click 1
+  sleep 0.6
+  shoot
+  [ "$(colour $((MENU_X[$name] + 10)) 60)" != "$under" ] && { [ "$(column 1 "$bottom")" = "$left" ] || [ "$(column $((WIDTH - 2)) "$bottom")" = "$right" ]; } \
+    && pass "in a 300-pixel window the $name menu is narrower than the window: nothing cut" \
+    || fail "$name menu in a 300-pixel window: not shown, or as wide as the window"
+  tap Escape
+  sleep 0.3
+done
+leave
 fi
 
 [ "$failures" -eq 0 ] || echo "stderr: $(cat err.txt)"
