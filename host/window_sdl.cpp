@@ -622,6 +622,13 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
             break;
           }
         }
+        // Alt+Enter: the full screen, or the window again; the calculator's ENTER sees nothing.
+        if ((mod & KMOD_ALT) && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+          s.eaten[e.key.keysym.scancode] = true;
+          if (!e.key.repeat) set_full_screen(!full_screen());
+          s.wake();
+          break;
+        }
         const int code = window_key_code(e.key.keysym.scancode);
         if (s.typed && !e.key.repeat) {
           if (!s.text_by_position) break;
@@ -882,6 +889,16 @@ void Window::set_frame_view(bool on) {
   const StartSize fit = s.fitting(true);
   s.keypad = fit.keypad;
   s.size_to(fit.scale);
+}
+
+bool Window::full_screen() const {
+  return (SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::set_full_screen(bool on) {
+  if (on == full_screen()) return;
+  SDL_SetWindowFullscreen(sdl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  sdl_->layer_dirty = true;
 }
 
 void Window::set_scale(int scale) {

@@ -125,6 +125,8 @@ std::vector<Menu> menus() {
                [] { return window().menu_bar_shown(); }),
           keyboard,
           item("The old frame", "", 0, AppCommand::FrameView, [] { return window().frame_view(); }),
+          item("Full screen", "Alt+Enter", 0, AppCommand::FullScreen,
+               [] { return window().full_screen(); }),
           item("Help", "Alt+H  Pause", 'h', AppCommand::Help, [] { return window().help_shown(); }),
       }};
 

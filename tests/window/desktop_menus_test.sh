@@ -8,7 +8,7 @@
 # chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow]
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow|fullscreen]
 # With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
@@ -476,6 +476,33 @@ for menu in File:220 Tools:110; do
   tap Escape
   sleep 0.3
 done
+leave
+fi
+
+# ================================ full screen =========================================================
+# Alt+Enter and View > Full screen, under a window manager (openbox): the desktop's full screen
+# (1024 x 768 here), then the window as it was; the calculator's ENTER never sees Alt+Enter.
+if part fullscreen; then
+if ! command -v openbox > /dev/null; then echo "skipped: no openbox"; exit 77; fi
+OPENBOX_PID=
+kill_at_exit OPENBOX_PID
+openbox > openbox.log 2>&1 &
+OPENBOX_PID=$!
+sleep 1
+start_zelkora
+window_size
+was=${WIDTH}x$HEIGHT
+xdotool key alt+Return
+eventually has_size 1024x768 && pass "Alt+Enter shows the calculator full screen" \
+  || fail "Alt+Enter: ${WIDTH}x$HEIGHT, want 1024x768"
+xdotool key alt+Return
+eventually has_size "$was" && calculator_layout 96 1 && sleep 0.3 && entry_empty \
+  && pass "Alt+Enter again: the window as it was, and no ENTER typed" \
+  || fail "Alt+Enter again: ${WIDTH}x$HEIGHT (want $was), or the entry holds something"
+menu_item View 5 0  # Full screen
+eventually has_size 1024x768 && pass "View > Full screen does it too" || fail "View > Full screen: ${WIDTH}x$HEIGHT"
+xdotool key alt+Return
+eventually has_size "$was" || fail "Alt+Enter after View > Full screen: ${WIDTH}x$HEIGHT"
 leave
 fi
 
