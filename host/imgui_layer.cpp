@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
 #include <imgui.h>
+#include <imgui_internal.h>  // ClosePopupsExceptModals
 
 #include <algorithm>
 #include <cmath>
@@ -198,7 +199,40 @@ void ImguiLayer::feed_key(const SDL_Event& e) {
 
 bool ImguiLayer::wants_keyboard() const { return dialog_open() || ImGui::GetIO().WantTextInput; }
 
+// How an item's shortcut is shown: whole ("Alt+P  Print Screen"), its first key ("Alt+P") in a
+// menu that would be wider than the window otherwise, or not at all where even that is too wide,
+// so that no item is cut at the window's edge.
+namespace {
+enum class Shortcuts { Whole, First, None };
+
+std::string first_key(const std::string& shortcut) {
+  return shortcut.substr(0, shortcut.find("  "));
+}
+
+// As ImGui lays a menu out: the labels in one column, the shortcuts in the next.
+float menu_width(const std::vector<MenuItem>& items, Shortcuts form) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  float labels = 0, keys = 0;
+  for (const MenuItem& item : items) {
+    if (item.shown && !item.shown()) continue;
+    labels = std::max(labels, ImGui::CalcTextSize(item.label.c_str()).x);
+    if (form == Shortcuts::None || item.shortcut.empty()) continue;
+    const std::string k = form == Shortcuts::Whole ? item.shortcut : first_key(item.shortcut);
+    keys = std::max(keys, 2 * style.ItemSpacing.x + ImGui::CalcTextSize(k.c_str()).x);
+  }
+  // The tick or the submenu's arrow, the spacing around it and the popup's padding.
+  return labels + keys + ImGui::GetFontSize() + 2 * style.ItemSpacing.x + 2 * style.WindowPadding.x;
+}
+
+Shortcuts shortcuts_that_fit(const std::vector<MenuItem>& items) {
+  const float room = ImGui::GetMainViewport()->Size.x;
+  if (menu_width(items, Shortcuts::Whole) <= room) return Shortcuts::Whole;
+  return menu_width(items, Shortcuts::First) <= room ? Shortcuts::First : Shortcuts::None;
+}
+}  // namespace
+
 void ImguiLayer::draw_items(const std::vector<MenuItem>& items) {
+  const Shortcuts form = shortcuts_that_fit(items);
   for (const MenuItem& item : items) {
     if (item.shown && !item.shown()) continue;
     const bool enabled = !item.enabled || item.enabled();
@@ -209,9 +243,13 @@ void ImguiLayer::draw_items(const std::vector<MenuItem>& items) {
       }
     } else if (item.label.empty()) {
       ImGui::Separator();
-    } else if (ImGui::MenuItem(item.label.c_str(),
-                               item.shortcut.empty() ? nullptr : item.shortcut.c_str(),
-                               item.checked && item.checked(), enabled)) {
+    } else {
+      const std::string keys = form == Shortcuts::Whole   ? item.shortcut
+                               : form == Shortcuts::First ? first_key(item.shortcut)
+                                                          : "";
+      if (!ImGui::MenuItem(item.label.c_str(), keys.empty() ? nullptr : keys.c_str(),
+                           item.checked && item.checked(), enabled))
+        continue;
       if (item.act) chosen_.push_back(item.act);
     }
   }
@@ -294,6 +332,7 @@ void ImguiLayer::frame(Size window, const Scene& scene) {
   if (SDL_GetMouseFocus() == window_)
     ImGui::GetIO().MousePos = {static_cast<float>(x), static_cast<float>(y)};
   ImGui::NewFrame();
+  if (std::exchange(close_pending_, false)) ImGui::ClosePopupsExceptModals();
   if (scene.bar && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : *scene.menus) {
       if (ImGui::BeginMenu(m.title.c_str())) {

@@ -72,6 +72,13 @@ class ImguiLayer {
 
   // The right-click menu opens at the pointer in the next frame.
   void open_context_menu() { context_pending_ = true; }
+  // A menu of the bar or the right-click menu is open, no dialog: Escape or a right click
+  // closes it (close_menus, in the next frame) and reaches nothing else.
+  bool menu_open() const { return (popups_open_ || context_pending_) && dialogs_.empty(); }
+  void close_menus() {
+    context_pending_ = false;
+    close_pending_ = true;
+  }
   // A menu, the right-click menu or a dialog is open (as the last frame left it, or about to).
   bool popup_open() const { return popups_open_ || context_pending_ || !dialogs_.empty(); }
   // A dialog is open: the keyboard and the mouse are the layer's.
@@ -103,6 +110,7 @@ class ImguiLayer {
   int bar_height_ = 0;
   float scale_ = 1;
   bool context_pending_ = false;
+  bool close_pending_ = false;
   bool popups_open_ = false;
   std::vector<std::unique_ptr<Dialog>> dialogs_;  // the first is shown; the rest wait
   int dialogs_made_ = 0;

@@ -124,6 +124,9 @@ class Window {
   void show_keypad(bool on);  // the window grows by the keypad or shrinks to the LCD
   bool frame_view() const;
   void set_frame_view(bool on);
+  // The desktop's full screen (Alt+Enter, in the window itself); the calculator scales into it.
+  bool full_screen() const;
+  void set_full_screen(bool on);
   // Sets the scale of the calculator (or frame) and sizes the window to it.
   void set_scale(int scale);
   // The scales the calculator can have that fit the screen now (with the keypad or not).

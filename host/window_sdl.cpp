@@ -599,6 +599,13 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.wake();
           break;
         }
+        // Escape closes an open menu, and the calculator never sees it.
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && s.ui && s.ui->menu_open()) {
+          s.ui->close_menus();
+          s.eaten[e.key.keysym.scancode] = true;
+          s.wake();
+          break;
+        }
         // The text this key types follows it (an Alt shortcut's letter is no text).
         if (s.typed) s.text_by_position = !types_character(e.key.keysym);
         const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
@@ -614,6 +621,13 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
             s.wake();  // what the item changed shows (a tick, a pane's field that takes the keys)
             break;
           }
+        }
+        // Alt+Enter: the full screen, or the window again; the calculator's ENTER sees nothing.
+        if ((mod & KMOD_ALT) && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+          s.eaten[e.key.keysym.scancode] = true;
+          if (!e.key.repeat) set_full_screen(!full_screen());
+          s.wake();
+          break;
         }
         const int code = window_key_code(e.key.keysym.scancode);
         if (s.typed && !e.key.repeat) {
@@ -675,6 +689,12 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
+        // A right click while a menu is open closes it, as on any desktop, and does no more.
+        if (e.button.button == SDL_BUTTON_RIGHT && s.ui && s.ui->menu_open()) {
+          s.ui->close_menus();
+          s.wake();
+          break;
+        }
         if (s.ui && s.on_layer(e.button.x, e.button.y)) {
           s.ui->feed(e);
           s.wake();
@@ -869,6 +889,16 @@ void Window::set_frame_view(bool on) {
   const StartSize fit = s.fitting(true);
   s.keypad = fit.keypad;
   s.size_to(fit.scale);
+}
+
+bool Window::full_screen() const {
+  return (SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::set_full_screen(bool on) {
+  if (on == full_screen()) return;
+  SDL_SetWindowFullscreen(sdl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  sdl_->layer_dirty = true;
 }
 
 void Window::set_scale(int scale) {

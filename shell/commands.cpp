@@ -426,6 +426,7 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::Keypad, true, [] { return done([] { session.window->show_keypad(!session.window->keypad_shown()); }); }},
     {AppCommand::MenuBar, true, [] { return done([] { session.window->show_menu_bar(!session.window->menu_bar_shown()); }); }},
     {AppCommand::FrameView, true, [] { return done([] { session.window->set_frame_view(!session.window->frame_view()); }); }},
+    {AppCommand::FullScreen, true, [] { return done([] { session.window->set_full_screen(!session.window->full_screen()); }); }},
     {AppCommand::Help, true, [] { return done([] { session.window->show_help(!session.window->help_shown()); }); }},
     {AppCommand::KeysByPosition, true, [] { return done([] { session.window->set_keys_typed(false); }); }},
     {AppCommand::KeysTyped, true, [] { return done([] { session.window->set_keys_typed(true); }); }},

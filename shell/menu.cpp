@@ -6,7 +6,7 @@
 //   Emulation  Pause  Speed 100 %, 200 %, 400 %, Unthrottled (Alt+T: real speed or unthrottled)
 //              Cold start...  Sound  Volume 25 %, 50 %, 75 %, 100 %
 //   View       Scale  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  Keyboard  The old frame
-//              Help (Alt+H, Pause)
+//              Full screen (Alt+Enter, the window's own)  Help (Alt+H, Pause)
 //   Tools      PNG snapshot (Alt+P, Print Screen)  GIF recording (Alt+G, Scroll Lock)
 //              BMP snapshot (Alt+B, Home)  Key recording (Alt+R, Caps Lock)
 //              The monitor (End; Alt+D is the debugger's panes, debugging.cpp)
@@ -125,6 +125,8 @@ std::vector<Menu> menus() {
                [] { return window().menu_bar_shown(); }),
           keyboard,
           item("The old frame", "", 0, AppCommand::FrameView, [] { return window().frame_view(); }),
+          item("Full screen", "Alt+Enter", 0, AppCommand::FullScreen,
+               [] { return window().full_screen(); }),
           item("Help", "Alt+H  Pause", 'h', AppCommand::Help, [] { return window().help_shown(); }),
       }};
 

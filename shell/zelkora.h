@@ -226,7 +226,7 @@ enum class AppCommand {
   BmpSnapshot, PngSnapshot, GifRecording, KeyRecording,
   SendFiles, ReceiveFolder, ReceiveNext,
   Pause, Unthrottled, Sound,
-  Keypad, MenuBar, FrameView, Help, KeysByPosition, KeysTyped,
+  Keypad, MenuBar, FrameView, FullScreen, Help, KeysByPosition, KeysTyped,
   Monitor, QuitSaving, QuitWithoutSaving,
   COUNT
 };

@@ -8,7 +8,7 @@
 # chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus]
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow|fullscreen]
 # With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
@@ -402,6 +402,40 @@ xdotool click 1
 eventually exists snapshot.bmp && pass "right click > Tools > BMP snapshot writes it, as Alt+B does" \
   || fail "right click > Tools > BMP: $(ls)"
 
+# Escape closes a menu of the bar or the right click's menu, and the calculator never sees it
+# (Escape is CLEAR, which would close the variable table that Y= (F1) opens); a right click while a menu is open closes it and chooses nothing.
+# A menu shows where its pixels differ from the calculator's under it.
+not() { ! "$@"; }
+unchanged_at() { shoot && [ "$(colour "$1" "$2")" = "$3" ]; }
+changed_at() { ! unchanged_at "$@"; }
+tap F1
+eventually not entry_empty || fail "Y= (F1): no variable table"
+shoot
+under_file=$(colour 63 150) under_context=$(colour 60 420)
+xdotool mousemove --window "$WID" "${MENU_X[File]}" 10 click 1
+eventually changed_at 63 150 "$under_file" || fail "File: no menu shown"
+tap Escape
+eventually unchanged_at 63 150 "$under_file" && sleep 0.3 && ! entry_empty \
+  && pass "Escape closes the File menu, and the calculator never sees it" \
+  || fail "Escape in the File menu: menu shown or the entry cleared"
+xdotool mousemove --window "$WID" 20 400 click 3
+eventually changed_at 60 420 "$under_context" || fail "right click: no menu shown"
+tap Escape
+eventually unchanged_at 60 420 "$under_context" && sleep 0.3 && ! entry_empty \
+  && pass "Escape closes the right click's menu, and the calculator never sees it" \
+  || fail "Escape in the right click's menu: menu shown or the entry cleared"
+before=$(stat -c %.9Y image.83)
+xdotool mousemove --window "$WID" "${MENU_X[File]}" 10 click 1
+eventually changed_at 63 150 "$under_file" || fail "File again: no menu shown"
+xdotool mousemove --window "$WID" $((MENU_X[File] + 40)) $((36 + 19 * 2)) click 3  # over Save
+eventually unchanged_at 63 150 "$under_file" && sleep 0.5 && ! saved_again \
+  && ! changed_at 60 420 "$under_context" \
+  && pass "a right click over an open menu closes it, choosing nothing and opening no other" \
+  || fail "right click over the File menu: still shown, or it saved"
+tap Escape
+eventually entry_empty && pass "with no menu open, Escape is the calculator's CLEAR" \
+  || fail "Escape with no menu open: the variable table stays"
+
 # Quit without saving asks first: Escape keeps the calculator, the answer leaves.
 menu_item File 9 2  # Quit without saving...
 sleep 0.3
@@ -416,6 +450,60 @@ wait_exit
 [ "$status" = 0 ] && said_out "RAM image not saved" && pass "... and Enter quits without saving" \
   || fail "quit without saving: status $status, stdout: $(cat out.txt)"
 exec 3>&-
+fi
+
+# ================================ a narrow window =====================================================
+# At the TI-83's least scale the window is 300 pixels wide: each menu fits in it, its shortcuts
+# shortened to their first key where the whole ones would not, so that none is cut at the edge:
+# narrower than the window, it leaves one of the window's side columns as it was.
+if part narrow; then
+start_zelkora -scale 3
+[ "$WIDTH" = 300 ] || fail "-scale 3: ${WIDTH}x$HEIGHT, want 300 wide"
+column() {  # x last-row: the colours of a column of the window, under the bar
+  for y in $(seq 26 6 "$2"); do colour "$1" "$y"; done | tr '\n' ,
+}
+for menu in File:220 Tools:110; do
+  name=${menu%:*} bottom=${menu#*:}
+  shoot
+  left=$(column 1 "$bottom") right=$(column $((WIDTH - 2)) "$bottom")
+  under=$(colour $((MENU_X[$name] + 10)) 60)
+  xdotool mousemove --window "$WID" "${MENU_X[$name]}" 10 click 1
+  sleep 0.6
+  shoot
+  [ "$(colour $((MENU_X[$name] + 10)) 60)" != "$under" ] && { [ "$(column 1 "$bottom")" = "$left" ] || [ "$(column $((WIDTH - 2)) "$bottom")" = "$right" ]; } \
+    && pass "in a 300-pixel window the $name menu is narrower than the window: nothing cut" \
+    || fail "$name menu in a 300-pixel window: not shown, or as wide as the window"
+  tap Escape
+  sleep 0.3
+done
+leave
+fi
+
+# ================================ full screen =========================================================
+# Alt+Enter and View > Full screen, under a window manager (openbox): the desktop's full screen
+# (1024 x 768 here), then the window as it was; the calculator's ENTER never sees Alt+Enter.
+if part fullscreen; then
+if ! command -v openbox > /dev/null; then echo "skipped: no openbox"; exit 77; fi
+OPENBOX_PID=
+kill_at_exit OPENBOX_PID
+openbox > openbox.log 2>&1 &
+OPENBOX_PID=$!
+sleep 1
+start_zelkora
+window_size
+was=${WIDTH}x$HEIGHT
+xdotool key alt+Return
+eventually has_size 1024x768 && pass "Alt+Enter shows the calculator full screen" \
+  || fail "Alt+Enter: ${WIDTH}x$HEIGHT, want 1024x768"
+xdotool key alt+Return
+eventually has_size "$was" && calculator_layout 96 1 && sleep 0.3 && entry_empty \
+  && pass "Alt+Enter again: the window as it was, and no ENTER typed" \
+  || fail "Alt+Enter again: ${WIDTH}x$HEIGHT (want $was), or the entry holds something"
+menu_item View 5 0  # Full screen
+eventually has_size 1024x768 && pass "View > Full screen does it too" || fail "View > Full screen: ${WIDTH}x$HEIGHT"
+xdotool key alt+Return
+eventually has_size "$was" || fail "Alt+Enter after View > Full screen: ${WIDTH}x$HEIGHT"
+leave
 fi
 
 [ "$failures" -eq 0 ] || echo "stderr: $(cat err.txt)"
