@@ -60,6 +60,31 @@ CODEPAGE EQU 5
 PAGE83HI EQU (CODEPAGE AND 8) SHL 1   ; TI-83: port 0 byte for page bit 3
 RAMPAGE  EQU 41h   ; TI-86: RAM page 1 at 8000h, where the entry line is kept
 
+; The firmware's own pages in the memory windows, as the boot sets them and a program that
+; returns gets them back.
+SET_PAGES MACRO
+        IF MODEL = 82
+        ld a,CODEPAGE
+        out (P_PAGE82),a
+        ENDIF
+        IF MODEL = 83
+        ld a,PAGE83HI                   ; page bit 3 travels in port 0 bit 4
+        out (P_LINK),a
+        ld a,CODEPAGE AND 7
+        out (P_PAGE82),a
+        ENDIF
+        IF MODEL = 85
+        ld a,CODEPAGE
+        out (P_PAGE85),a
+        ENDIF
+        IF MODEL = 86
+        ld a,CODEPAGE                   ; bit 6 clear: a ROM page
+        out (P_PAGE85),a
+        ld a,RAMPAGE
+        out (P_PAGE86),a
+        ENDIF
+        ENDM
+
 ; --- link port -----------------------------------------------------------------------------
 ; Two lines that either end pulls low. The calculator pulls them with two bits it writes and
 ; sees them in two bits it reads (1 = high). A byte goes least significant bit first: the

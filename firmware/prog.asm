@@ -141,26 +141,7 @@ pg_back:
         push af
         xor a
         ld (prun),a
-        IF MODEL = 83                   ; the pages and interrupts as the firmware has them
-        ld a,PAGE83HI
-        out (P_LINK),a
-        ld a,CODEPAGE AND 7
-        out (P_PAGE82),a
-        ENDIF
-        IF MODEL = 82
-        ld a,CODEPAGE
-        out (P_PAGE82),a
-        ENDIF
-        IF MODEL = 85
-        ld a,CODEPAGE
-        out (P_PAGE85),a
-        ENDIF
-        IF MODEL = 86
-        ld a,CODEPAGE
-        out (P_PAGE85),a
-        ld a,RAMPAGE
-        out (P_PAGE86),a
-        ENDIF
+        SET_PAGES                       ; the pages and interrupts as the firmware has them
         im 1
         ld a,INT_ON
         out (P_STATUS),a

@@ -60,26 +60,7 @@ boot:   ld a,BOOTVAL
         ld sp,STACK
         im 1
 
-        IF MODEL = 82
-        ld a,CODEPAGE
-        out (P_PAGE82),a
-        ENDIF
-        IF MODEL = 83
-        ld a,PAGE83HI                   ; page bit 3 travels in port 0 bit 4
-        out (P_LINK),a
-        ld a,CODEPAGE AND 7
-        out (P_PAGE82),a
-        ENDIF
-        IF MODEL = 85
-        ld a,CODEPAGE
-        out (P_PAGE85),a
-        ENDIF
-        IF MODEL = 86
-        ld a,CODEPAGE                   ; bit 6 clear: a ROM page
-        out (P_PAGE85),a
-        ld a,RAMPAGE
-        out (P_PAGE86),a
-        ENDIF
+        SET_PAGES
 
         ld hl,VARS
         ld de,VARS+1
