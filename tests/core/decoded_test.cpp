@@ -251,6 +251,21 @@ struct Program {
   std::function<void()> setup;
 };
 
+// A program run decoded and interpreted alike in periods of `period` T-states, `periods` of
+// them, from a clean memory with its code at 8000h.
+void expect_program_runs_alike(const Program& p, int period, int periods) {
+  Z80_IPeriod = period;
+  expect_same_runs(
+      [&] {
+        std::memset(memory.pages, 0, sizeof memory.pages);
+        R.PC.W = 0x8000;
+        R.SP.W = 0xF000;
+        p.setup();
+        Z80_ICount = Z80_IPeriod;
+      },
+      periods, std::string(p.name) + " in periods of " + std::to_string(period));
+}
+
 // Code at 8000h (window 2, RAM page 4) unless a program says otherwise; each ends in a HALT.
 TEST_F(DecodedRun, CodeThatChangesItselfOrItsMapRunsAsItIsNow) {
   const Program programs[] = {
@@ -323,20 +338,8 @@ TEST_F(DecodedRun, CodeThatChangesItselfOrItsMapRunsAsItIsNow) {
          R.BC.W = 0x0800;
        }},
   };
-  for (const Program& p : programs) {
-    for (int period : {50000, 7}) {
-      Z80_IPeriod = period;
-      expect_same_runs(
-          [&] {
-            std::memset(memory.pages, 0, sizeof memory.pages);
-            R.PC.W = 0x8000;
-            R.SP.W = 0xF000;
-            p.setup();
-            Z80_ICount = Z80_IPeriod;
-          },
-          period == 7 ? 40 : 2, std::string(p.name) + " in periods of " + std::to_string(period));
-    }
-  }
+  for (const Program& p : programs)
+    for (int period : {50000, 7}) expect_program_runs_alike(p, period, period == 7 ? 40 : 2);
 }
 
 // Code that rewrites parts of instructions it runs again, as games patch their inner loops: the
@@ -399,21 +402,9 @@ const Program kPatchedPrograms[] = {
 // clang-format on
 
 TEST_F(DecodedRun, PatchedInstructionsRunAsTheInterpreter) {
-  for (const Program& p : kPatchedPrograms) {
-    for (int period : {50000, 7, 23}) {
-      Z80_IPeriod = period;
-      expect_same_runs(
-          [&] {
-            std::memset(memory.pages, 0, sizeof memory.pages);
-            R.PC.W = 0x8000;
-            R.SP.W = 0xF000;
-            p.setup();
-            Z80_ICount = Z80_IPeriod;
-          },
-          period == 50000 ? 2 : 200,
-          std::string(p.name) + " in periods of " + std::to_string(period));
-    }
-  }
+  for (const Program& p : kPatchedPrograms)
+    for (int period : {50000, 7, 23})
+      expect_program_runs_alike(p, period, period == 50000 ? 2 : 200);
 }
 
 // A loop that patches an immediate and a jump target every time round keeps its blocks: they
