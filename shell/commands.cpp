@@ -7,6 +7,8 @@
 // reports as its hotkey does, with the same messages: a line on the terminal, and a failure in
 // the title until the next success. The way out (F11, F12, a signal, a lost display) and the
 // monitor (End) are here too: the monitor is a state of the run, in the terminal's own loop.
+#include "shell/commands.h"
+
 #include <unistd.h>
 #include <cctype>
 #include <cerrno>
@@ -24,7 +26,13 @@
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/pictures.h"
+#include "shell/ramimage.h"
+#include "shell/scripted.h"
+#include "shell/session.h"
+#include "shell/settings.h"
+#include "shell/title.h"
+#include "shell/transfers.h"
 
 // --- reports --------------------------------------------------------------------------------
 // SaveRAM, and on failure a line on the console and in the title.

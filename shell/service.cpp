@@ -15,6 +15,8 @@
 // end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
 // does. A save that fails is reported; after F11 or the close button the calculator runs on,
 // so its state is never lost on the way out, while a signal ends the program with status 1.
+#include "shell/service.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -25,7 +27,13 @@
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/commands.h"
+#include "shell/debugging.h"
+#include "shell/pictures.h"
+#include "shell/scripted.h"
+#include "shell/session.h"
+#include "shell/title.h"
+#include "shell/transfers.h"
 
 // --- pacing ------------------------------------------------------------------------------------------
 // A real calculator runs a 6 MHz Z80: one 50,000 T-state period every 1/120 s. Period n ends
