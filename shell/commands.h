@@ -16,7 +16,7 @@ enum class AppCommand {
   SendFiles, ReceiveFolder, ReceiveNext,
   Pause, Unthrottled, Sound,
   Keypad, MenuBar, FrameView, FullScreen, Help, KeysByPosition, KeysTyped,
-  Monitor, QuitSaving, QuitWithoutSaving,
+  Monitor, QuitSaving, QuitWithoutSaving, LeaveWithoutSaving,
   COUNT
 };
 // clang-format on
@@ -26,9 +26,6 @@ std::optional<int> RunCommand(AppCommand c);
 // A menu item's command: posted to the service, or at once for the views and the dialogs.
 void PostCommand(AppCommand c);
 void PostSpeed(int percent);  // Emulation > Speed
-// F11, F12, a request to quit (the close button, a signal): the exit status once it is safe;
-// `fresh` in the first service that sees F11 or the request (service.cpp).
-std::optional<int> ExitHotkeys(bool fresh);
 bool MonitorActive();         // the monitor has the terminal
 
 // Each reports as its hotkey does, with the same messages.
@@ -36,8 +33,13 @@ bool SaveImageNow();               // Page Up; false when the save failed
 void ReloadImage();                // Page Down
 void TakeSnapShot();               // Home: the BMP snapshot
 std::optional<int> OpenMonitor();  // End
-std::optional<int> QuitSaving();   // F11: leaves once the image is saved
-int QuitWithoutSaving();           // F12
+// The way out, with the same lines in the same order whoever asks: the key recording's end,
+// then whether the image was saved.
+// F11, Alt+Q, the window's close button, a signal: leaves once the image is saved. A save that
+// fails is said and the calculator runs on, but a signal ends the program all the same (status
+// 1): whoever sent it may have no window, and so no F12, to end it otherwise.
+std::optional<int> QuitSaving();
+int QuitWithoutSaving();  // F12 (the command LeaveWithoutSaving; the menu's asks first)
 // The display went away under the window (the X server ended): the recordings are finished,
 // the image saved as at a signal, and the program ends here with TICalcExit's status.
 [[noreturn]] void DisplayLost();

@@ -151,10 +151,16 @@ static std::optional<int> hotkeys() {
   if (kb_key[KEY_END]) {
     if (std::optional<int> ended = RunCommand(AppCommand::Monitor)) return ended;
   }
+  // F11 or a request to quit (the close button, a signal), else F12. A failed save is tried
+  // again on a fresh press or a new request, not in every period the key stays down; a
+  // signal's at once.
   const bool leave_asked = kb_key[KEY_F11] || host_quit_requested();
-  if (std::optional<int> ended = ExitHotkeys(pressed(leave_asked, leave_was_asked))) {
-    StopRecording(nullptr);
-    return ended;
+  if (pressed(leave_asked, leave_was_asked) || host_quit_by_signal()) {
+    if (std::optional<int> ended = RunCommand(AppCommand::QuitSaving)) return ended;
+  } else if (leave_asked) {
+    host_clear_quit();
+  } else if (kb_key[KEY_F12]) {
+    return RunCommand(AppCommand::LeaveWithoutSaving);
   }
 
   if (key_stuck == 0 && kb_keys_pressed > 0) {
