@@ -9,11 +9,13 @@
 //   Caps Lock  start or stop recording the keys as a script (scripted.cpp), between two
 //              periods only; the monitor, a reload and the way out end a recording too
 //   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
+//   Pause      the help overlay    } as the key goes down, also while no period runs: the
+//   Num Lock   the keypad          } window's own views
 //   Tab        held: unthrottled (where Tab presses no calculator key: the TI-82/83)
 // The hotkeys, the menus and Alt shortcuts (menu.cpp) do the same commands of one table
-// (commands.cpp); the menus at once and whatever else is held. File transfers (transfers.cpp) are started and followed at the
-// end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
-// does. A save that fails is reported; after F11 or the close button the calculator runs on,
+// (commands.cpp), the way out included; the menus at once and whatever else is held. File
+// transfers (transfers.cpp) are started and followed at the end of each service. The window's
+// close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is reported; after F11 or the close button the calculator runs on,
 // so its state is never lost on the way out, while a signal ends the program with status 1.
 #include "shell/service.h"
 
@@ -97,6 +99,16 @@ static void follow_speed(bool ran) {
 }
 
 // --- the window ----------------------------------------------------------------------------------
+// Pause and Num Lock show or hide the help overlay and the keypad as the key goes down, also
+// while the calculator stands still (the views are the window's own).
+namespace {
+struct ViewKey {
+  int code;
+  AppCommand command;
+};
+constexpr ViewKey VIEW_KEYS[] = {{KEY_PAUSE, AppCommand::Help}, {KEY_NUMLOCK, AppCommand::Keypad}};
+}  // namespace
+
 // The window's key events go through the key queue into the calculator's held keys (while
 // the calculator is paused its keys are not taken); its close button asks to quit; a file
 // dropped on it is sent as -send sends it.
@@ -107,6 +119,9 @@ void PumpWindow() {
       [](int code, bool down) {
         const bool still = CalculatorPaused || PanesStopped();
         if (!(down && still && KeyQueue::queued(code))) session.keys.push(code, down);
+        for (const ViewKey& key : VIEW_KEYS) {
+          if (down && code == key.code) RunCommand(key.command);
+        }
       },
       &close);
   if (close) host_request_quit();
