@@ -2,6 +2,10 @@
 ; Writing a group mask to port 1 (0 bit = group selected) and reading port 1 gives a 0 bit
 ; for each held key of the selected group.
 
+; The scan codes of 2nd and ALPHA (group * 8 + bit + 1), the same on all four models.
+SK_ALPHA EQU 5*8+7+1
+SK_2ND   EQU 6*8+5+1
+
 ; Reads groups 0 to 6 (group 7 has no keys) and keeps the last two scans of each, in kscan:
 ; a key held now that neither scan before saw held is new. Returns NZ when there is one.
 scan:   ld hl,kscan

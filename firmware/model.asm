@@ -323,9 +323,13 @@ errshow  EQU VARS+356  ; 1: an error is shown until the next key
 ewidth   EQU VARS+357  ; 1: characters the entry line takes
 ecol     EQU VARS+358  ; 1: where the entry is drawn: column,
 erow     EQU VARS+359  ; 1: and row
-elast    EQU VARS+360  ; 1: tokens in the last entry (ENTRY), at ebuf2
+estep    EQU VARS+360  ; 1: the entry 2nd ENTER put on the line, 1 the last, 0 none yet
 oldesp   EQU VARS+361  ; 2: err_sp while a number is made an integer
-ebuf2    EQU VARS+384  ; 256: the last entry (up to EMAX tokens)
+ecount   EQU VARS+363  ; 1: the entries kept in ehist
+; The last entries, for 2nd ENTER: the latest first, each its length in tokens and then its
+; tokens, as many as fit whole in EHIST bytes (the longest entry fits).
+ehist    EQU VARS+384
+EHIST    EQU 256
 mtab     EQU VARS+640  ; 81: a product's multiplicand times 1 to 9, 9 bytes each
 fexact   EQU VARS+721  ; 1: not 0 while a function works: results keep 16 digits
 degrees  EQU VARS+722  ; 1: not 0 in degree mode (MODE)

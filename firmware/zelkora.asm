@@ -12,8 +12,8 @@
 ;
 ; ROM page 0 (0000h-3FFFh): vectors, power-on, main loop, keypad, screen, evaluation, link,
 ; variable table, font.
-; ROM page CODEPAGE, seen at 4000h-7FFFh: the 32-bit arithmetic, the prime count and the
-; decimal arithmetic.
+; ROM page CODEPAGE, seen at 4000h-7FFFh: the OS entry points of the programs, the 32-bit
+; arithmetic, the prime count and the decimal arithmetic.
 ; The build puts the part assembled at 4000h into ROM page CODEPAGE (pad_rom).
 
         INCLUDE "model.asm"
@@ -282,19 +282,44 @@ do_shift:
         ld (shift),a
         ret
 
-; 2nd ENTER: the last entry in place of this one.
+; 2nd ENTER: the last entry in place of this one; pressed again, the one before it, and so
+; on back through the entries kept, then the last again.
 do_recall:
-        ld a,(elast)
+        ld hl,ecount
+        ld a,(hl)
+        or a
+        ret z
+        ld hl,estep
+        inc (hl)
+        cp (hl)
+        jr nc,dr_load
+        ld (hl),1
+dr_load:
+        ld a,(hl)
+        ; fall through
+
+; Entry A of ehist (1 the latest) on the entry line.
+load_entry:
+        ld hl,ehist
+        ld d,0
+le_skip:
+        dec a
+        jr z,le_copy
+        ld e,(hl)
+        inc hl
+        add hl,de
+        jr le_skip
+le_copy:
+        ld a,(hl)
         ld (elen),a
+        inc hl
         ld c,a
         ld b,0
-        ld a,c
         or a
-        jr z,dr_width
-        ld hl,ebuf2
+        jr z,le_width
         ld de,ebuf
         ldir
-dr_width:
+le_width:
         call entry_width
         jp draw_entry
 
@@ -379,10 +404,11 @@ do_enter:
         ld a,(elen)
         or a
         jr nz,de_go
-        ld a,(elast)
+        ld a,(ecount)
         or a
         ret z
-        call do_recall
+        ld a,1
+        call load_entry
 de_go:  call end_entry
         call evaluate
         jr outcome
@@ -476,19 +502,14 @@ err_dismiss:
 ; The entry's end marked for the evaluation, kept for 2nd ENTER, and drawn without its
 ; cursor; row = its last text row.
 end_entry:
+        xor a
+        ld (estep),a
         ld a,(elen)
-        ld (elast),a
-        ld c,a
-        ld b,0
-        ld e,a
-        ld d,b
         or a
-        jr z,ee_mark
-        ld hl,ebuf
-        push de
-        ld de,ebuf2
-        ldir
-        pop de
+        call nz,keep_entry
+        ld a,(elen)
+        ld e,a
+        ld d,0
 ee_mark:
         ld hl,ebuf
         add hl,de
@@ -506,6 +527,56 @@ ee_mark:
         dec b                   ; the cursor had wrapped onto a row of its own
 ee_row: ld a,b
         ld (row),a
+        ret
+
+; The entry line (A tokens, not 0) the latest in ehist, the others moved along; the oldest
+; that no longer fit whole are given up.
+keep_entry:
+        ld c,a
+        ld b,0
+        inc bc                  ; its length and its tokens
+        push bc
+        ld hl,EHIST
+        or a
+        sbc hl,bc
+        push hl
+        ld hl,ehist+EHIST-1
+        sbc hl,bc
+        ld de,ehist+EHIST-1
+        pop bc
+        lddr
+        pop bc
+        dec c
+        ld hl,ehist
+        ld (hl),c
+        inc hl
+        ex de,hl
+        ld hl,ebuf
+        ldir
+        ld a,(ecount)           ; the entries that still fit whole
+        inc a
+        ld b,a
+        ld c,0
+        ld hl,ehist
+        ld de,ehist+EHIST
+ke_walk:
+        push de
+        ld e,(hl)
+        ld d,0
+        inc hl
+        add hl,de
+        pop de
+        push hl
+        or a
+        sbc hl,de
+        pop hl
+        jr z,ke_fit
+        jr nc,ke_done
+ke_fit: inc c
+        djnz ke_walk
+ke_done:
+        ld a,c
+        ld (ecount),a
         ret
 
 ; The cursor cell: A drawn at the entry's end (light on dark after 2nd or ALPHA).
@@ -861,7 +932,6 @@ m_memory:   DB "MEMORY",0
 
 ; --- ROM page CODEPAGE, at 4000h ------------------------------------------------------------
         ORG 4000h
-        INCLUDE "arith.asm"
         INCLUDE "osvec.asm"
         INCLUDE "fp.asm"
         INCLUDE "fn.asm"

@@ -214,6 +214,19 @@ const Case kCases[] = {
     {"AnsIsTheLastResult", "6*7\n[~/2\n", "21"},
     {"OperatorFirstOnAns", "6*7\n+1\n", "43"},
     {"EntryRecallsTheLastLine", "2+3\n#[\n<4\n", "6"},
+    {"EntryStepsBackAnEntryAtATime", "2+3\n4*5\n[\n[\n\n", "5"},
+    {"EntryStepsOnFromTheOldestToTheLatest", "2+3\n4*5\n[\n[\n[\n\n", "20"},
+    {"EntryStepsAfreshAfterAnEntry", "2+3\n4*5\n[\n[\n\n[\n[\n\n", "20"},
+    {"EntryWithNoEntriesKeepsTheLine", "7[\n\n", "7"},
+    // Three entries of 65 keys fill the history: the oldest of four is given up (CLEAR after
+    // each, so that the screen need not scroll while they are typed).
+    {"EntryKeepsWhatFits",
+     "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n#"
+     "2+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n#"
+     "3+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n#"
+     "4+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
+     "[\n[\n[\n[\n\n",
+     "36"},
     {"EnterRepeatsOnEmptyLine", "5=]A\n]A+1=]A\n\n", "7"},
     {"DelRemovesLastKey", "12<3\n", "13"},
     {"DelOnEmptyEntry", "<<7\n", "7"},
