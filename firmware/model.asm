@@ -298,7 +298,8 @@ lpage    EQU VARS+182  ; 1: TI-86: the RAM page of the table byte at lptr (lfar)
 KGROUPS  EQU 7
 kscan    EQU VARS+183  ; 21: for each group the keys (1 = held) in the last scan, in the one
                        ; before it, and held now but in neither of them (new)
-kidx     EQU VARS+204  ; 1: the key being acted on (group * 8 + bit)
+kqin     EQU VARS+204  ; 1: where the timer interrupt puts the next key in kqueue,
+kqout    EQU VARS+205  ; 1: and where the main loop takes the next one
 ; the decimal arithmetic (fp.asm): numbers of FPSZ bytes, a sign (80h negative), a signed
 ; 16-bit exponent and 16 BCD digits d1.d2...d16 (d1 not 0; 0 is all digits 0), of which
 ; results keep 14
@@ -348,7 +349,9 @@ pn       EQU VARS+812  ; 2: the program's size
 pshift   EQU VARS+814  ; 1: the table's part above the program's place moved up by pn
 psrc     EQU VARS+815  ; 2: where its bytes start in the table (TI-82/83/85)
 vprog    EQU VARS+817  ; 1: the table's screen was opened by PRGM: ENTER runs a program
-VARS_END EQU VARS+818
+KQSIZE   EQU 16        ; a power of two
+kqueue   EQU VARS+818  ; KQSIZE: the scan codes of the keys pressed, for the main loop
+VARS_END EQU VARS+834
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 

@@ -163,13 +163,6 @@ pg_back:
 pg_home:
         ENDIF
         call screen_status
-        ld hl,kscan+2           ; the keys the program took are no news to the key loop
-        ld de,3                 ; that ran it
-        ld b,KGROUPS
-pg_keys:
-        ld (hl),0
-        add hl,de
-        djnz pg_keys
         ld a,(PCROW)            ; the home screen goes on under what the program wrote
         add a,FIRSTROW
         cp LASTROW

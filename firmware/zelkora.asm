@@ -38,6 +38,7 @@
         ld a,(prun)             ; ON breaks off a program
         or a
         jr nz,int_prog
+        call int_keys           ; the keypad, read at every tick but while a program runs
 int_end:
         pop af
         ei
@@ -87,7 +88,7 @@ boot:   ld a,BOOTVAL
         ei
 
 ; --- main loop ------------------------------------------------------------------------------
-; Sleep until the timer interrupt, then update the status line and scan the keypad once.
+; Sleep until the timer interrupt, then update the status line and act on the keys it found.
 main:   halt
         call status
         call keys
@@ -96,39 +97,73 @@ main:   halt
         ENDIF
         jr main
 
-; One action per press, and none for a contact that bounces: a key acts in the scan that sees
-; it held when neither of the two scans before did. Each key counts by itself, so a key pressed
-; while others are still held acts too (rollover): keys typed quickly, each pressed before the
-; last one is let go, are all taken, in the order they went down.
-keys:   call scan
-        ret z                   ; nothing new
-        xor a
-ky_each:
-        ld (kidx),a             ; group * 8 + bit, through the whole matrix
+; The keys the timer interrupt has found pressed, each acting in turn (key_act).
+keys:   ld a,(kqout)
+        ld hl,kqin
+        cp (hl)
+        ret z
         ld e,a
-        srl e
-        srl e
-        srl e
         ld d,0
-        ld hl,kscan+2           ; the group's new keys
-        add hl,de
-        add hl,de
-        add hl,de
-        and 7
         inc a
-        ld b,a
-        ld a,(hl)
-ky_bit: rrca                    ; the key's bit into carry
-        djnz ky_bit
-        jr nc,ky_skip
-        ld a,(kidx)
-        inc a
+        and KQSIZE-1
+        ld hl,kqueue
+        add hl,de
+        ld e,(hl)
+        ld (kqout),a
+        ld a,e
         call key_act
-ky_skip:
-        ld a,(kidx)
+        jr keys
+
+; One action per press, and none for a contact that bounces: a key counts in the scan that
+; sees it held when neither of the two scans before did. Each key counts by itself, so a key
+; pressed while others are still held counts too (rollover). Read at every tick, into a queue
+; that the main loop empties, so keys typed while the calculator is busy (drawing the screen,
+; working out a function) are taken afterwards, in the order they went down; a key typed when
+; KQSIZE-1 are already waiting is lost.
+int_keys:
+        push bc
+        push de
+        push hl
+        call scan
+        jr z,ik_end
+        ld hl,kscan+2           ; each group's new keys
+        ld c,1                  ; the key's scan code
+ik_group:
+        ld a,(hl)
+        ld b,8
+ik_bit: rrca
+        call c,ik_put
+        inc c
+        djnz ik_bit
+        inc hl
+        inc hl
+        inc hl
+        ld a,c
+        cp KGROUPS*8+1
+        jr c,ik_group
+ik_end: pop hl
+        pop de
+        pop bc
+        ret
+
+; Scan code C at the queue's end, when it has room. Keeps A, BC and HL.
+ik_put: push af
+        push hl
+        ld a,(kqin)
+        ld e,a
+        ld d,0
         inc a
-        cp KGROUPS*8
-        jr c,ky_each
+        and KQSIZE-1
+        ld hl,kqout
+        cp (hl)
+        jr z,ip_full
+        ld hl,kqueue
+        add hl,de
+        ld (hl),c
+        ld (kqin),a
+ip_full:
+        pop hl
+        pop af
         ret
 
 ; Key A (group * 8 + bit + 1) does what the keymap says, after 2nd or ALPHA what their maps

@@ -218,12 +218,12 @@ const Case kCases[] = {
     {"EntryStepsOnFromTheOldestToTheLatest", "2+3\n4*5\n[\n[\n[\n\n", "20"},
     {"EntryStepsAfreshAfterAnEntry", "2+3\n4*5\n[\n[\n\n[\n[\n\n", "20"},
     {"EntryWithNoEntriesKeepsTheLine", "7[\n\n", "7"},
-    // Three entries of 65 keys fill the history: the oldest of four is given up (CLEAR after
-    // each, so that the screen need not scroll while they are typed).
+    // Three entries of 65 keys fill the history: the oldest of four is given up. (They are
+    // typed faster than the screen scrolls up for each new row: the keys wait their turn.)
     {"EntryKeepsWhatFits",
-     "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n#"
-     "2+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n#"
-     "3+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n#"
+     "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
+     "2+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
+     "3+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
      "4+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
      "[\n[\n[\n[\n\n",
      "36"},
@@ -275,6 +275,7 @@ const Case kCases[] = {
     {"PrimesOfExpression", "6*5P", "10"},
     {"PrimesOfFraction", "2.5P", "DOMAIN"},
     {"PrimesOfError", "1/0P", "DIVIDE BY 0"},
+    {"KeysTypedWhileBusyActAfter", "3000P2+3\n", "5"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
