@@ -370,6 +370,23 @@ TEST_P(FirmwareByModel, RolloverTakesEveryKeyInOrder) {
   }
 }
 
+// 2nd and a key that go down together, in one scan, are the key's second function: 2nd
+// ENTER puts 2+3 back on the line, and *2 makes it 2+3*2.
+TEST_P(FirmwareByModel, SecondAndAKeyPressedTogetherAreTheSecondFunction) {
+  power_on(GetParam());
+  const std::map<std::string, unsigned> sym = calc::symbols(GetParam().calc);
+  ASSERT_TRUE(calc::type("2+3\n"));
+  keypad_press(calc::key_code('['));
+  keypad_press(KEY_ENTER);
+  calc::run(calc::HOLD_PERIODS);
+  keypad_release(KEY_ENTER);
+  keypad_release(calc::key_code('['));
+  calc::run(calc::ENTER_PERIODS);
+  ASSERT_TRUE(calc::type("*2\n"));
+  EXPECT_EQ(0, Z80_RDMEM(static_cast<int>(sym.at("lasterr"))));
+  EXPECT_EQ(8, static_cast<int32_t>(calc::peek32(sym.at("result"))));
+}
+
 // ON breaks off a long calculation and the calculator takes keys again.
 TEST(Firmware, OnBreaksOffPrimeCount) {
   power_on({86, 16});
