@@ -316,9 +316,10 @@ od_text:
         call os_puts
         jr os_pop
 
-; _GetCSC: the scan code of a key pressed since the last look, group * 8 + bit + 1 (the
-; keypad's own numbering, as the SDKs' sk... names have it), or 0 when there is none; it does
-; not wait.
+; _GetCSC: the scan code of a key held now that was not at the last look, group * 8 + bit + 1
+; (the keypad's own numbering, as the SDKs' sk... names have it), or 0 when there is none; it
+; does not wait. The keypad is read at the call: a press that begins and ends between two
+; calls is not seen.
 os_getcsc:
         push bc
         push de
