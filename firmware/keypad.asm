@@ -41,6 +41,23 @@ sc_group:
         or a
         ret
 
+; Takes 2nd and ALPHA out of the last scan's new keys: B bit 0 set when 2nd was among them,
+; bit 1 when ALPHA was. Keeps C and DE.
+take_shifts:
+        ld b,0
+        ld hl,kscan+2+3*((SK_2ND-1)/8)
+        bit (SK_2ND-1) AND 7,(hl)
+        jr z,ts_alpha
+        res (SK_2ND-1) AND 7,(hl)
+        inc b
+ts_alpha:
+        ld hl,kscan+2+3*((SK_ALPHA-1)/8)
+        bit (SK_ALPHA-1) AND 7,(hl)
+        ret z
+        res (SK_ALPHA-1) AND 7,(hl)
+        set 1,b
+        ret
+
 ; What each key does, by group and bit: keymap alone, keymap2 after 2nd, keymapa after ALPHA
 ; (or STO, which a letter follows). A key with nothing after 2nd or ALPHA does its own action.
 ; The TI-82/83 and the TI-85/86 put their keys in different places.

@@ -328,7 +328,8 @@ os_getcsc:
         call nz,new_key
         jr og_pop
 
-; A = the scan code of the first key that the last scan found newly pressed. Keeps DE.
+; A = the scan code of the first key that the last scan found newly pressed, NZ; 0 and Z when
+; there is none. Keeps DE.
 new_key:
         ld hl,kscan+2
         ld c,1
@@ -342,16 +343,21 @@ nk_bit: rrca
         inc hl
         inc hl
         inc hl
-        jr nk_group
+        ld a,c
+        cp KGROUPS*8+1
+        jr c,nk_group
+        xor a
+        ret
 nk_found:
         ld a,c
+        or a
         ret
 
 ; _GetKey: waits for a key and gives its key code in A (the SDKs' k... values). 2nd and ALPHA
-; are taken for the next key, as the OS takes them: 2nd MODE is kQuit, ALPHA MATH kCapA; a
-; second 2nd or ALPHA takes the first back. A key with nothing after 2nd or ALPHA gives its
-; plain code; a key whose function has no code here (NOKEY: the lists, the menus of the
-; TI-85/86) is passed over.
+; are taken for the next key, as the OS takes them: 2nd MODE is kQuit, ALPHA MATH kCapA (also
+; when both go down in one scan); a second 2nd or ALPHA takes the first back. A key with
+; nothing after 2nd or ALPHA gives its plain code; a key whose function has no code here
+; (NOKEY: the lists, the menus of the TI-85/86) is passed over.
 os_getkey:
         push bc
         push de
@@ -362,15 +368,18 @@ og_wait:
         halt
         push de
         call scan
-        call nz,new_key
         pop de
-        or a
+        jr z,og_wait
+        call take_shifts
+        ld a,SK_2ND
+        bit 0,b
+        call nz,og_shift
+        ld a,SK_ALPHA
+        bit 1,b
+        call nz,og_shift
+        call new_key
         jr z,og_wait
         ld e,a
-        cp SK_2ND
-        jr z,og_shift
-        cp SK_ALPHA
-        jr z,og_shift
         dec e
         ld a,d
         ld d,0
@@ -399,12 +408,13 @@ og_pop: pop hl
         pop de
         pop bc
         ret
+; D = the shift A waiting for the next key, or none when it was already.
 og_shift:
         cp d
         ld d,a
-        jr nz,og_wait
+        ret nz
         ld d,0
-        jr og_wait
+        ret
 
 ; The key codes of the keys, by group and bit: alone, after 2nd, after ALPHA (0: nothing
 ; there). The TI-82 and TI-85, which TI gave no SDK, have those of the TI-83 and TI-86. KC_

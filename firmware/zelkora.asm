@@ -126,16 +126,13 @@ int_keys:
         push hl
         call scan
         jr z,ik_end
-        ld hl,kscan+2+3*((SK_2ND-1)/8)  ; 2nd and ALPHA first: a key that goes down in the
-        bit (SK_2ND-1) AND 7,(hl)       ; same scan as one of them is its second function
-        ld c,SK_2ND                     ; or letter, as when it came a moment later
+        call take_shifts        ; 2nd and ALPHA first: a key that goes down in the same scan as
+        ld c,SK_2ND             ; one of them is its second function or letter, as when it
+        bit 0,b                 ; came a moment later
         call nz,ik_put
-        res (SK_2ND-1) AND 7,(hl)
-        ld hl,kscan+2+3*((SK_ALPHA-1)/8)
-        bit (SK_ALPHA-1) AND 7,(hl)
         ld c,SK_ALPHA
+        bit 1,b
         call nz,ik_put
-        res (SK_ALPHA-1) AND 7,(hl)
         ld hl,kscan+2           ; each group's new keys
         ld c,1                  ; the key's scan code
 ik_group:

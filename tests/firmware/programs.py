@@ -29,15 +29,16 @@ ROUTINES = {
 FAMILY = {82: 83, 83: 83, 85: 86, 86: 86}
 
 # Keys typed while KEYS waits in _GetKey, and the key code each gives, as the SDKs' include files
-# (ti83asm.inc, ti86asm.inc) have them. Keys that give no code (2nd L1) are passed over.
+# (ti83asm.inc, ti86asm.inc) have them. Keys that give no code (2nd L1) are passed over; 2ND+MODE
+# is MODE pressed while 2nd is held, the two going down together.
 GETKEY = {
     83: [(["RIGHT"], 0x01), (["ENTER"], 0x05), (["CLEAR"], 0x09), (["7"], 0x95), (["SIN"], 0xB7),
-         (["2ND", "MODE"], 0x40), (["2ND", "ENTER"], 0x0D),
+         (["2ND+MODE"], 0x40), (["2ND", "ENTER"], 0x0D),
          (["ALPHA", "MATH"], 0x9A), (["ALPHA", "3"], 0xCC),
          (["ALPHA", "ALPHA", "0"], 0x8E), (["2ND", "ALPHA", "PRGM"], 0x9C),
          (["ALPHA", "ENTER"], 0x05), (["2ND", "1", "ADD"], 0x80)],
     86: [(["RIGHT"], 0x01), (["ENTER"], 0x06), (["CLEAR"], 0x08), (["7"], 0x23), (["0"], 0x1C),
-         (["SIN"], 0x5F), (["EXIT"], 0x07), (["2ND", "LN"], 0x68),
+         (["SIN"], 0x5F), (["EXIT"], 0x07), (["2ND+LN"], 0x68),
          (["ALPHA", "LOG"], 0x28), (["ALPHA", "DOT"], 0x41), (["ALPHA", "STO"], 0x15),
          (["ALPHA", "ALPHA", "0"], 0x1C), (["2ND", "ALPHA", "COS"], 0x2A),
          (["ALPHA", "ENTER"], 0x06), (["2ND", "EXIT", "ADD"], 0x0C)],
@@ -101,6 +102,14 @@ def source(model, body):
     return "\n".join(lines) + body.replace("NKEYS", str(len(GETKEY[family])))
 
 
+def typed(key):
+    """The script lines that type KEY, or FIRST+SECOND: SECOND pressed while FIRST is held."""
+    if "+" in key:
+        first, second = key.split("+")
+        return ["hold " + first, "press " + second, "release " + first, "wait 100ms"]
+    return ["press " + key]
+
+
 def lcd_screens(stdout, width):
     lines = [l for l in stdout.splitlines() if len(l) == width and set(l) <= set("#.")]
     return [lines[i:i + 64] for i in range(0, len(lines), 64)]
@@ -124,7 +133,7 @@ def main():
                 "press PRGM", "press ENTER", "wait 1s", "lcd",
                 "press PRGM", "press DOWN", "press ENTER", "wait 500ms", "press 5", "wait 500ms", "lcd",
                 "press PRGM", "press DOWN", "press DOWN", "press ENTER", "wait 500ms", "press ENTER"] + [
-                "press " + key for keys, _ in GETKEY[FAMILY[model]] for key in keys] + [
+                line for keys, _ in GETKEY[FAMILY[model]] for key in keys for line in typed(key)] + [
                 "wait 500ms", "lcd",
                 "press PRGM", "press DOWN", "press DOWN", "press DOWN", "press ENTER", "wait 1s", "press ON",
                 "wait 500ms",
