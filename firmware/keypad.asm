@@ -2,6 +2,10 @@
 ; Writing a group mask to port 1 (0 bit = group selected) and reading port 1 gives a 0 bit
 ; for each held key of the selected group.
 
+; The scan codes of 2nd and ALPHA (group * 8 + bit + 1), the same on all four models.
+SK_ALPHA EQU 5*8+7+1
+SK_2ND   EQU 6*8+5+1
+
 ; Reads groups 0 to 6 (group 7 has no keys) and keeps the last two scans of each, in kscan:
 ; a key held now that neither scan before saw held is new. Returns NZ when there is one.
 scan:   ld hl,kscan
@@ -35,6 +39,23 @@ sc_group:
         out (P_KEYPAD),a
         ld a,c
         or a
+        ret
+
+; Takes 2nd and ALPHA out of the last scan's new keys: B bit 0 set when 2nd was among them,
+; bit 1 when ALPHA was. Keeps C and DE.
+take_shifts:
+        ld b,0
+        ld hl,kscan+2+3*((SK_2ND-1)/8)
+        bit (SK_2ND-1) AND 7,(hl)
+        jr z,ts_alpha
+        res (SK_2ND-1) AND 7,(hl)
+        inc b
+ts_alpha:
+        ld hl,kscan+2+3*((SK_ALPHA-1)/8)
+        bit (SK_ALPHA-1) AND 7,(hl)
+        ret z
+        res (SK_ALPHA-1) AND 7,(hl)
+        set 1,b
         ret
 
 ; What each key does, by group and bit: keymap alone, keymap2 after 2nd, keymapa after ALPHA

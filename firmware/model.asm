@@ -298,7 +298,8 @@ lpage    EQU VARS+182  ; 1: TI-86: the RAM page of the table byte at lptr (lfar)
 KGROUPS  EQU 7
 kscan    EQU VARS+183  ; 21: for each group the keys (1 = held) in the last scan, in the one
                        ; before it, and held now but in neither of them (new)
-kidx     EQU VARS+204  ; 1: the key being acted on (group * 8 + bit)
+kqin     EQU VARS+204  ; 1: where the timer interrupt puts the next key in kqueue,
+kqout    EQU VARS+205  ; 1: and where the main loop takes the next one
 ; the decimal arithmetic (fp.asm): numbers of FPSZ bytes, a sign (80h negative), a signed
 ; 16-bit exponent and 16 BCD digits d1.d2...d16 (d1 not 0; 0 is all digits 0), of which
 ; results keep 14
@@ -323,9 +324,13 @@ errshow  EQU VARS+356  ; 1: an error is shown until the next key
 ewidth   EQU VARS+357  ; 1: characters the entry line takes
 ecol     EQU VARS+358  ; 1: where the entry is drawn: column,
 erow     EQU VARS+359  ; 1: and row
-elast    EQU VARS+360  ; 1: tokens in the last entry (ENTRY), at ebuf2
+estep    EQU VARS+360  ; 1: the entry 2nd ENTER put on the line, 1 the last, 0 none yet
 oldesp   EQU VARS+361  ; 2: err_sp while a number is made an integer
-ebuf2    EQU VARS+384  ; 256: the last entry (up to EMAX tokens)
+ecount   EQU VARS+363  ; 1: the entries kept in ehist
+; The last entries, for 2nd ENTER: the latest first, each its length in tokens and then its
+; tokens, as many as fit whole in EHIST bytes (the longest entry fits).
+ehist    EQU VARS+384
+EHIST    EQU 256
 mtab     EQU VARS+640  ; 81: a product's multiplicand times 1 to 9, 9 bytes each
 fexact   EQU VARS+721  ; 1: not 0 while a function works: results keep 16 digits
 degrees  EQU VARS+722  ; 1: not 0 in degree mode (MODE)
@@ -344,7 +349,9 @@ pn       EQU VARS+812  ; 2: the program's size
 pshift   EQU VARS+814  ; 1: the table's part above the program's place moved up by pn
 psrc     EQU VARS+815  ; 2: where its bytes start in the table (TI-82/83/85)
 vprog    EQU VARS+817  ; 1: the table's screen was opened by PRGM: ENTER runs a program
-VARS_END EQU VARS+818
+KQSIZE   EQU 16        ; a power of two
+kqueue   EQU VARS+818  ; KQSIZE: the scan codes of the keys pressed, for the main loop
+VARS_END EQU VARS+834
 
 ebuf     EQU 8000h     ; the entry line, zero-terminated for the evaluation
 

@@ -163,13 +163,6 @@ pg_back:
 pg_home:
         ENDIF
         call screen_status
-        ld hl,kscan+2           ; the keys the program took are no news to the key loop
-        ld de,3                 ; that ran it
-        ld b,KGROUPS
-pg_keys:
-        ld (hl),0
-        add hl,de
-        djnz pg_keys
         ld a,(PCROW)            ; the home screen goes on under what the program wrote
         add a,FIRSTROW
         cp LASTROW
@@ -323,32 +316,272 @@ od_text:
         call os_puts
         jr os_pop
 
-; Waits for a key; A = its scan code, group * 8 + bit + 1 (as the keypad's own numbering).
+; _GetCSC: the scan code of a key held now that was not at the last look, group * 8 + bit + 1
+; (the keypad's own numbering, as the SDKs' sk... names have it), or 0 when there is none; it
+; does not wait. The keypad is read at the call: a press that begins and ends between two
+; calls is not seen.
+os_getcsc:
+        push bc
+        push de
+        push hl
+        call scan
+        call nz,new_key
+        jr og_pop
+
+; A = the scan code of the first key that the last scan found newly pressed, NZ; 0 and Z when
+; there is none. Keeps DE.
+new_key:
+        ld hl,kscan+2
+        ld c,1
+nk_group:
+        ld a,(hl)
+        ld b,8
+nk_bit: rrca
+        jr c,nk_found
+        inc c
+        djnz nk_bit
+        inc hl
+        inc hl
+        inc hl
+        ld a,c
+        cp KGROUPS*8+1
+        jr c,nk_group
+        xor a
+        ret
+nk_found:
+        ld a,c
+        or a
+        ret
+
+; _GetKey: waits for a key and gives its key code in A (the SDKs' k... values). 2nd and ALPHA
+; are taken for the next key, as the OS takes them: 2nd MODE is kQuit, ALPHA MATH kCapA (also
+; when both go down in one scan); a second 2nd or ALPHA takes the first back. A key with
+; nothing after 2nd or ALPHA gives its plain code; a key whose function has no code here
+; (NOKEY: the lists, the menus of the TI-85/86) is passed over.
 os_getkey:
         push bc
         push de
         push hl
+        ld d,0                  ; D: the 2nd or ALPHA waiting
         ei
 og_wait:
         halt
+        push de
         call scan
+        pop de
         jr z,og_wait
-        ld hl,kscan+2
-        ld c,1
-og_group:
+        call take_shifts
+        ld a,SK_2ND
+        bit 0,b
+        call nz,og_shift
+        ld a,SK_ALPHA
+        bit 1,b
+        call nz,og_shift
+        call new_key
+        jr z,og_wait
+        ld e,a
+        dec e
+        ld a,d
+        ld d,0
+        ld hl,gk_plain
+        cp SK_2ND
+        jr nz,og_alpha
+        ld hl,gk_2nd
+og_alpha:
+        cp SK_ALPHA
+        jr nz,og_look
+        ld hl,gk_alpha
+og_look:
+        add hl,de
         ld a,(hl)
-        ld b,8
-og_bit: rrca
-        jr c,og_found
-        inc c
-        djnz og_bit
-        inc hl
-        inc hl
-        inc hl
-        jr og_group
-og_found:
-        ld a,c
-        pop hl
+        or a
+        jr nz,og_have
+        ld hl,gk_plain
+        add hl,de
+        ld a,(hl)
+        or a
+        jr z,og_wait
+og_have:
+        cp NOKEY
+        jr z,og_wait
+og_pop: pop hl
         pop de
         pop bc
         ret
+; D = the shift A waiting for the next key, or none when it was already.
+og_shift:
+        cp d
+        ld d,a
+        ret nz
+        ld d,0
+        ret
+
+; The key codes of the keys, by group and bit: alone, after 2nd, after ALPHA (0: nothing
+; there). The TI-82 and TI-85, which TI gave no SDK, have those of the TI-83 and TI-86. KC_
+; is the SDKs' k: KC_RIGHT is their kRight, KC_CAPA kCapA.
+NOKEY    EQU 0FFh
+        IF LCDPORTS
+KC_RIGHT    EQU 01h
+KC_LEFT     EQU 02h
+KC_UP       EQU 03h
+KC_DOWN     EQU 04h
+KC_ENTER    EQU 05h
+KC_CLEAR    EQU 09h
+KC_DEL      EQU 0Ah
+KC_INS      EQU 0Bh
+KC_RECALL   EQU 0Ch
+KC_LASTENT  EQU 0Dh
+KC_PRGM     EQU 2Dh
+KC_ZOOM     EQU 2Eh
+KC_DRAW     EQU 2Fh
+KC_SPLOT    EQU 30h
+KC_STAT     EQU 31h
+KC_MATH     EQU 32h
+KC_TEST     EQU 33h
+KC_VARS     EQU 35h
+KC_MEM      EQU 36h
+KC_MATRIX   EQU 37h
+KC_DIST     EQU 38h
+KC_ANGLE    EQU 39h
+KC_LIST     EQU 3Ah
+KC_CALC     EQU 3Bh
+KC_CATALOG  EQU 3Eh
+KC_QUIT     EQU 40h
+KC_LINKIO   EQU 41h
+KC_GRAPH    EQU 44h
+KC_MODE     EQU 45h
+KC_WINDOW   EQU 48h
+KC_YEQU     EQU 49h
+KC_TABLE    EQU 4Ah
+KC_TBLSET   EQU 4Bh
+KC_FORMAT   EQU 57h
+KC_TRACE    EQU 5Ah
+KC_ADD      EQU 80h
+KC_SUB      EQU 81h
+KC_MUL      EQU 82h
+KC_DIV      EQU 83h
+KC_EXPON    EQU 84h
+KC_LPAREN   EQU 85h
+KC_RPAREN   EQU 86h
+KC_LBRACK   EQU 87h
+KC_RBRACK   EQU 88h
+KC_STORE    EQU 8Ah
+KC_COMMA    EQU 8Bh
+KC_CHS      EQU 8Ch
+KC_DECPNT   EQU 8Dh
+KC_0        EQU 8Eh       ; to KC_9, 97h
+KC_EE       EQU 98h
+KC_SPACE    EQU 99h
+KC_CAPA     EQU 9Ah       ; to KC_CAPZ, 0B3h
+KC_AZ       EQU KC_CAPA - 'A'   ; KC_AZ + a capital letter: its key code
+KC_VARX     EQU 0B4h
+KC_PI       EQU 0B5h
+KC_INV      EQU 0B6h
+KC_SIN      EQU 0B7h
+KC_ASIN     EQU 0B8h
+KC_COS      EQU 0B9h
+KC_ACOS     EQU 0BAh
+KC_TAN      EQU 0BBh
+KC_ATAN     EQU 0BCh
+KC_SQUARE   EQU 0BDh
+KC_SQRT     EQU 0BEh
+KC_LN       EQU 0BFh
+KC_EXP      EQU 0C0h
+KC_LOG      EQU 0C1h
+KC_ALOG     EQU 0C2h
+KC_ANS      EQU 0C5h
+KC_THETA    EQU 0CCh
+gk_plain:
+        DB KC_DOWN, KC_LEFT, KC_RIGHT, KC_UP, 0, 0, 0, 0
+        DB KC_ENTER, KC_ADD, KC_SUB, KC_MUL, KC_DIV, KC_EXPON, KC_CLEAR, 0
+        DB KC_CHS, KC_0+3, KC_0+6, KC_0+9, KC_RPAREN, KC_TAN, KC_VARS, 0
+        DB KC_DECPNT, KC_0+2, KC_0+5, KC_0+8, KC_LPAREN, KC_COS, KC_PRGM, KC_STAT
+        DB KC_0, KC_0+1, KC_0+4, KC_0+7, KC_COMMA, KC_SIN, KC_MATRIX, KC_VARX
+        DB 0, KC_STORE, KC_LN, KC_LOG, KC_SQUARE, KC_INV, KC_MATH, 0
+        DB KC_GRAPH, KC_TRACE, KC_ZOOM, KC_WINDOW, KC_YEQU, 0, KC_MODE, KC_DEL
+gk_2nd:
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB KC_LASTENT, KC_MEM, KC_RBRACK, KC_LBRACK, NOKEY, KC_PI, 0, 0       ; e
+        DB KC_ANS, NOKEY, NOKEY, NOKEY, NOKEY, KC_ATAN, KC_DIST, 0            ; L3 L6 w }
+        DB NOKEY, NOKEY, NOKEY, NOKEY, NOKEY, KC_ACOS, KC_DRAW, KC_LIST       ; i L2 L5 v {
+        DB KC_CATALOG, NOKEY, NOKEY, NOKEY, KC_EE, KC_ASIN, KC_ANGLE, KC_LINKIO  ; L1 L4 u
+        DB 0, KC_RECALL, KC_EXP, KC_ALOG, KC_SQRT, 0, KC_TEST, 0
+        DB KC_TABLE, KC_CALC, KC_FORMAT, KC_TBLSET, KC_SPLOT, 0, KC_QUIT, KC_INS
+gk_alpha:
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB 0, 0, KC_AZ+'W', KC_AZ+'R', KC_AZ+'M', KC_AZ+'H', 0, 0
+        DB 0, KC_THETA, KC_AZ+'V', KC_AZ+'Q', KC_AZ+'L', KC_AZ+'G', 0, 0
+        DB 0, KC_AZ+'Z', KC_AZ+'U', KC_AZ+'P', KC_AZ+'K', KC_AZ+'F', KC_AZ+'C', 0
+        DB KC_SPACE, KC_AZ+'Y', KC_AZ+'T', KC_AZ+'O', KC_AZ+'J', KC_AZ+'E', KC_AZ+'B', 0
+        DB 0, KC_AZ+'X', KC_AZ+'S', KC_AZ+'N', KC_AZ+'I', KC_AZ+'D', KC_AZ+'A', 0
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        ELSE
+KC_RIGHT    EQU 01h
+KC_LEFT     EQU 02h
+KC_UP       EQU 03h
+KC_DOWN     EQU 04h
+KC_ENTER    EQU 06h
+KC_EXIT     EQU 07h
+KC_CLEAR    EQU 08h
+KC_DEL      EQU 09h
+KC_INS      EQU 0Ah
+KC_ADD      EQU 0Ch
+KC_SUB      EQU 0Dh
+KC_MUL      EQU 0Eh
+KC_DIV      EQU 0Fh
+KC_EXPON    EQU 10h
+KC_LPAREN   EQU 11h
+KC_RPAREN   EQU 12h
+KC_LBRACK   EQU 13h
+KC_RBRACK   EQU 14h
+KC_EQUAL    EQU 15h
+KC_STORE    EQU 16h
+KC_RECALL   EQU 17h
+KC_COMMA    EQU 18h
+KC_CHS      EQU 1Ah
+KC_DECPNT   EQU 1Bh
+KC_0        EQU 1Ch       ; to KC_9, 25h
+KC_EE       EQU 26h
+KC_SPACE    EQU 27h
+KC_CAPA     EQU 28h       ; to KC_CAPZ, 41h
+KC_AZ       EQU KC_CAPA - 'A'
+KC_VARX     EQU 5Ch
+KC_PI       EQU 5Dh
+KC_INV      EQU 5Eh
+KC_SIN      EQU 5Fh
+KC_ASIN     EQU 60h
+KC_COS      EQU 61h
+KC_ACOS     EQU 62h
+KC_TAN      EQU 63h
+KC_ATAN     EQU 64h
+KC_SQUARE   EQU 65h
+KC_SQRT     EQU 66h
+KC_LN       EQU 67h
+KC_EXP      EQU 68h
+KC_LOG      EQU 69h
+KC_ALOG     EQU 6Ah
+gk_plain:
+        DB KC_DOWN, KC_LEFT, KC_RIGHT, KC_UP, 0, 0, 0, 0
+        DB KC_ENTER, KC_ADD, KC_SUB, KC_MUL, KC_DIV, KC_EXPON, KC_CLEAR, 0
+        DB KC_CHS, KC_0+3, KC_0+6, KC_0+9, KC_RPAREN, KC_TAN, 0, 0
+        DB KC_DECPNT, KC_0+2, KC_0+5, KC_0+8, KC_LPAREN, KC_COS, 0, KC_DEL
+        DB KC_0, KC_0+1, KC_0+4, KC_0+7, KC_EE, KC_SIN, 0, KC_VARX
+        DB 0, KC_STORE, KC_COMMA, KC_SQUARE, KC_LN, KC_LOG, 0, 0
+        DB 0, 0, 0, 0, 0, 0, KC_EXIT, 0
+gk_2nd:
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB NOKEY, 0, 0, 0, NOKEY, KC_PI, 0, 0                                 ; ENTRY e
+        DB NOKEY, 0, 0, 0, KC_RBRACK, KC_ATAN, 0, 0                           ; ANS
+        DB 0, 0, 0, 0, KC_LBRACK, KC_ACOS, 0, KC_INS
+        DB 0, 0, 0, 0, KC_INV, KC_ASIN, 0, 0
+        DB 0, KC_RECALL, 0, KC_SQRT, KC_EXP, KC_ALOG, 0, 0
+        DB 0, 0, 0, 0, 0, 0, NOKEY, NOKEY                                     ; QUIT MODE
+gk_alpha:
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        DB 0, KC_AZ+'X', KC_AZ+'T', KC_AZ+'O', KC_AZ+'J', KC_AZ+'E', 0, 0
+        DB KC_SPACE, KC_AZ+'W', KC_AZ+'S', KC_AZ+'N', KC_AZ+'I', KC_AZ+'D', 0, 0
+        DB KC_AZ+'Z', KC_AZ+'V', KC_AZ+'R', KC_AZ+'M', KC_AZ+'H', KC_AZ+'C', 0, 0
+        DB KC_AZ+'Y', KC_AZ+'U', KC_AZ+'Q', KC_AZ+'L', KC_AZ+'G', KC_AZ+'B', 0, 0
+        DB 0, KC_EQUAL, KC_AZ+'P', KC_AZ+'K', KC_AZ+'F', KC_AZ+'A', 0, 0
+        DB 0, 0, 0, 0, 0, 0, 0, 0
+        ENDIF

@@ -12,8 +12,8 @@
 ;
 ; ROM page 0 (0000h-3FFFh): vectors, power-on, main loop, keypad, screen, evaluation, link,
 ; variable table, font.
-; ROM page CODEPAGE, seen at 4000h-7FFFh: the 32-bit arithmetic, the prime count and the
-; decimal arithmetic.
+; ROM page CODEPAGE, seen at 4000h-7FFFh: the OS entry points of the programs, the 32-bit
+; arithmetic, the prime count and the decimal arithmetic.
 ; The build puts the part assembled at 4000h into ROM page CODEPAGE (pad_rom).
 
         INCLUDE "model.asm"
@@ -38,6 +38,7 @@
         ld a,(prun)             ; ON breaks off a program
         or a
         jr nz,int_prog
+        call int_keys           ; the keypad, read at every tick but while a program runs
 int_end:
         pop af
         ei
@@ -87,7 +88,7 @@ boot:   ld a,BOOTVAL
         ei
 
 ; --- main loop ------------------------------------------------------------------------------
-; Sleep until the timer interrupt, then update the status line and scan the keypad once.
+; Sleep until the timer interrupt, then update the status line and act on the keys it found.
 main:   halt
         call status
         call keys
@@ -96,39 +97,80 @@ main:   halt
         ENDIF
         jr main
 
-; One action per press, and none for a contact that bounces: a key acts in the scan that sees
-; it held when neither of the two scans before did. Each key counts by itself, so a key pressed
-; while others are still held acts too (rollover): keys typed quickly, each pressed before the
-; last one is let go, are all taken, in the order they went down.
-keys:   call scan
-        ret z                   ; nothing new
-        xor a
-ky_each:
-        ld (kidx),a             ; group * 8 + bit, through the whole matrix
+; The keys the timer interrupt has found pressed, each acting in turn (key_act).
+keys:   ld a,(kqout)
+        ld hl,kqin
+        cp (hl)
+        ret z
         ld e,a
-        srl e
-        srl e
-        srl e
         ld d,0
-        ld hl,kscan+2           ; the group's new keys
-        add hl,de
-        add hl,de
-        add hl,de
-        and 7
         inc a
-        ld b,a
-        ld a,(hl)
-ky_bit: rrca                    ; the key's bit into carry
-        djnz ky_bit
-        jr nc,ky_skip
-        ld a,(kidx)
-        inc a
+        and KQSIZE-1
+        ld hl,kqueue
+        add hl,de
+        ld e,(hl)
+        ld (kqout),a
+        ld a,e
         call key_act
-ky_skip:
-        ld a,(kidx)
+        jr keys
+
+; One action per press, and none for a contact that bounces: a key counts in the scan that
+; sees it held when neither of the two scans before did. Each key counts by itself, so a key
+; pressed while others are still held counts too (rollover). Read at every tick, into a queue
+; that the main loop empties, so keys typed while the calculator is busy (drawing the screen,
+; working out a function) are taken afterwards, in the order they went down; a key typed when
+; KQSIZE-1 are already waiting is lost.
+int_keys:
+        push bc
+        push de
+        push hl
+        call scan
+        jr z,ik_end
+        call take_shifts        ; 2nd and ALPHA first: a key that goes down in the same scan as
+        ld c,SK_2ND             ; one of them is its second function or letter, as when it
+        bit 0,b                 ; came a moment later
+        call nz,ik_put
+        ld c,SK_ALPHA
+        bit 1,b
+        call nz,ik_put
+        ld hl,kscan+2           ; each group's new keys
+        ld c,1                  ; the key's scan code
+ik_group:
+        ld a,(hl)
+        ld b,8
+ik_bit: rrca
+        call c,ik_put
+        inc c
+        djnz ik_bit
+        inc hl
+        inc hl
+        inc hl
+        ld a,c
+        cp KGROUPS*8+1
+        jr c,ik_group
+ik_end: pop hl
+        pop de
+        pop bc
+        ret
+
+; Scan code C at the queue's end, when it has room. Keeps A, BC and HL.
+ik_put: push af
+        push hl
+        ld a,(kqin)
+        ld e,a
+        ld d,0
         inc a
-        cp KGROUPS*8
-        jr c,ky_each
+        and KQSIZE-1
+        ld hl,kqout
+        cp (hl)
+        jr z,ip_full
+        ld hl,kqueue
+        add hl,de
+        ld (hl),c
+        ld (kqin),a
+ip_full:
+        pop hl
+        pop af
         ret
 
 ; Key A (group * 8 + bit + 1) does what the keymap says, after 2nd or ALPHA what their maps
@@ -282,19 +324,44 @@ do_shift:
         ld (shift),a
         ret
 
-; 2nd ENTER: the last entry in place of this one.
+; 2nd ENTER: the last entry in place of this one; pressed again, the one before it, and so
+; on back through the entries kept, then the last again.
 do_recall:
-        ld a,(elast)
+        ld hl,ecount
+        ld a,(hl)
+        or a
+        ret z
+        ld hl,estep
+        inc (hl)
+        cp (hl)
+        jr nc,dr_load
+        ld (hl),1
+dr_load:
+        ld a,(hl)
+        ; fall through
+
+; Entry A of ehist (1 the latest) on the entry line.
+load_entry:
+        ld hl,ehist
+        ld d,0
+le_skip:
+        dec a
+        jr z,le_copy
+        ld e,(hl)
+        inc hl
+        add hl,de
+        jr le_skip
+le_copy:
+        ld a,(hl)
         ld (elen),a
+        inc hl
         ld c,a
         ld b,0
-        ld a,c
         or a
-        jr z,dr_width
-        ld hl,ebuf2
+        jr z,le_width
         ld de,ebuf
         ldir
-dr_width:
+le_width:
         call entry_width
         jp draw_entry
 
@@ -379,10 +446,11 @@ do_enter:
         ld a,(elen)
         or a
         jr nz,de_go
-        ld a,(elast)
+        ld a,(ecount)
         or a
         ret z
-        call do_recall
+        ld a,1
+        call load_entry
 de_go:  call end_entry
         call evaluate
         jr outcome
@@ -476,19 +544,14 @@ err_dismiss:
 ; The entry's end marked for the evaluation, kept for 2nd ENTER, and drawn without its
 ; cursor; row = its last text row.
 end_entry:
+        xor a
+        ld (estep),a
         ld a,(elen)
-        ld (elast),a
-        ld c,a
-        ld b,0
-        ld e,a
-        ld d,b
         or a
-        jr z,ee_mark
-        ld hl,ebuf
-        push de
-        ld de,ebuf2
-        ldir
-        pop de
+        call nz,keep_entry
+        ld a,(elen)
+        ld e,a
+        ld d,0
 ee_mark:
         ld hl,ebuf
         add hl,de
@@ -506,6 +569,56 @@ ee_mark:
         dec b                   ; the cursor had wrapped onto a row of its own
 ee_row: ld a,b
         ld (row),a
+        ret
+
+; The entry line (A tokens, not 0) the latest in ehist, the others moved along; the oldest
+; that no longer fit whole are given up.
+keep_entry:
+        ld c,a
+        ld b,0
+        inc bc                  ; its length and its tokens
+        push bc
+        ld hl,EHIST
+        or a
+        sbc hl,bc
+        push hl
+        ld hl,ehist+EHIST-1
+        sbc hl,bc
+        ld de,ehist+EHIST-1
+        pop bc
+        lddr
+        pop bc
+        dec c
+        ld hl,ehist
+        ld (hl),c
+        inc hl
+        ex de,hl
+        ld hl,ebuf
+        ldir
+        ld a,(ecount)           ; the entries that still fit whole
+        inc a
+        ld b,a
+        ld c,0
+        ld hl,ehist
+        ld de,ehist+EHIST
+ke_walk:
+        push de
+        ld e,(hl)
+        ld d,0
+        inc hl
+        add hl,de
+        pop de
+        push hl
+        or a
+        sbc hl,de
+        pop hl
+        jr z,ke_fit
+        jr nc,ke_done
+ke_fit: inc c
+        djnz ke_walk
+ke_done:
+        ld a,c
+        ld (ecount),a
         ret
 
 ; The cursor cell: A drawn at the entry's end (light on dark after 2nd or ALPHA).
@@ -861,7 +974,6 @@ m_memory:   DB "MEMORY",0
 
 ; --- ROM page CODEPAGE, at 4000h ------------------------------------------------------------
         ORG 4000h
-        INCLUDE "arith.asm"
         INCLUDE "osvec.asm"
         INCLUDE "fp.asm"
         INCLUDE "fn.asm"

@@ -484,14 +484,21 @@ TEST_F(Firmware, AWriteWatchOnTicksStopsAfterTheInterruptsStore) {
   EXPECT_EQ(the_debugger().stop().value, 1) << "the first tick";
 }
 
+std::string hex4(unsigned v) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04X", v & 0xFFFF);
+  return s;
+}
+
 // The multiplication lives in ROM page 0D: a breakpoint limited to another page never stops.
 TEST_F(Firmware, APageLimitedBreakpointStopsOnlyInItsPage) {
   calc::run(20);  // the boot, before it reads keys
   calc::type("6*7");
   keypad_press(KEY_ENTER);
   const std::string out = session("l " + symbols + "\nb smul rom1\nb smul rom0d\ng\nx");
-  EXPECT_NE(out.find("Break 2: exec 404F smul in ROM page 0D\nAF :"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Break 1: exec 404F smul in ROM page 01\nAF :"), std::string::npos) << out;
+  const std::string at = "exec " + hex4(sym.at("smul")) + " smul in ROM page ";
+  EXPECT_NE(out.find("Break 2: " + at + "0D\nAF :"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Break 1: " + at + "01\nAF :"), std::string::npos) << out;
   EXPECT_EQ(R.PC.W, sym.at("smul"));
 }
 
@@ -500,17 +507,13 @@ TEST_F(Firmware, APageLimitedBreakpointStopsOnlyInItsPage) {
 TEST_F(Firmware, AWordThatIsASymbolAndANumberIsTheSymbol) {
   const std::string out =
       session("l " + symbols + "\nb add32 romd\nb $add32\nm acc 1\nm 0acch 1\nb w accx\nx");
-  EXPECT_NE(out.find(": \nBreak 1: exec 4000 add32 in ROM page 0D\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(": \nBreak 1: exec " + hex4(sym.at("add32")) + " add32 in ROM page 0D\n\n"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find(": \nBreak 2: exec DD32\n\n"), std::string::npos) << out;
   EXPECT_NE(out.find(": \nF00C  "), std::string::npos) << out;
   EXPECT_NE(out.find(": \n0ACC  "), std::string::npos) << out;
   EXPECT_NE(out.find(": \nInvalid address: no symbol accx!\n\n"), std::string::npos) << out;
-}
-
-std::string hex4(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04X", v & 0xFFFF);
-  return s;
 }
 
 // T on the main loop's HALT, T into the timer interrupt, P out of it, N over the status

@@ -156,17 +156,21 @@ TEST(Terminal, TabCompletesSymbols) {
   args.insert(args.end(), {"-symbols", kSymbolFile});
   Terminal t(dir, args);
   ASSERT_TRUE(t.shows(kAtBoot + "\n: ")) << t.text();
-  // The breakpoint lands on main ("mai" alone is no symbol and no number). How libedit redraws
-  // the completed word (in full, or from the cursor on) depends on how fast the keys come.
-  t.type("b mai\t\r");
-  EXPECT_TRUE(t.shows("\nBreak 1: exec 00A3 main\n")) << t.text();
-  // The firmware's names that begin with "sc" in any case, in the order of its symbol file.
-  std::string names;
+  // The firmware's names that begin with "sc" in any case, in the order of its symbol file,
+  // and where main is (pasmo writes "main:\t\tEQU 000A3H").
+  std::string names, main_at;
   std::istringstream sym(read_text(kSymbolFile));
-  for (std::string line; std::getline(sym, line);)
+  for (std::string line; std::getline(sym, line);) {
     if (line.size() > 2 && (line[0] | 0x20) == 's' && (line[1] | 0x20) == 'c')
       names +=
           line.substr(0, line.find_first_of(" \t:")) + "  ";  // a label's name ends at its colon
+    if (line.rfind("main:", 0) == 0 && line.size() >= 6) main_at = line.substr(line.size() - 5, 4);
+  }
+  ASSERT_EQ(main_at.size(), 4u) << "no main in " << kSymbolFile;
+  // The breakpoint lands on main ("mai" alone is no symbol and no number). How libedit redraws
+  // the completed word (in full, or from the cursor on) depends on how fast the keys come.
+  t.type("b mai\t\r");
+  EXPECT_TRUE(t.shows("\nBreak 1: exec " + main_at + " main\n")) << t.text();
   t.type("u sc\t");
   EXPECT_TRUE(t.shows(names)) << names << "\n" << t.text();
   t.type("an 1\r");

@@ -215,6 +215,19 @@ const Case kCases[] = {
     {"AnsIsTheLastResult", "6*7\n[~/2\n", "21"},
     {"OperatorFirstOnAns", "6*7\n+1\n", "43"},
     {"EntryRecallsTheLastLine", "2+3\n#[\n<4\n", "6"},
+    {"EntryStepsBackAnEntryAtATime", "2+3\n4*5\n[\n[\n\n", "5"},
+    {"EntryStepsOnFromTheOldestToTheLatest", "2+3\n4*5\n[\n[\n[\n\n", "20"},
+    {"EntryStepsAfreshAfterAnEntry", "2+3\n4*5\n[\n[\n\n[\n[\n\n", "20"},
+    {"EntryWithNoEntriesKeepsTheLine", "7[\n\n", "7"},
+    // Three entries of 65 keys fill the history: the oldest of four is given up. (They are
+    // typed faster than the screen scrolls up for each new row: the keys wait their turn.)
+    {"EntryKeepsWhatFits",
+     "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
+     "2+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
+     "3+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
+     "4+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n"
+     "[\n[\n[\n[\n\n",
+     "36"},
     {"EnterRepeatsOnEmptyLine", "5=]A\n]A+1=]A\n\n", "7"},
     {"DelRemovesLastKey", "12<3\n", "13"},
     {"DelOnEmptyEntry", "<<7\n", "7"},
@@ -263,6 +276,7 @@ const Case kCases[] = {
     {"PrimesOfExpression", "6*5P", "10"},
     {"PrimesOfFraction", "2.5P", "DOMAIN"},
     {"PrimesOfError", "1/0P", "DIVIDE BY 0"},
+    {"KeysTypedWhileBusyActAfter", "3000P2+3\n", "5"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -355,6 +369,23 @@ TEST_P(FirmwareByModel, RolloverTakesEveryKeyInOrder) {
     EXPECT_EQ(0, Z80_RDMEM(static_cast<int>(sym.at("lasterr"))));
     EXPECT_EQ(1234567, static_cast<int32_t>(calc::peek32(sym.at("result"))));
   }
+}
+
+// 2nd and a key that go down together, in one scan, are the key's second function: 2nd
+// ENTER puts 2+3 back on the line, and *2 makes it 2+3*2.
+TEST_P(FirmwareByModel, SecondAndAKeyPressedTogetherAreTheSecondFunction) {
+  power_on(GetParam());
+  const std::map<std::string, unsigned> sym = calc::symbols(GetParam().calc);
+  ASSERT_TRUE(calc::type("2+3\n"));
+  keypad_press(calc::key_code('['));
+  keypad_press(KEY_ENTER);
+  calc::run(calc::HOLD_PERIODS);
+  keypad_release(KEY_ENTER);
+  keypad_release(calc::key_code('['));
+  calc::run(calc::ENTER_PERIODS);
+  ASSERT_TRUE(calc::type("*2\n"));
+  EXPECT_EQ(0, Z80_RDMEM(static_cast<int>(sym.at("lasterr"))));
+  EXPECT_EQ(8, static_cast<int32_t>(calc::peek32(sym.at("result"))));
 }
 
 // ON breaks off a long calculation and the calculator takes keys again.
