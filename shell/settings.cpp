@@ -3,6 +3,7 @@
 //   $XDG_CONFIG_HOME/zelkora/settings (else ~/.config/zelkora/settings), lines of name = value:
 //     keys = typed        typed or position (View > Keyboard, -keys)
 //     scale = 4           1 to 16 (View > Scale, -scale); taken only where it fits the screen
+//     ui_size = 100       50 to 400 percent of the display's scale (View > UI size)
 //     keypad = on         on or off (View > Keypad, -nokeypad)
 //     menu_bar = on       on or off (View > Menu bar)
 //     speed = 100         0 to 10000 percent (Emulation > Speed, -speed)
@@ -74,6 +75,8 @@ bool read_line(std::string_view line, Settings* s, std::string* why) {
     ok = choice(value, "typed", "position", &s->keys_typed);
   } else if (name == "scale") {
     ok = number(value, 1, MAX_WINDOW_SCALE, &s->scale);
+  } else if (name == "ui_size") {
+    ok = number(value, MIN_UI_PERCENT, MAX_UI_PERCENT, &s->ui_size);
   } else if (name == "keypad") {
     ok = choice(value, "on", "off", &s->keypad);
   } else if (name == "menu_bar") {
@@ -148,6 +151,7 @@ void SaveSettings() {
   const auto count = [](int n) { return std::to_string(n); };
   line("keys", given.keys_typed, from_file.keys_typed, w.keys_typed(), word);
   line("scale", given.scale, from_file.scale, w.scale(), count);
+  line("ui_size", given.ui_size, from_file.ui_size, w.ui_size(), count);
   line("keypad", given.keypad, from_file.keypad, w.keypad_shown(), on);
   line("menu_bar", given.menu_bar, from_file.menu_bar, w.menu_bar_shown(), on);
   line("speed", given.speed, from_file.speed, SpeedPercent, count);

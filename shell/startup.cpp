@@ -418,6 +418,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     o.kept = LoadSettings();
     if (!o.given.keys_typed) o.window.typed = o.kept.keys_typed.value_or(false);
     if (!o.given.keypad) o.window.keypad = o.kept.keypad.value_or(true);
+    o.window.ui_size = o.kept.ui_size.value_or(100);
     if (!o.given.speed) SpeedPercent = o.kept.speed.value_or(SpeedPercent);
     if (o.kept.sound) speaker_on(*o.kept.sound);
     if (o.kept.volume) speaker_volume(*o.kept.volume);

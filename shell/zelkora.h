@@ -98,7 +98,7 @@ uint8_t model_byte(const char* s);
 // What the window remembers between runs; each is left empty where the file does not say it.
 struct Settings {
   std::optional<bool> keys_typed, keypad, menu_bar, sound;
-  std::optional<int> scale, speed, volume;
+  std::optional<int> scale, speed, volume, ui_size;
 };
 // $XDG_CONFIG_HOME/zelkora/settings, else ~/.config/zelkora/settings; "" with neither set.
 std::string SettingsPath();

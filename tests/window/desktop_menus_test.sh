@@ -5,10 +5,11 @@
 # reaches the calculator; Tab held runs unthrottled; a menu item chosen with the mouse, from
 # the menu bar or the right click's menu, does what its shortcut does; a question asks before
 # the calculator's state is lost; a file given through the typed-path dialog is sent, one
-# chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
+# chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode; the UI
+# size changes the menus at once and stays for the next run.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow|fullscreen]
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow|uisize|fullscreen]
 # With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
@@ -383,10 +384,10 @@ eventually exists image.83 && running && pass "File > Save the RAM image saves i
 menu_item Tools 0 0  # PNG snapshot
 eventually said_out "Snapshot written to snapshot-0001.png and snapshot-0001-4x.png" \
   && pass "Tools > PNG snapshot writes the PNGs, as Alt+P does" || fail "Tools > PNG: stdout: $(cat out.txt)"
-menu_item View 1 0  # Keypad
+menu_item View 2 0  # Keypad
 eventually has_size 400x293 && pass "View > Keypad hides the keypad, as Alt+K does" \
   || fail "View > Keypad: ${WIDTH}x$HEIGHT"
-menu_item View 1 0
+menu_item View 2 0
 eventually has_size 400x749 || fail "View > Keypad again: ${WIDTH}x$HEIGHT"
 calculator_layout 96 1
 
@@ -479,6 +480,37 @@ done
 leave
 fi
 
+# ================================ the UI size =========================================================
+# View > UI size > 200 %: the menus drawn twice as large at once, the bar's strip with them; the
+# TI-83 then takes scale 3 (at 4 the window would no longer fit 1024 x 768), and the window is
+# as wide as the bar's titles, the calculator centred. The next run starts so.
+if part uisize; then
+start_zelkora
+has_size 400x749 || fail "at the start: ${WIDTH}x$HEIGHT"
+xdotool mousemove --window "$WID" "${MENU_X[View]}" 10 click 1
+sleep 0.4
+xdotool mousemove --window "$WID" $((MENU_X[View] + 40)) $((36 + 19))  # UI size
+sleep 0.4
+# Its submenu opens at the left of the View menu, where the window has room: 200 % is its 4th.
+xdotool mousemove --window "$WID" 70 $((36 + 19 + 3 * 19))
+sleep 0.3
+xdotool click 1
+big() { window_size && [ "$HEIGHT" = $((546 + 2 * MENU_BAR)) ] && [ "$WIDTH" -ge 560 ] && [ "$WIDTH" -le 700 ]; }
+eventually big && pass "View > UI size > 200 %: the bar doubles, the window widens to its titles (${WIDTH}x$HEIGHT)" \
+  || fail "View > UI size > 200 %: ${WIDTH}x$HEIGHT"
+size=${WIDTH}x$HEIGHT
+shoot
+[ "$(colour 3 $((MENU_BAR + 10)))" = "$(colour 3 2)" ] && [ "$(colour 3 $((2 * MENU_BAR + 2)))" != "$(colour 3 2)" ] \
+  && pass "the strip is the bar's, down to its new height" || fail "the bar's strip at 200 %"
+leave
+grep -qx 'ui_size = 200' "$XDG_CONFIG_HOME/zelkora/settings" && pass "the settings keep it" \
+  || fail "settings: $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
+start_zelkora
+eventually has_size "$size" && pass "the next run starts at that UI size ($size)" \
+  || fail "the next run: ${WIDTH}x$HEIGHT, want $size"
+leave
+fi
+
 # ================================ full screen =========================================================
 # Alt+Enter and View > Full screen, under a window manager (openbox): the desktop's full screen
 # (1024 x 768 here), then the window as it was; the calculator's ENTER never sees Alt+Enter.
@@ -499,7 +531,7 @@ xdotool key alt+Return
 eventually has_size "$was" && calculator_layout 96 1 && sleep 0.3 && entry_empty \
   && pass "Alt+Enter again: the window as it was, and no ENTER typed" \
   || fail "Alt+Enter again: ${WIDTH}x$HEIGHT (want $was), or the entry holds something"
-menu_item View 5 0  # Full screen
+menu_item View 6 0  # Full screen
 eventually has_size 1024x768 && pass "View > Full screen does it too" || fail "View > Full screen: ${WIDTH}x$HEIGHT"
 xdotool key alt+Return
 eventually has_size "$was" || fail "Alt+Enter after View > Full screen: ${WIDTH}x$HEIGHT"
