@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The menus on a dense display: under an X server of 96 and of 192 dpi (Xvfb -dpi), and with
-# the scale a desktop sets in GDK_SCALE, QT_SCALE_FACTOR or Xft.dpi, the menu bar (the window's height
-# above the LCD) and its text's height grow with the display, the text rasterised at its size;
+# The menus on a dense display: under an X server of 96 and of 192 dpi (Xvfb -dpi, openbox on it
+# where installed), and with the scale a desktop sets in GDK_SCALE, QT_SCALE_FACTOR or Xft.dpi,
+# the menu bar (the window's height above the LCD) and its text's height grow with the display,
+# the text rasterised at its size;
 # so they do with the UI size the settings file keeps (View > UI size). The help overlay's text
 # grows with the display and the UI size as the menus' does.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
@@ -16,12 +17,31 @@ skip_without Xvfb xdotool
 require_tools xwd convert xwininfo
 
 ZELKORA_PID=
-kill_at_exit ZELKORA_PID
+OPENBOX_PID=
+kill_at_exit ZELKORA_PID OPENBOX_PID
 suppress_x_leaks
 make_work_dir
 export SDL_AUDIODRIVER=dummy
 cp "$FIRMWARE/ti83.rom" ti83.rom
 LCD_H=272  # the LCD alone at scale 4: 68 rows
+
+# An X server of that size and those options, with a real window manager (openbox) where one is
+# installed, as a desktop has; and its end.
+start_desktop() {  # WIDTHxHEIGHT Xvfb-option...
+  start_xvfb "$@"
+  command -v openbox > /dev/null || return 0
+  openbox > openbox.log 2>&1 &
+  OPENBOX_PID=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+}
+stop_desktop() {
+  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2> /dev/null && wait "$OPENBOX_PID" 2> /dev/null
+  OPENBOX_PID=
+  stop_xvfb
+}
 
 # The menu bar's height, BAR, and the height of the text in it, TEXT, with the program started
 # in the environment given (a word NAME=VALUE each, or none).
@@ -45,7 +65,7 @@ measure() {  # [NAME=VALUE...]
   wait_exit
 }
 
-start_xvfb 1024x768 -dpi 96 -noreset  # the resources stay between clients
+start_desktop 1024x768 -dpi 96 -noreset  # the resources stay between clients
 measure
 bar96=$BAR text96=$TEXT
 [ "$bar96" = "$MENU_BAR" ] && pass "96 dpi: the menu bar is $MENU_BAR pixels" || fail "96 dpi: the bar is $bar96"
@@ -82,7 +102,7 @@ grep -qx 'ui_size = 150' "$XDG_CONFIG_HOME/zelkora/settings" \
   && pass "the UI size stays in the settings file" \
   || fail "the settings file after a run at 150 %: $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
 rm -f "$XDG_CONFIG_HOME/zelkora/settings"
-stop_xvfb
+stop_desktop
 
 # The width of the help overlay's first heading ("TI-83 key: PC keys", in the 2nd labels' colour,
 # DejaVu Sans Mono: as wide as its text is tall, by a constant), HELP_W, in the old frame view
@@ -103,7 +123,7 @@ measure_help() {
   wait_exit
 }
 
-start_xvfb 1920x1080 -dpi 96
+start_desktop 1920x1080 -dpi 96
 measure_help
 help96=$HELP_W
 [ "${help96:-0}" -gt 50 ] && pass "96 dpi: the help's heading is $help96 pixels wide" \
@@ -114,15 +134,15 @@ measure_help
   && pass "96 dpi, UI size 200 %: the help's text larger ($help96 -> $HELP_W pixels)" \
   || fail "96 dpi, UI size 200 %: the help's heading is $HELP_W pixels wide, at 100 % $help96"
 rm -f "$XDG_CONFIG_HOME/zelkora/settings"
-stop_xvfb
-start_xvfb 1920x1080 -dpi 192
+stop_desktop
+start_desktop 1920x1080 -dpi 192
 measure_help
 [ $((HELP_W * 10)) -ge $((help96 * 14)) ] \
   && pass "192 dpi: the help's text larger ($help96 -> $HELP_W pixels)" \
   || fail "192 dpi: the help's heading is $HELP_W pixels wide, at 96 dpi $help96"
-stop_xvfb
+stop_desktop
 
-start_xvfb 1024x768 -dpi 192
+start_desktop 1024x768 -dpi 192
 measure
 [ "$BAR" = $((2 * bar96)) ] && pass "192 dpi: the menu bar's height doubles ($BAR)" || fail "192 dpi: the bar is $BAR"
 # The text drawn from a font rasterised at twice the size: twice as tall, to a pixel or two.
@@ -132,6 +152,6 @@ measure
 measure GDK_SCALE=1
 [ "$BAR" = "$bar96" ] && pass "192 dpi with GDK_SCALE=1: the user's scale wins ($BAR)" \
   || fail "192 dpi, GDK_SCALE=1: the bar is $BAR"
-stop_xvfb
+stop_desktop
 
 finish
