@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -1058,8 +1059,16 @@ void Window::Sdl::ask_typed_path(Choose kind, const std::string& title, const st
   ui->ask_path(
       title + "\nType " + how + " (~ is your home folder):", start,
       [kind](const std::string& p) { return check_typed_path(kind, p); },
-      [then](std::vector<std::string> paths) {
+      [kind, then](std::vector<std::string> paths) {
         for (std::string& p : paths) p = typed_path(p);
+        if (!paths.empty()) {
+          std::error_code error;
+          const std::filesystem::path chosen = std::filesystem::absolute(paths[0], error);
+          if (!error)
+            set_file_chooser_last_folder((kind == Choose::Folder ? chosen : chosen.parent_path())
+                                             .lexically_normal()
+                                             .string());
+        }
         then(std::move(paths));
       });
   wake();

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,8 +98,10 @@ uint8_t model_byte(const char* s);
 // --- the settings (settings.cpp) ---------------------------------------------------------------
 // What the window remembers between runs; each is left empty where the file does not say it.
 struct Settings {
-  std::optional<bool> keys_typed, keypad, menu_bar, sound;
+  std::optional<bool> keys_typed, keypad, menu_bar, sound, full_screen;
   std::optional<int> scale, speed, volume, ui_size;
+  std::map<int, std::string> roms;    // by model: the ROM it last ran on, an absolute path
+  std::optional<std::string> folder;  // the file chooser's last folder, absolute
 };
 // $XDG_CONFIG_HOME/zelkora/settings, else ~/.config/zelkora/settings; "" with neither set.
 std::string SettingsPath();

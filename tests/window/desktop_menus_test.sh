@@ -229,13 +229,7 @@ eventually title_matches "$NORMAL" && pass "Alt+D again: the panes go, the calcu
 leave
 fi
 
-# ================================ the dialogs ==========================================================
-if part dialogs; then
-# Alt+O: the typed path, as where no file chooser is installed (ZELKORA_FILE_CHOOSER=typed).
-ZELKORA_ENV=(ZELKORA_FILE_CHOOSER=typed)
-start_zelkora
-ZELKORA_ENV=()
-# Alt+O, the path typed in the window's dialog and Enter: the file is sent.
+# Alt+O, a path typed in the window's dialog, and the file sent (the dialogs and the choosers).
 send_typed() {  # what
   xdotool key alt+o
   sleep 0.5
@@ -243,6 +237,14 @@ send_typed() {  # what
   xdotool key Return
   eventually said_err "sent $WORK/prog.83p (PROG)" && pass "$1" || fail "$1: stderr: $(cat err.txt)"
 }
+
+# ================================ the dialogs ==========================================================
+if part dialogs; then
+# Alt+O: the typed path, as where no file chooser is installed (ZELKORA_FILE_CHOOSER=typed).
+ZELKORA_ENV=(ZELKORA_FILE_CHOOSER=typed)
+start_zelkora
+ZELKORA_ENV=()
+# Alt+O, the path typed in the window's dialog and Enter: the file is sent.
 send_typed "Alt+O: a path typed in the window's dialog is sent"
 entry_empty && pass "what was typed in the dialog never reached the calculator" || fail "the entry line holds keys"
 xdotool key alt+o
@@ -333,21 +335,37 @@ send_typed "without zenity on PATH the dialog asks for a path"
 leave
 
 # What the program asks zenity for: a stand-in on PATH writes down its arguments and cancels.
+# The folder the typed path was chosen in is the last folder, kept for the next run.
+grep -qxF "folder = $WORK" "$XDG_CONFIG_HOME/zelkora/settings" \
+  && pass "the folder of the last choice is kept in the settings" \
+  || fail "the settings after a typed choice: $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
 mkdir fakezenity
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/zenity-args.txt"\nexit 1\n' "$WORK" > fakezenity/zenity
 chmod +x fakezenity/zenity
-ZELKORA_ENV=(PATH="$WORK/fakezenity:$PATH")
-start_zelkora
-ZELKORA_ENV=()
-xdotool key alt+o
-eventually exists zenity-args.txt
-sleep 0.3
+# Alt+O with the stand-in on PATH: its arguments in zenity-args.txt.
+send_with_fake_zenity() {
+  rm -f zenity-args.txt
+  ZELKORA_ENV=(PATH="$WORK/fakezenity:$PATH")
+  start_zelkora
+  ZELKORA_ENV=()
+  xdotool key alt+o
+  eventually exists zenity-args.txt
+  sleep 0.3
+}
+send_with_fake_zenity
 grep -qxF -- "--filename=$WORK/" zenity-args.txt && pass "zenity opens in the current folder, not on Recent" \
   || fail "zenity's arguments: $(cat zenity-args.txt)"
 grep -q -- '^--file-filter=Calculator files .* | \*\.82? \*\.83? \*\.85? \*\.86?$' zenity-args.txt \
   && grep -q -- '^--file-filter=ROM images' zenity-args.txt && grep -q -- '^--file-filter=RAM images' zenity-args.txt \
   && grep -q -- '^--file-filter=All files | \*$' zenity-args.txt \
   && pass "with filters for calculator files, RAM and ROM images" || fail "zenity's filters: $(cat zenity-args.txt)"
+leave
+# Where no file is current (Send files), the chooser opens in the folder the settings kept.
+mkdir -p kept
+sed -i "s|^folder = .*|folder = $WORK/kept|" "$XDG_CONFIG_HOME/zelkora/settings"
+send_with_fake_zenity
+grep -qxF -- "--filename=$WORK/kept/" zenity-args.txt && pass "the next run's chooser opens in the folder kept" \
+  || fail "with folder = $WORK/kept: zenity's arguments: $(cat zenity-args.txt)"
 leave
 
 if command -v zenity > /dev/null; then
@@ -533,9 +551,18 @@ eventually has_size "$was" && calculator_layout 96 1 && sleep 0.3 && entry_empty
   || fail "Alt+Enter again: ${WIDTH}x$HEIGHT (want $was), or the entry holds something"
 menu_item View 6 0  # Full screen
 eventually has_size 1024x768 && pass "View > Full screen does it too" || fail "View > Full screen: ${WIDTH}x$HEIGHT"
-xdotool key alt+Return
-eventually has_size "$was" || fail "Alt+Enter after View > Full screen: ${WIDTH}x$HEIGHT"
+# Left in full screen, the next run starts so; left in its window, in its window.
 leave
+grep -qx 'full_screen = on' "$XDG_CONFIG_HOME/zelkora/settings" \
+  || fail "full screen at the end: settings $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
+start_zelkora
+eventually has_size 1024x768 && pass "the next run starts full screen, as the last ended" \
+  || fail "the next run after full screen: ${WIDTH}x$HEIGHT"
+xdotool key alt+Return
+eventually has_size "$was" || fail "Alt+Enter after starting full screen: ${WIDTH}x$HEIGHT"
+leave
+grep -qx 'full_screen = off' "$XDG_CONFIG_HOME/zelkora/settings" && pass "and in its window again after that" \
+  || fail "full screen left: settings $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
 fi
 
 [ "$failures" -eq 0 ] || echo "stderr: $(cat err.txt)"
