@@ -238,10 +238,14 @@ class Decoder {
   }
 
   // A jump's or call's target is named only by a code label, never by a constant that
-  // happens to share its value.
-  std::string word(uint16_t v, bool target = false) const {
+  // happens to share its value; the stack's top by a constant first (STACK, not the variable
+  // at the bottom of the RAM above it).
+  enum class Use { VALUE, TARGET, STACK_TOP };
+  std::string word(uint16_t v, Use use = Use::VALUE) const {
     if (symbols_ != nullptr)
-      if (auto name = target ? symbols_->label_at(v) : symbols_->name_at(v))
+      if (auto name = use == Use::TARGET      ? symbols_->label_at(v)
+                      : use == Use::STACK_TOP ? symbols_->stack_top_at(v)
+                                              : symbols_->name_at(v))
         return std::string(*name);
     return hex16(v);
   }
@@ -264,13 +268,15 @@ class Decoder {
         case 'b': text += hex8(fetch()); break;
         case 'w': {
           const unsigned lo = fetch();
-          const bool target = text.starts_with("jp ") || text.starts_with("call ");
-          text += word(uint16_t(lo | fetch() << 8), target);
+          const Use use = text.starts_with("jp ") || text.starts_with("call ") ? Use::TARGET
+                          : text == "ld sp,"                                   ? Use::STACK_TOP
+                                                                               : Use::VALUE;
+          text += word(uint16_t(lo | fetch() << 8), use);
           break;
         }
         case 'r': {
           const int8_t e = int8_t(fetch());
-          text += word(uint16_t(out_.address + out_.length + e), true);
+          text += word(uint16_t(out_.address + out_.length + e), Use::TARGET);
           break;
         }
         case 'x': text += index; break;

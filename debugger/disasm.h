@@ -23,7 +23,8 @@
 //
 // Names: with a symbol table, the target of JP, JR, DJNZ and CALL and every 16-bit operand
 // (an immediate word or an address in parentheses) is shown by its name when a symbol has
-// exactly that value ("call print_line", "ld hl,(ticks)"); 8-bit operands, ports,
+// exactly that value ("call print_line", "ld hl,(ticks)", "ld sp,STACK": symbols.h says which
+// name a value shared by several takes); 8-bit operands, ports,
 // displacements and RST vectors stay numbers.
 #pragma once
 

@@ -31,7 +31,9 @@ const ImVec4 ERROR_TEXT(1.0f, 0.45f, 0.4f, 1.0f);
 
 constexpr float MARGIN_CHARS = 2.5f;  // the code pane's margin, in character widths
 constexpr int WHEEL_LINES = 3;        // lines a notch of the mouse wheel scrolls
-constexpr int MEMORY_COLUMNS = 8;     // bytes in a row of the memory pane, where they fit
+// A code line with its bytes, and room for most instructions: "> 0068  3E 16  ld a,16h".
+constexpr float CODE_LINE_CHARS = 21 + 16;
+constexpr int MEMORY_COLUMNS = 8;  // bytes in a row of the memory pane, where they fit
 constexpr int STACK_WORDS = 16;
 
 constexpr ImGuiWindowFlags PANE = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
@@ -218,7 +220,10 @@ PanesCommand Panes::draw(const PanesRect& area, bool stopped, ImFont* font) {
   // Left: the code over the registers. Right: the memory, the stack (or the hardware) and the
   // breakpoints; the memory and the stack share what the breakpoints leave.
   const float registers_h = registers_h_ > 0 ? registers_h_ : chrome + 5 * field;
-  const float breakpoints_h = chrome + field + 6 * line;
+  // The breakpoints: their fields (as high as they were in the last frame) and six lines.
+  const float breakpoints_h =
+      (breakpoints_head_h_ > 0 ? breakpoints_head_h_ + style.WindowPadding.y : chrome + field) +
+      6 * line;
   const float shared = body_h - breakpoints_h;
   const float memory_h = std::floor(shared * 0.45f);
 
@@ -387,6 +392,8 @@ void Panes::code(const PanesRect& r, bool stopped) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
   const float width = ImGui::GetContentRegionAvail().x;
   const std::vector<CodeLine> lines = code_lines(code_top_, rows, d.symbols());
+  // A narrow pane leaves the bytes out, so that the instructions show whole.
+  const bool with_bytes = width - margin >= cw * CODE_LINE_CHARS;
   int row = 0;
   for (const CodeLine& l : lines) {
     for (int part = l.label.empty() ? 1 : 0; part < 2 && row < rows; ++part, ++row) {
@@ -411,7 +418,9 @@ void Panes::code(const PanesRect& r, bool stopped) {
           draw->AddCircleFilled(dot, line * 0.3f, BREAK_DOT);
         else if (any)
           draw->AddCircle(dot, line * 0.3f, BREAK_DOT);
-        const std::string text = listing_line(l.ins, on_pc);
+        const std::string text =
+            with_bytes ? listing_line(l.ins, on_pc)
+                       : printed("%c %04X  ", on_pc ? '>' : ' ', unsigned(l.address)) + l.ins.text;
         draw->AddText(ImVec2(at.x + margin, at.y), TEXT, text.c_str());
         place(CODE, l.address, {at.x, at.y, line, margin});
       }
@@ -510,7 +519,7 @@ void Panes::memory(const PanesRect& r, bool stopped) {
     memory_top_ = *at;
     memory_follows_ = -1;
   }
-  ImGui::SameLine();
+  flow(cw * 10 + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize("follow").x);
   ImGui::SetNextItemWidth(cw * 10);
   int follow = memory_follows_ + 1;
   if (ImGui::Combo("follow", &follow, kFollow, static_cast<int>(std::size(kFollow))))
@@ -616,18 +625,20 @@ void Panes::breakpoints(const PanesRect& r) {
     ImGui::End();
     return;
   }
+  // The fields and the button go on one line where the pane is wide enough, else on as many
+  // as they need (a narrow screen, the debugger beside a large calculator).
   const float cw = char_width();
   ImGui::SetNextItemWidth(cw * 11);
   ImGui::Combo("##kind", &add_kind_, kKinds, static_cast<int>(std::size(kKinds)));
-  ImGui::SameLine();
+  flow(cw * 14);
   ImGui::SetNextItemWidth(cw * 14);
   bool add = ImGui::InputTextWithHint("##address", "address", add_address_, sizeof add_address_,
                                       ImGuiInputTextFlags_EnterReturnsTrue);
-  ImGui::SameLine();
+  flow(cw * 8);
   ImGui::SetNextItemWidth(cw * 8);
   add |= ImGui::InputTextWithHint("##page", "page", add_page_, sizeof add_page_,
                                   ImGuiInputTextFlags_EnterReturnsTrue);
-  ImGui::SameLine();
+  flow(button_width("Add"));
   add |= ImGui::Button("Add");
   if (add) {
     const Access access = kKindAccess[add_kind_];
@@ -648,7 +659,12 @@ void Panes::breakpoints(const PanesRect& r) {
       add_address_[0] = '\0';
     }
   }
-  if (!add_error_.empty()) ImGui::TextColored(ERROR_TEXT, "%s", add_error_.c_str());
+  if (!add_error_.empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ERROR_TEXT);
+    ImGui::TextWrapped("%s", add_error_.c_str());
+    ImGui::PopStyleColor();
+  }
+  breakpoints_head_h_ = ImGui::GetCursorPosY();
 
   std::optional<int> removed;
   for (const Breakpoint& b : d.breakpoints()) {
@@ -657,12 +673,15 @@ void Panes::breakpoints(const PanesRect& r) {
     if (ImGui::Checkbox("##on", &on)) d.enable(b.number, on);
     ImGui::SameLine();
     ImGui::Text("%X: %s", unsigned(b.number), describe(b, d.symbols()).c_str());
-    ImGui::SameLine();
+    flow(ImGui::CalcTextSize("remove").x + 2 * ImGui::GetStyle().FramePadding.x);
     if (ImGui::SmallButton("remove")) removed = b.number;
     ImGui::PopID();
   }
-  if (d.breakpoints().empty())
-    ImGui::TextDisabled("No breakpoints: a click in the code's margin sets one");
+  if (d.breakpoints().empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+    ImGui::TextWrapped("No breakpoints: a click in the code's margin sets one");
+    ImGui::PopStyleColor();
+  }
   if (removed) d.remove(*removed);
   ImGui::End();
 }

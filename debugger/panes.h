@@ -110,6 +110,7 @@ class Panes {
 
   PanesFace face_;
   float toolbar_h_ = 0, registers_h_ = 0;  // their content's height in the last frame
+  float breakpoints_head_h_ = 0;           // the breakpoints' fields, title and padding
   bool user_stop_ = false;
   bool was_stopped_ = false;
   uint16_t last_pc_ = 0;

@@ -150,6 +150,16 @@ std::string quoted(std::string_view line) {
 
 }  // namespace
 
+// For each value, the symbol of the highest rank; the first in the file among equals.
+template <class Rank>
+void SymbolTable::prefer(Rank rank, std::unordered_map<uint16_t, size_t>* out) const {
+  out->clear();
+  for (size_t i = 0; i < symbols_.size(); ++i) {
+    auto [at, added] = out->try_emplace(symbols_[i].value, i);
+    if (!added && rank(symbols_[i]) > rank(symbols_[at->second])) at->second = i;
+  }
+}
+
 std::optional<std::string> SymbolTable::load_text(std::string_view text, std::string_view source) {
   std::vector<Symbol> loaded;
   std::unordered_map<std::string, size_t> defined_on;  // the line of each name
@@ -177,12 +187,10 @@ std::optional<std::string> SymbolTable::load_text(std::string_view text, std::st
   if (!marked)
     for (Symbol& s : loaded) s.label = has_lower_case(s.name);
   symbols_ = std::move(loaded);
-  preferred_.clear();
   const auto rank = [](const Symbol& s) { return 2 * s.label + has_lower_case(s.name); };
-  for (size_t i = 0; i < symbols_.size(); ++i) {
-    auto [at, added] = preferred_.try_emplace(symbols_[i].value, i);
-    if (!added && rank(symbols_[i]) > rank(symbols_[at->second])) at->second = i;
-  }
+  const auto constant = [](const Symbol& s) { return !s.label && !has_lower_case(s.name); };
+  prefer(rank, &preferred_);
+  prefer([&](const Symbol& s) { return 4 * constant(s) + rank(s); }, &stack_top_);
   return std::nullopt;
 }
 
@@ -241,10 +249,19 @@ SymbolLookup SymbolTable::find(std::string_view name) const {
   return {std::nullopt, error};
 }
 
-std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
-  const auto at = preferred_.find(value);
-  if (at == preferred_.end()) return std::nullopt;
+std::optional<std::string_view> SymbolTable::chosen(const std::unordered_map<uint16_t, size_t>& by,
+                                                    uint16_t value) const {
+  const auto at = by.find(value);
+  if (at == by.end()) return std::nullopt;
   return symbols_[at->second].name;
+}
+
+std::optional<std::string_view> SymbolTable::name_at(uint16_t value) const {
+  return chosen(preferred_, value);
+}
+
+std::optional<std::string_view> SymbolTable::stack_top_at(uint16_t value) const {
+  return chosen(stack_top_, value);
 }
 
 // Any label outranks every equate, so where a value has a label the name shown is one.

@@ -29,7 +29,9 @@
 // that all capitals are a constant (P_LINK, E_SYNTAX). label_at gives only labels: the name
 // over an instruction, and of a jump's target. When several names share a value, name_at
 // prefers a label, then a name with a lower-case letter (ticks before VARS), and among those
-// the one defined first in the file.
+// the one defined first in the file. The operand of `ld sp,nn` is the stack's top, a fixed end
+// of memory that a program names by a constant: stack_top_at prefers an equate in capitals
+// (STACK before ticks and before a label of that value), then as name_at.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +60,9 @@ class SymbolTable {
 
   SymbolLookup find(std::string_view name) const;
   std::optional<std::string_view> name_at(uint16_t value) const;
-  std::optional<std::string_view> label_at(uint16_t address) const;  // a code label only
-  std::vector<std::string_view> names_at(uint16_t value) const;      // in file order
+  std::optional<std::string_view> label_at(uint16_t address) const;    // a code label only
+  std::optional<std::string_view> stack_top_at(uint16_t value) const;  // for ld sp,nn
+  std::vector<std::string_view> names_at(uint16_t value) const;        // in file order
   // The names that begin with `prefix`, in any case, in file order: what Tab completes.
   std::vector<std::string_view> names_starting(std::string_view prefix) const;
 
@@ -72,8 +75,14 @@ class SymbolTable {
     uint16_t value;
     bool label;  // a code label, not an equate
   };
+  template <class Rank>
+  void prefer(Rank rank, std::unordered_map<uint16_t, size_t>* out) const;
+  std::optional<std::string_view> chosen(const std::unordered_map<uint16_t, size_t>& by,
+                                         uint16_t value) const;
+
   std::vector<Symbol> symbols_;                     // in file order
   std::unordered_map<uint16_t, size_t> preferred_;  // value -> the symbol name_at shows
+  std::unordered_map<uint16_t, size_t> stack_top_;  // value -> the one stack_top_at shows
 };
 
 // A hexadecimal number as the debugger's faces take it: C000, 0xC000, $C000 or 0C000h (with

@@ -52,6 +52,12 @@ std::string start_path(const std::string& start) {
   return ec ? start : (here / start).string();
 }
 
+}  // namespace
+
+std::string file_chooser_last_folder() { return last_folder; }
+void set_file_chooser_last_folder(const std::string& folder) { last_folder = folder; }
+
+namespace {
 // The filters of a file chooser, the one that fits the title first (zenity shows it chosen).
 std::vector<std::string> filters(const std::string& title) {
   const std::string calc =

@@ -27,6 +27,10 @@
 std::vector<std::string> zenity_arguments(Window::Choose kind, const std::string& title,
                                           const std::string& start);
 bool zenity_available();
+// The folder of the last choice made in the desktop's chooser or the typed path, absolute ("" before
+// any); a folder remembered from an earlier run is set the same way.
+std::string file_chooser_last_folder();
+void set_file_chooser_last_folder(const std::string& folder);
 
 class FileChooser {
  public:

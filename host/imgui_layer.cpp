@@ -63,7 +63,7 @@ float scale_from(const char* text) {
 // one, else the desktop's text resolution (Xft.dpi), else the display's own DPI (SDL's, or the X
 // screen's), against 96 dpi.
 // Taken in quarters from 1 to 4, so that a display a little over 96 dpi keeps the usual size.
-float display_scale(SDL_Window* window) {
+float scale_of_display(SDL_Window* window) {
   float scale = scale_from(std::getenv("GDK_SCALE"));
   if (scale == 0) scale = scale_from(std::getenv("QT_SCALE_FACTOR"));
   if (scale == 0) scale = x11_xft_dpi(window) / BASE_DPI;
@@ -110,33 +110,46 @@ std::unique_ptr<ImguiLayer> ImguiLayer::open(SDL_Window* window, std::string* wh
   style.WindowRounding = 4;
   style.PopupRounding = 3;
   style.FrameRounding = 3;
-  // On a dense display everything is drawn larger, the fonts rasterised at their larger size.
-  layer->scale_ = display_scale(window);
-  style.ScaleAllSizes(layer->scale_);
-
-  const std::string font = font_file(FACE_MENU);
-  ImFontConfig config;
-  config.OversampleH = 1;  // sharp enough for a software renderer, and a smaller atlas
-  if (font.empty() ||
-      !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS * layer->scale_, &config)) {
-    ImFontConfig fallback;
-    fallback.SizePixels = 13 * layer->scale_;  // the built-in font's own size, scaled
-    io.Fonts->AddFontDefault(&fallback);
-  }
-  // Panes that show columns (the debugger's code and bytes) take a monospaced font.
-  const std::string mono = font_file(FACE_MONO);
-  mono_font = mono.empty() ? nullptr
-                           : io.Fonts->AddFontFromFileTTF(
-                                 mono.c_str(), MONO_FONT_PIXELS * layer->scale_, &config);
-  // The bar is as high as the font and its padding (the atlas itself is built with the first
-  // frame).
-  layer->bar_height_ =
-      static_cast<int>(io.Fonts->ConfigData[0].SizePixels + 2 * style.FramePadding.y);
+  layer->style_at_96_dpi_ = std::make_unique<ImGuiStyle>(style);
+  layer->display_scale_ = scale_of_display(window);
+  layer->set_ui_size(100);
   if (!ImGui_ImplSDL2_InitForSDLRenderer(window)) {
     *why = "ImGui cannot use the SDL window";
     return nullptr;
   }
   return layer;
+}
+
+// On a dense display, or at a larger UI size, everything is drawn larger: the padding and
+// rounding scaled, the fonts rasterised again at their larger size (no bitmap blown up).
+void ImguiLayer::set_ui_size(int percent) {
+  ui_percent_ = std::clamp(percent, MIN_UI_PERCENT, MAX_UI_PERCENT);
+  scale_ = display_scale_ * static_cast<float>(ui_percent_) / 100;
+  ImGuiStyle& style = ImGui::GetStyle();
+  style = *style_at_96_dpi_;
+  style.ScaleAllSizes(scale_);
+
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  const std::string font = font_file(FACE_MENU);
+  ImFontConfig config;
+  config.OversampleH = 1;  // sharp enough for a software renderer, and a smaller atlas
+  if (font.empty() ||
+      !io.Fonts->AddFontFromFileTTF(font.c_str(), MENU_FONT_PIXELS * scale_, &config)) {
+    ImFontConfig fallback;
+    fallback.SizePixels = 13 * scale_;  // the built-in font's own size, scaled
+    io.Fonts->AddFontDefault(&fallback);
+  }
+  // Panes that show columns (the debugger's code and bytes) take a monospaced font.
+  const std::string mono = font_file(FACE_MONO);
+  mono_font = mono.empty()
+                  ? nullptr
+                  : io.Fonts->AddFontFromFileTTF(mono.c_str(), MONO_FONT_PIXELS * scale_, &config);
+  // The atlas is built again, and its texture made, with the next frame.
+  if (renderer_backend_) ImGui_ImplSDLRenderer_DestroyFontsTexture();
+  drawn_signature_ = 0;
+  // The bar is as high as the font and its padding.
+  bar_height_ = static_cast<int>(io.Fonts->ConfigData[0].SizePixels + 2 * style.FramePadding.y);
 }
 
 ImguiLayer::~ImguiLayer() {
@@ -335,7 +348,12 @@ void ImguiLayer::frame(Size window, const Scene& scene) {
   if (std::exchange(close_pending_, false)) ImGui::ClosePopupsExceptModals();
   if (scene.bar && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : *scene.menus) {
-      if (ImGui::BeginMenu(m.title.c_str())) {
+      const bool open = ImGui::BeginMenu(m.title.c_str());
+      // The title's text and a half spacing after it (its item reaches on by a full one).
+      bar_needs_ = static_cast<int>(std::ceil(ImGui::GetItemRectMin().x +
+                                              ImGui::CalcTextSize(m.title.c_str()).x +
+                                              ImGui::GetStyle().ItemSpacing.x));
+      if (open) {
         draw_items(m.items);
         ImGui::EndMenu();
       }

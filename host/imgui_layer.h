@@ -29,6 +29,7 @@
 #include "view/screen.h"
 
 struct ImFont;
+struct ImGuiStyle;
 
 // DejaVu Sans Mono, which the layer loads beside the menu font for panes that show columns
 // (the debugger's code and memory); nullptr without it (ImGui's own font is monospaced).
@@ -42,10 +43,18 @@ class ImguiLayer {
   ImguiLayer(const ImguiLayer&) = delete;
   ImguiLayer& operator=(const ImguiLayer&) = delete;
 
-  // The menu bar's height in window pixels.
+  // The menu bar's height in window pixels, and the width its titles took in the last frame
+  // (0 before the first).
   int bar_height() const { return bar_height_; }
-  // How much larger than at 96 dpi the layer draws: its fonts, padding and panes.
+  int bar_needs() const { return bar_needs_; }
+  // How much larger than at 96 dpi the layer draws: its fonts, padding and panes. That is the
+  // display's scale (its DPI, or the desktop's setting) times the UI size the user chose.
   float scale() const { return scale_; }
+  // The UI size in percent of the display's scale (MIN_UI_PERCENT to MAX_UI_PERCENT); setting
+  // it lays the fonts out again, between two frames.
+  int ui_size() const { return ui_percent_; }
+  float display_scale() const { return display_scale_; }
+  void set_ui_size(int percent);
 
   // An event for ImGui: mouse buttons and wheel, keys and text while it takes them.
   void feed(const SDL_Event& e);
@@ -107,8 +116,10 @@ class ImguiLayer {
   uint64_t drawn_signature_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   bool renderer_backend_ = false;
-  int bar_height_ = 0;
-  float scale_ = 1;
+  int bar_height_ = 0, bar_needs_ = 0;
+  float scale_ = 1, display_scale_ = 1;
+  int ui_percent_ = 100;
+  std::unique_ptr<ImGuiStyle> style_at_96_dpi_;  // the style before it is scaled
   bool context_pending_ = false;
   bool close_pending_ = false;
   bool popups_open_ = false;

@@ -53,9 +53,13 @@ struct WindowOptions {
   bool frame = false;  // the old look: the whole 320 x 200 screen frame
   bool keypad = true;  // the drawn keypad below the LCD
   bool typed = false;  // the keyboard read by the characters it types (set_keys_typed)
+  int ui_size = 100;   // percent (set_ui_size)
 };
 
 constexpr int MAX_WINDOW_SCALE = 16;
+// The UI size: what View > UI size offers, and the least and most a settings file may give.
+constexpr int UI_SIZES[] = {100, 125, 150, 200};
+constexpr int MIN_UI_PERCENT = 50, MAX_UI_PERCENT = 400;
 
 // One entry of a menu: an item, a submenu (items of its own) or a separator line.
 struct MenuItem {
@@ -132,6 +136,11 @@ class Window {
   void set_scale(int scale);
   // The scales the calculator can have that fit the screen now (with the keypad or not).
   std::vector<int> scales() const;
+  // The size of the menus, dialogs, tooltips, help overlay and side panes, in percent of what
+  // the display's DPI gives them: the fonts are laid out again at that size, the bar's strip
+  // and the side area grow or shrink with it, and the window with them.
+  int ui_size() const;
+  void set_ui_size(int percent);
 
   // --- the Dear ImGui layer ---------------------------------------------------------------------
   // The menu bar and the right-click menu. set_menus replaces them all; add_menu_item appends

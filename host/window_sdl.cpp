@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -223,6 +224,7 @@ struct Window::Sdl {
   std::vector<Menu> menus;
   bool bar = true;
   int side_w = 0, side_min_h = 0;
+  int side_asked_w = 0, side_asked_min_h = 0;  // as set_side_area was given them, at 96 dpi
   int scale_before_side = 0;  // the calculator's scale before the side area made it smaller
   SideDraw side_draw;
   bool keep = false;
@@ -279,8 +281,12 @@ struct Window::Sdl {
     if (frame_view()) return {SCREEN_W * scale, SCREEN_H * scale};
     return face(with_keypad, std::max(scale, least_scale(with_keypad)));
   }
+  // The window is at least as wide as the menu bar's titles (a large UI size over a small
+  // calculator), the calculator centred in it.
+  int bar_width = 0;
   Size with_extra(Size calc) const {
-    return {calc.w + extra().w, std::max(calc.h, side_min_h) + extra().h};
+    return {std::max(calc.w + extra().w, bar ? bar_width : 0),
+            std::max(calc.h, side_min_h) + extra().h};
   }
 
   Rect usable() const {
@@ -399,7 +405,19 @@ struct Window::Sdl {
     layer_dirty = true;
   }
 
+  // The largest scale at which the view the window has fits the desktop with the bar and the
+  // side area; the least scale of the view where none does.
+  int largest_fitting() const {
+    const Size one = frame_view() ? Size{SCREEN_W, SCREEN_H} : face(keypad, 1);
+    return std::max(largest_scale(one, extra(), room(), MAX_WINDOW_SCALE),
+                    frame_view() ? 1 : least_scale(keypad));
+  }
   void show_keypad(bool on);
+  // The help overlay's text as large as the layer's.
+  void ui_scale_to_painter() {
+    if (painter && ui)
+      painter->set_ui_scale({ui->display_scale(), static_cast<float>(ui->ui_size()) / 100});
+  }
   void wake() { ui_until_ns = host_now_ns() + UI_AWAKE_NS; }
   void compose();
   const MenuItem* alt_item(const std::vector<MenuItem>& items, char key) const;
@@ -497,6 +515,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, const WindowOptio
   std::string no_layer;
   s.ui = ImguiLayer::open(s.window, &no_layer);
   if (!s.ui) std::fprintf(stderr, "zelkora: no menus (%s)\n", no_layer.c_str());
+  if (s.ui && options.ui_size != s.ui->ui_size()) s.ui->set_ui_size(options.ui_size);
+  s.ui_scale_to_painter();
   const bool want_keypad = options.keypad && !options.frame;
   // The frame is asked of the window manager before the size is chosen, so that the window fits
   // with it from the first picture on.
@@ -859,6 +879,14 @@ void Window::Sdl::compose() {
   layer_dirty = false;
   if (ui) {
     for (const std::function<void()>& act : ui->take_chosen()) act();
+    // The bar's titles took another width: the window widens to show them all, or gives back
+    // what it took for them.
+    if (ui_now && ui->bar_needs() != bar_width && bar) {
+      bar_width = ui->bar_needs();
+      if ((win.w < bar_width || win.w > with_extra(calc_size(scene->scale(), keypad)).w) &&
+          !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+        size_to(scene->scale());
+    }
   }
 }
 
@@ -947,8 +975,28 @@ void Window::show_menu_bar(bool on) {
   s.layer_dirty = true;
 }
 
+int Window::ui_size() const { return sdl_->ui ? sdl_->ui->ui_size() : 100; }
+
+void Window::set_ui_size(int percent) {
+  Sdl& s = *sdl_;
+  if (!s.ui || percent == s.ui->ui_size()) return;
+  s.ui->set_ui_size(percent);
+  s.ui_scale_to_painter();
+  s.scene->redraw();
+  // The side area at its new width, and the window sized again for it and the bar's strip.
+  if (s.side_w > 0) { set_side_area(s.side_asked_w, std::move(s.side_draw), s.side_asked_min_h); }
+  if (full_screen()) {
+    s.layer_dirty = true;  // the calculator takes what the strip leaves (compose)
+  } else {
+    s.size_to(std::min(s.scene->scale(), s.largest_fitting()));  // a larger bar may not fit
+  }
+  s.wake();
+}
+
 void Window::set_side_area(int width, SideDraw draw, int min_height) {
   Sdl& s = *sdl_;
+  s.side_asked_w = width;
+  s.side_asked_min_h = min_height;
   // The panes' sizes are for 96 dpi; the layer draws them larger on a dense display.
   if (s.ui) {
     width = static_cast<int>(static_cast<float>(width) * s.ui->scale());
@@ -969,9 +1017,7 @@ void Window::set_side_area(int width, SideDraw draw, int min_height) {
     s.scale_before_side = 0;
   }
   if (w > 0) {
-    const Size one = s.frame_view() ? Size{SCREEN_W, SCREEN_H} : s.face(s.keypad, 1);
-    const int fits = std::max(largest_scale(one, s.extra(), s.room(), MAX_WINDOW_SCALE),
-                              s.frame_view() ? 1 : s.least_scale(s.keypad));
+    const int fits = s.largest_fitting();
     if (fits < scale) {
       if (opens) s.scale_before_side = scale;
       scale = fits;
@@ -1011,8 +1057,16 @@ void Window::Sdl::ask_typed_path(Choose kind, const std::string& title, const st
   ui->ask_path(
       title + "\nType " + how + " (~ is your home folder):", start,
       [kind](const std::string& p) { return check_typed_path(kind, p); },
-      [then](std::vector<std::string> paths) {
+      [kind, then](std::vector<std::string> paths) {
         for (std::string& p : paths) p = typed_path(p);
+        if (!paths.empty()) {
+          std::error_code error;
+          const std::filesystem::path chosen = std::filesystem::absolute(paths[0], error);
+          if (!error)
+            set_file_chooser_last_folder((kind == Choose::Folder ? chosen : chosen.parent_path())
+                                             .lexically_normal()
+                                             .string());
+        }
         then(std::move(paths));
       });
   wake();

@@ -332,8 +332,9 @@ void save_as() {
 }
 
 void send_files() {
-  session.window->choose_file(Window::Choose::OpenMany, "Send files to the calculator",
-                              dir_of(ROMfilename), [](std::vector<std::string> paths) {
+  // No file is current: the chooser opens where it last chose from, else in the current folder.
+  session.window->choose_file(Window::Choose::OpenMany, "Send files to the calculator", "",
+                              [](std::vector<std::string> paths) {
                                 for (const std::string& p : paths) post([p] { SendFile(p); });
                               });
 }

@@ -5,7 +5,7 @@
 //              Receive the next variable (Alt+E)  Quit saving (Alt+Q, F11)  Quit without saving... (F12)
 //   Emulation  Pause  Speed 100 %, 200 %, 400 %, Unthrottled (Alt+T: real speed or unthrottled)
 //              Cold start...  Sound  Volume 25 %, 50 %, 75 %, 100 %
-//   View       Scale  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  Keyboard  The old frame
+//   View       Scale  UI size 100 %, 125 %, 150 %, 200 %  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  Keyboard  The old frame
 //              Full screen (Alt+Enter, the window's own)  Help (Alt+H, Pause)
 //   Tools      PNG snapshot (Alt+P, Print Screen)  GIF recording (Alt+G, Scroll Lock)
 //              BMP snapshot (Alt+B, Home)  Key recording (Alt+R, Caps Lock)
@@ -113,6 +113,12 @@ std::vector<Menu> menus() {
     };
     scale.submenu.push_back(std::move(s));
   }
+  MenuItem ui_size = item("UI size", "", 0, {});
+  for (int percent : UI_SIZES) {
+    ui_size.submenu.push_back(item(
+        std::to_string(percent) + " %", "", 0, [percent] { window().set_ui_size(percent); },
+        [percent] { return window().ui_size() == percent; }));
+  }
   MenuItem keyboard = item("Keyboard", "", 0, {});
   keyboard.submenu = {
       item("Keys by their place", "", 0, AppCommand::KeysByPosition,
@@ -123,6 +129,7 @@ std::vector<Menu> menus() {
       "View",
       {
           scale,
+          ui_size,
           item("Keypad", "Alt+K  Num Lock", 'k', AppCommand::Keypad,
                [] { return window().keypad_shown(); }),
           item("Menu bar", "Alt+M", 'm', AppCommand::MenuBar,

@@ -3,11 +3,17 @@
 //   $XDG_CONFIG_HOME/zelkora/settings (else ~/.config/zelkora/settings), lines of name = value:
 //     keys = typed        typed or position (View > Keyboard, -keys)
 //     scale = 4           1 to 16 (View > Scale, -scale); taken only where it fits the screen
+//     ui_size = 100       50 to 400 percent of the display's scale (View > UI size)
 //     keypad = on         on or off (View > Keypad, -nokeypad)
 //     menu_bar = on       on or off (View > Menu bar)
 //     speed = 100         0 to 10000 percent (Emulation > Speed, -speed)
 //     sound = on          on or off (Emulation > Sound; -nosound opens no device for its run)
 //     volume = 100        0 to 100 percent (Emulation > Volume)
+//     full_screen = off   on or off (View > Full screen, Alt+Enter)
+//     rom_83 = /path      the ROM the model last ran on (-rom, File > Open a ROM); a run in a
+//                         window given no -rom, with no ROM of the model's name here, starts on it
+//     folder = /path      the folder the file chooser last chose from; it opens there when no
+//                         file of the choice is current (Send files, a receive folder unset)
 //   Blank lines and lines starting with # are skipped; a name the program does not know is
 //   skipped too (a newer version's). Any other line damages the file: it is ignored whole,
 //   with one message, and written again at the end of the run.
@@ -22,11 +28,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "host/file_chooser.h"
 #include "host/files.h"
 #include "host/speaker.h"
+#include "machine/hardware.h"
 #include "shell/session.h"
 
 namespace {
@@ -55,6 +64,23 @@ bool number(std::string_view v, int least, int most, std::optional<int>* out) {
   return true;
 }
 
+// rom_82, rom_83, rom_85, rom_86: the model; 0 for another name.
+int model_of_rom_name(std::string_view name) {
+  if (name.size() != 6 || !name.starts_with("rom_") || name[4] < '0' || name[4] > '9' ||
+      name[5] < '0' || name[5] > '9')
+    return 0;
+  const int model = (name[4] - '0') * 10 + (name[5] - '0');
+  return IsModel(static_cast<uint8_t>(model)) ? model : 0;
+}
+
+// An absolute path, as the program wrote it (a relative one would mean another file in each
+// folder a run starts from).
+bool path(std::string_view v, std::string* out) {
+  if (v.empty() || v.front() != '/') return false;
+  *out = std::string(v);
+  return true;
+}
+
 bool choice(std::string_view v, const char* yes, const char* no, std::optional<bool>* out) {
   if (v != yes && v != no) return false;
   *out = v == yes;
@@ -76,6 +102,8 @@ bool read_line(std::string_view line, Settings* s, std::string* why) {
     ok = choice(value, "typed", "position", &s->keys_typed);
   } else if (name == "scale") {
     ok = number(value, 1, MAX_WINDOW_SCALE, &s->scale);
+  } else if (name == "ui_size") {
+    ok = number(value, MIN_UI_PERCENT, MAX_UI_PERCENT, &s->ui_size);
   } else if (name == "keypad") {
     ok = choice(value, "on", "off", &s->keypad);
   } else if (name == "menu_bar") {
@@ -86,6 +114,12 @@ bool read_line(std::string_view line, Settings* s, std::string* why) {
     ok = choice(value, "on", "off", &s->sound);
   } else if (name == "volume") {
     ok = number(value, 0, 100, &s->volume);
+  } else if (name == "full_screen") {
+    ok = choice(value, "on", "off", &s->full_screen);
+  } else if (name == "folder") {
+    ok = path(value, &s->folder.emplace());
+  } else if (const int model = model_of_rom_name(name)) {
+    ok = path(value, &s->roms[model]);
   }
   if (!ok) *why = std::string(name) + " = " + std::string(value) + ": not a value it takes";
   return ok;
@@ -150,12 +184,26 @@ void SaveSettings() {
   const auto count = [](int n) { return std::to_string(n); };
   line("keys", given.keys_typed, from_file.keys_typed, w.keys_typed(), word);
   line("scale", given.scale, from_file.scale, w.scale(), count);
+  line("ui_size", given.ui_size, from_file.ui_size, w.ui_size(), count);
   line("keypad", given.keypad, from_file.keypad, w.keypad_shown(), on);
   line("menu_bar", given.menu_bar, from_file.menu_bar, w.menu_bar_shown(), on);
   line("speed", given.speed, from_file.speed, SpeedPercent, count);
   line("sound", given.sound, from_file.sound, speaker_is_on(), on);
   line("volume", given.volume, from_file.volume, speaker_volume_percent(), count);
+  line("full_screen", std::optional<bool>{}, from_file.full_screen, w.full_screen(), on);
+  // The ROM this model ran on, the others' as the file had them; the chooser's last folder.
+  std::map<int, std::string> roms = from_file.roms;
   std::error_code error;
+  const std::filesystem::path rom = std::filesystem::absolute(ROMfilename, error);
+  if (!error && ROMfilename[0]) roms[CALC] = rom.lexically_normal().string();
+  for (const auto& [model, p] : roms)
+    if (p.find('\n') == std::string::npos)
+      text += "rom_" + std::to_string(model) + " = " + p + "\n";
+  const std::string folder = file_chooser_last_folder();
+  if (!folder.empty() && folder.find('\n') == std::string::npos)
+    text += "folder = " + folder + "\n";
+  else if (from_file.folder)
+    text += "folder = " + *from_file.folder + "\n";
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   std::optional<FileFault> fault =
       error ? FileFault{error.value(), error.message()}

@@ -3,13 +3,16 @@
 // Calls the file rules of host/files.h and the speaker.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
 // Each is left empty where the file does not say it.
 struct Settings {
-  std::optional<bool> keys_typed, keypad, menu_bar, sound;
-  std::optional<int> scale, speed, volume;
+  std::optional<bool> keys_typed, keypad, menu_bar, sound, full_screen;
+  std::optional<int> scale, speed, volume, ui_size;
+  std::map<int, std::string> roms;    // by model: the ROM it last ran on, an absolute path
+  std::optional<std::string> folder;  // the file chooser's last folder, absolute
 };
 // $XDG_CONFIG_HOME/zelkora/settings, else ~/.config/zelkora/settings; "" with neither set.
 std::string SettingsPath();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "display/display.h"
 #include "host/cables.h"
 #include "host/console.h"
+#include "host/file_chooser.h"
 #include "host/files.h"
 #include "host/firmware.h"
 #include "host/speaker.h"
@@ -385,6 +387,7 @@ static void keep_settings(const Options& o) {
       std::find(fit.begin(), fit.end(), *o.kept.scale) != fit.end())
     w.set_scale(*o.kept.scale);
   if (o.kept.menu_bar == false) w.show_menu_bar(false);
+  if (o.kept.full_screen == true) w.set_full_screen(true);
 }
 
 // --- start-up -------------------------------------------------------------------------------
@@ -427,9 +430,13 @@ std::optional<int> StartUp(int argc, char** argv) {
     o.kept = LoadSettings();
     if (!o.given.keys_typed) o.window.typed = o.kept.keys_typed.value_or(false);
     if (!o.given.keypad) o.window.keypad = o.kept.keypad.value_or(true);
+    o.window.ui_size = o.kept.ui_size.value_or(100);
     if (!o.given.speed) SpeedPercent = o.kept.speed.value_or(SpeedPercent);
     if (o.kept.sound) speaker_on(*o.kept.sound);
     if (o.kept.volume) speaker_volume(*o.kept.volume);
+    std::error_code error;
+    if (o.kept.folder && std::filesystem::is_directory(*o.kept.folder, error))
+      set_file_chooser_last_folder(*o.kept.folder);
   }
   SettingsOfThisRunOnly(o.given);
 
@@ -446,6 +453,17 @@ std::optional<int> StartUp(int argc, char** argv) {
   const bool rom_by_default = std::strcmp(o.rom_name, default_rom) == 0;
   choose_case(o.rom_name);
   choose_case(sav_name);
+  // Where no ROM was asked for and none of the model's name is here, a run in a window starts
+  // on the ROM this model last ran on, and says so.
+  if (rom_by_default && !host_file_exists(o.rom_name)) {
+    const auto last = o.kept.roms.find(model);
+    if (last != o.kept.roms.end() && last->second.size() < NAME_BYTES &&
+        host_file_exists(last->second.c_str())) {
+      std::fprintf(stderr, "zelkora: no %s here: starting on the ROM last used, %s\n", o.rom_name,
+                   last->second.c_str());
+      std::snprintf(o.rom_name, sizeof o.rom_name, "%s", last->second.c_str());
+    }
+  }
   if (!LoadMEM(o.rom_name, sav_name)) {
     if (rom_by_default && !host_file_exists(o.rom_name))
       std::fprintf(stderr,

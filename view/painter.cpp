@@ -270,10 +270,11 @@ constexpr int MAX_HELP_COLUMNS = 4;
 
 void Painter::draw_help(Picture& dst, const Rect& area, const KeypadLayout& pad, int scale) {
   tint(dst, area, HELP_VEIL, HELP_VEIL_ALPHA);
-  if (help_pad_ != &pad || help_area_ != area || help_scale_ != scale) {
+  if (help_pad_ != &pad || help_area_ != area || help_scale_ != scale || help_ui_ != ui_) {
     help_pad_ = &pad;
     help_area_ = area;
     help_scale_ = scale;
+    help_ui_ = ui_;
     place_help(pad, area, scale);
   }
   for (const Placed& t : help_) blend(dst, mask(MONO, t.text, help_pixels_), t.x, t.y, t.colour);
@@ -304,7 +305,9 @@ void Painter::place_help(const KeypadLayout& pad, const Rect& area, int scale) {
   // The largest size at which everything fits, in as few columns as that allows; each section
   // takes a heading line and one blank line after it. Every count of columns per section is
   // tried (there are two sections of up to four columns).
-  int px = std::max(MIN_TEXT_PIXELS, 3 * scale);
+  int px = static_cast<int>(std::max(static_cast<float>(MIN_TEXT_PIXELS) * ui_.display,
+                                     3.0f * static_cast<float>(scale)) *
+                            ui_.chosen);
   std::vector<Columns> layout;
   for (;; --px) {
     std::vector<int> counts(sections.size(), 1);

@@ -50,8 +50,18 @@ class Painter {
   // The keypad at a scale, to_pixels(width and height of the layout) in size.
   const Picture& keypad_picture(const KeypadLayout& pad, int scale, const KeypadState& state);
 
-  // The key table and the hotkeys over a dark veil that covers `area`.
+  // The key table and the hotkeys over a dark veil that covers `area`, as large as the
+  // calculator's scale and the UI's scale give them (the largest at which they fit).
   void draw_help(Picture& dst, const Rect& area, const KeypadLayout& pad, int scale);
+
+  // The scale of the window's text beside the calculator's: the display's (its DPI against 96)
+  // and the UI size chosen. The help's text is at least MIN_TEXT_PIXELS times the display's
+  // scale (where it fits), and the UI size multiplies it, as both do the menus' text.
+  struct UiScale {
+    float display = 1, chosen = 1;
+    friend bool operator==(const UiScale&, const UiScale&) = default;
+  };
+  void set_ui_scale(UiScale s) { ui_ = s; }
 
   // The window as it shows: bars, the LCD in its glass, the keypad (if the layout has one)
   // and the help overlay over all when `help` is set. `dst` is resized to the window.
@@ -115,4 +125,5 @@ class Painter {
   const KeypadLayout* help_pad_ = nullptr;
   Rect help_area_;
   int help_scale_ = 0;
+  UiScale help_ui_, ui_;
 };

@@ -15,9 +15,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -484,6 +487,15 @@ TEST(Disassemble, NamesJumpTargetsAndWordsThatMatchASymbol) {
        {0x2A, 0x00, 0xC0},
        "ld hl,(ticks)"},
       {"immediate word", 0x0100, {0xDD, 0x21, 0x00, 0xC0}, "ld ix,ticks"},
+      {"the stack's top, the constant before the label", 0x0100, {0x31, 0x00, 0xC0}, "ld sp,VARS"},
+      {"the stack's top where no constant has the value",
+       0x0100,
+       {0x31, 0xE3, 0x01},
+       "ld sp,print_line"},
+      {"the stack pointer loaded from memory: a variable",
+       0x0100,
+       {0xED, 0x7B, 0x00, 0xC0},
+       "ld sp,(ticks)"},
       {"a word one off a symbol stays a number", 0x0100, {0xC3, 0x9E, 0x00}, "jp 009Eh"},
       {"a jump to a constant's value stays a number", 0x0100, {0xC3, 0x38, 0x00}, "jp 0038h"},
       {"a relative jump too", 0x0036, {0x18, 0x00}, "jr 0038h"},
@@ -499,6 +511,63 @@ TEST(Disassemble, NamesJumpTargetsAndWordsThatMatchASymbol) {
     };
     EXPECT_EQ(disassemble(read, c.at, &symbols).text, c.text) << c.name;
   }
+}
+
+// The firmware's listings with their own symbol files: each load of the stack pointer, and each
+// word load or store through an address, that the source writes with one name reads back as
+// the source has it in one model's listing at least (some code is one model's only). Each ROM
+// page is read from its start and from every label in it, so that data between code does not
+// hide what follows.
+TEST(Firmware, NamedOperandsReadAsTheSourceWritesThem) {
+  std::set<std::string> listed;
+  std::vector<debugger::SymbolTable> tables(4);
+  for (int n = 0; n < 4; ++n) {
+    const std::string base = std::string(ZELKORA_FIRMWARE_DIR) + "/ti8" + "2356"[n];
+    const std::vector<uint8_t> rom = read_file(base + ".rom");
+    debugger::SymbolTable& symbols = tables[size_t(n)];
+    ASSERT_EQ(symbols.load_file(base + ".sym"), std::nullopt) << base;
+    for (size_t page = 0; page * 0x4000 < rom.size(); ++page) {
+      const unsigned lo = page == 0 ? 0 : 0x4000;
+      const auto read = [&](uint16_t a) {
+        const size_t at = a < 0x4000 ? a : page * 0x4000 + (a - 0x4000u);
+        return a < 0x8000 && at < rom.size() ? rom[at] : uint8_t(0);
+      };
+      // From the page's start to its end, and from each label to the next.
+      for (unsigned start = lo; start < lo + 0x4000; ++start) {
+        if (start != lo && !symbols.label_at(uint16_t(start))) continue;
+        for (unsigned at = start; at < lo + 0x4000;) {
+          const Instruction ins = disassemble(read, uint16_t(at), &symbols);
+          listed.insert(ins.text);
+          at += ins.length;
+          if (start != lo && symbols.label_at(uint16_t(at))) break;
+        }
+      }
+    }
+  }
+  // ld sp,NAME  ld sp,(NAME)  ld hl,(NAME)  ld (NAME),hl ... as the source writes them.
+  const std::regex form(R"(^\s+(ld\s+(sp|hl|de|bc|ix|iy),\(?[A-Za-z_][A-Za-z0-9_]*\)?|)"
+                        R"(ld\s+\([A-Za-z_][A-Za-z0-9_]*\),(hl|de|bc|ix|iy|sp|a)|)"
+                        R"(ld\s+(hl|de|bc|ix|iy|a),\([A-Za-z_][A-Za-z0-9_]*\))\s*(;.*)?$)");
+  int checked = 0, stack = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FIRMWARE_SOURCE_DIR)) {
+    if (entry.path().extension() != ".asm") continue;
+    std::istringstream source(read_text(entry.path().string()));
+    for (std::string line; std::getline(source, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, form)) continue;
+      std::string text = std::regex_replace(m[1].str(), std::regex(R"(\s+)"), " ");
+      const bool through = text.find('(') != std::string::npos;
+      if (!through && !text.starts_with("ld sp,")) continue;  // an immediate may be a constant
+      std::smatch name;
+      std::regex_search(text, name, std::regex(R"([(,]\(?([A-Za-z_]\w*))"));
+      if (!tables[1].find(name[1].str()).value && !tables[3].find(name[1].str()).value) continue;
+      EXPECT_EQ(listed.count(text), 1u) << entry.path().filename().string() << ": " << line;
+      ++checked;
+      stack += text.starts_with("ld sp,") && !through;
+    }
+  }
+  EXPECT_GT(checked, 50);
+  EXPECT_GT(stack, 0) << "ld sp,STACK at power-on";
 }
 
 TEST(Disassemble, AddressesWrapAroundTheTopOfMemory) {

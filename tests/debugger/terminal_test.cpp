@@ -149,7 +149,7 @@ TEST(Terminal, LinesAreEditedAndComeBackFromTheHistory) {
   EXPECT_NE(t.text().find("RAM image not saved"), std::string::npos) << t.text();
 }
 
-// Tab completes a symbol's name, and lists the names when several fit.
+// Tab completes a symbol's name, and lists the names when several fit; `u` names operands.
 TEST(Terminal, TabCompletesSymbols) {
   TempDir dir;
   std::vector<std::string> args = kArgs;
@@ -175,6 +175,10 @@ TEST(Terminal, TabCompletesSymbols) {
   EXPECT_TRUE(t.shows(names)) << names << "\n" << t.text();
   t.type("an 1\r");
   EXPECT_TRUE(t.shows("scan:\n")) << t.text();
+  // The power-on code as its source has it: the stack's top by its constant, not by the
+  // variable of the same address.
+  t.type("u boot 4\r");
+  EXPECT_TRUE(t.shows("ld sp,STACK\n")) << t.text();
   t.type("x\r");
   EXPECT_EQ(t.status(), 0) << t.text();
 }

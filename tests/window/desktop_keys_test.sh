@@ -152,7 +152,8 @@ fi
 
 # ============================ the settings file =====================================================
 # Kept from one run to the next, the command line over it for its own run; a damaged one is
-# said once and ignored; a config folder that cannot be made costs the settings only.
+# said once and ignored; a config folder that cannot be made costs the settings only; the ROM
+# last used stands in where a start would find none.
 if part settings; then
   settings=$XDG_CONFIG_HOME/zelkora/settings
   reference 83 96 'press 7' 'press MUL' 'press 6' 'press ADD' 'press 1' 'press ENTER'
@@ -196,6 +197,25 @@ if part settings; then
     || fail "settings: a damaged file: ${HEIGHT} px tall, stderr: $(cat err.txt)"
   leave
   grep -qx 'scale = 99' "$settings" && fail "settings: the damaged file was left" || pass "settings: a damaged file is written again"
+
+  # The ROM each model last ran on: a run given no -rom, in a folder with no ROM of the model's
+  # name, starts on it and says so; with none kept the start fails as ever.
+  grep -qxF "rom_83 = $FIRMWARE/ti83.rom" "$settings" && pass "settings: the ROM the TI-83 ran on is kept" \
+    || fail "settings: no rom_83 line: $(cat "$settings")"
+  mkdir -p noroms
+  (cd noroms && exec "$ZELKORA" 83) > out.txt 2> err.txt &
+  ZELKORA_PID=$!
+  focus_window "$(title_of 83)"
+  grep -qxF "zelkora: no ti83.rom here: starting on the ROM last used, $FIRMWARE/ti83.rom" err.txt \
+    && pass "settings: with no ROM here the TI-83 starts on the one it last ran on, and says so" \
+    || fail "settings: a start with no ROM here: stderr $(cat err.txt)"
+  leave
+  rm -f noroms/image.83
+  (cd noroms && XDG_CONFIG_HOME=$WORK/fresh exec "$ZELKORA" 83) > out.txt 2> err.txt
+  status=$?
+  [ "$status" != 0 ] && grep -q "Zelkora's own free firmware for the TI-83" err.txt \
+    && pass "settings: with no ROM kept, a start with no ROM here fails as ever (status $status)" \
+    || fail "settings: no ROM kept: status $status, stderr $(cat err.txt)"
 
   printf 'not a folder\n' > "$WORK/plain"
   XDG_CONFIG_HOME=$WORK/plain start_zelkora 83

@@ -5,10 +5,11 @@
 # reaches the calculator; Tab held runs unthrottled; a menu item chosen with the mouse, from
 # the menu bar or the right click's menu, does what its shortcut does; a question asks before
 # the calculator's state is lost; a file given through the typed-path dialog is sent, one
-# chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode.
+# chosen in the desktop's file chooser (zenity) too; the GIF has the user's usual mode; the UI
+# size changes the menus at once and stays for the next run.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow|fullscreen]
+#   desktop_menus_test.sh ZELKORA FIRMWARE_DIR PROG.83P [shortcuts|dialogs|images|choosers|menus|narrow|uisize|fullscreen]
 # With a part, only its checks run, each part a test of its own so that they run side by side.
 set -uo pipefail
 
@@ -228,13 +229,7 @@ eventually title_matches "$NORMAL" && pass "Alt+D again: the panes go, the calcu
 leave
 fi
 
-# ================================ the dialogs ==========================================================
-if part dialogs; then
-# Alt+O: the typed path, as where no file chooser is installed (ZELKORA_FILE_CHOOSER=typed).
-ZELKORA_ENV=(ZELKORA_FILE_CHOOSER=typed)
-start_zelkora
-ZELKORA_ENV=()
-# Alt+O, the path typed in the window's dialog and Enter: the file is sent.
+# Alt+O, a path typed in the window's dialog, and the file sent (the dialogs and the choosers).
 send_typed() {  # what
   xdotool key alt+o
   sleep 0.5
@@ -242,6 +237,14 @@ send_typed() {  # what
   xdotool key Return
   eventually said_err "sent $WORK/prog.83p (PROG)" && pass "$1" || fail "$1: stderr: $(cat err.txt)"
 }
+
+# ================================ the dialogs ==========================================================
+if part dialogs; then
+# Alt+O: the typed path, as where no file chooser is installed (ZELKORA_FILE_CHOOSER=typed).
+ZELKORA_ENV=(ZELKORA_FILE_CHOOSER=typed)
+start_zelkora
+ZELKORA_ENV=()
+# Alt+O, the path typed in the window's dialog and Enter: the file is sent.
 send_typed "Alt+O: a path typed in the window's dialog is sent"
 entry_empty && pass "what was typed in the dialog never reached the calculator" || fail "the entry line holds keys"
 xdotool key alt+o
@@ -332,21 +335,37 @@ send_typed "without zenity on PATH the dialog asks for a path"
 leave
 
 # What the program asks zenity for: a stand-in on PATH writes down its arguments and cancels.
+# The folder the typed path was chosen in is the last folder, kept for the next run.
+grep -qxF "folder = $WORK" "$XDG_CONFIG_HOME/zelkora/settings" \
+  && pass "the folder of the last choice is kept in the settings" \
+  || fail "the settings after a typed choice: $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
 mkdir fakezenity
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/zenity-args.txt"\nexit 1\n' "$WORK" > fakezenity/zenity
 chmod +x fakezenity/zenity
-ZELKORA_ENV=(PATH="$WORK/fakezenity:$PATH")
-start_zelkora
-ZELKORA_ENV=()
-xdotool key alt+o
-eventually exists zenity-args.txt
-sleep 0.3
+# Alt+O with the stand-in on PATH: its arguments in zenity-args.txt.
+send_with_fake_zenity() {
+  rm -f zenity-args.txt
+  ZELKORA_ENV=(PATH="$WORK/fakezenity:$PATH")
+  start_zelkora
+  ZELKORA_ENV=()
+  xdotool key alt+o
+  eventually exists zenity-args.txt
+  sleep 0.3
+}
+send_with_fake_zenity
 grep -qxF -- "--filename=$WORK/" zenity-args.txt && pass "zenity opens in the current folder, not on Recent" \
   || fail "zenity's arguments: $(cat zenity-args.txt)"
 grep -q -- '^--file-filter=Calculator files .* | \*\.82? \*\.83? \*\.85? \*\.86?$' zenity-args.txt \
   && grep -q -- '^--file-filter=ROM images' zenity-args.txt && grep -q -- '^--file-filter=RAM images' zenity-args.txt \
   && grep -q -- '^--file-filter=All files | \*$' zenity-args.txt \
   && pass "with filters for calculator files, RAM and ROM images" || fail "zenity's filters: $(cat zenity-args.txt)"
+leave
+# Where no file is current (Send files), the chooser opens in the folder the settings kept.
+mkdir -p kept
+sed -i "s|^folder = .*|folder = $WORK/kept|" "$XDG_CONFIG_HOME/zelkora/settings"
+send_with_fake_zenity
+grep -qxF -- "--filename=$WORK/kept/" zenity-args.txt && pass "the next run's chooser opens in the folder kept" \
+  || fail "with folder = $WORK/kept: zenity's arguments: $(cat zenity-args.txt)"
 leave
 
 if command -v zenity > /dev/null; then
@@ -383,10 +402,10 @@ eventually exists image.83 && running && pass "File > Save the RAM image saves i
 menu_item Tools 0 0  # PNG snapshot
 eventually said_out "Snapshot written to snapshot-0001.png and snapshot-0001-4x.png" \
   && pass "Tools > PNG snapshot writes the PNGs, as Alt+P does" || fail "Tools > PNG: stdout: $(cat out.txt)"
-menu_item View 1 0  # Keypad
+menu_item View 2 0  # Keypad
 eventually has_size 400x293 && pass "View > Keypad hides the keypad, as Alt+K does" \
   || fail "View > Keypad: ${WIDTH}x$HEIGHT"
-menu_item View 1 0
+menu_item View 2 0
 eventually has_size 400x749 || fail "View > Keypad again: ${WIDTH}x$HEIGHT"
 calculator_layout 96 1
 
@@ -479,6 +498,37 @@ done
 leave
 fi
 
+# ================================ the UI size =========================================================
+# View > UI size > 200 %: the menus drawn twice as large at once, the bar's strip with them; the
+# TI-83 then takes scale 3 (at 4 the window would no longer fit 1024 x 768), and the window is
+# as wide as the bar's titles, the calculator centred. The next run starts so.
+if part uisize; then
+start_zelkora
+has_size 400x749 || fail "at the start: ${WIDTH}x$HEIGHT"
+xdotool mousemove --window "$WID" "${MENU_X[View]}" 10 click 1
+sleep 0.4
+xdotool mousemove --window "$WID" $((MENU_X[View] + 40)) $((36 + 19))  # UI size
+sleep 0.4
+# Its submenu opens at the left of the View menu, where the window has room: 200 % is its 4th.
+xdotool mousemove --window "$WID" 70 $((36 + 19 + 3 * 19))
+sleep 0.3
+xdotool click 1
+big() { window_size && [ "$HEIGHT" = $((546 + 2 * MENU_BAR)) ] && [ "$WIDTH" -ge 560 ] && [ "$WIDTH" -le 700 ]; }
+eventually big && pass "View > UI size > 200 %: the bar doubles, the window widens to its titles (${WIDTH}x$HEIGHT)" \
+  || fail "View > UI size > 200 %: ${WIDTH}x$HEIGHT"
+size=${WIDTH}x$HEIGHT
+shoot
+[ "$(colour 3 $((MENU_BAR + 10)))" = "$(colour 3 2)" ] && [ "$(colour 3 $((2 * MENU_BAR + 2)))" != "$(colour 3 2)" ] \
+  && pass "the strip is the bar's, down to its new height" || fail "the bar's strip at 200 %"
+leave
+grep -qx 'ui_size = 200' "$XDG_CONFIG_HOME/zelkora/settings" && pass "the settings keep it" \
+  || fail "settings: $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
+start_zelkora
+eventually has_size "$size" && pass "the next run starts at that UI size ($size)" \
+  || fail "the next run: ${WIDTH}x$HEIGHT, want $size"
+leave
+fi
+
 # ================================ full screen =========================================================
 # Alt+Enter and View > Full screen, under a window manager (openbox): the desktop's full screen
 # (1024 x 768 here), then the window as it was; the calculator's ENTER never sees Alt+Enter.
@@ -499,11 +549,20 @@ xdotool key alt+Return
 eventually has_size "$was" && calculator_layout 96 1 && sleep 0.3 && entry_empty \
   && pass "Alt+Enter again: the window as it was, and no ENTER typed" \
   || fail "Alt+Enter again: ${WIDTH}x$HEIGHT (want $was), or the entry holds something"
-menu_item View 5 0  # Full screen
+menu_item View 6 0  # Full screen
 eventually has_size 1024x768 && pass "View > Full screen does it too" || fail "View > Full screen: ${WIDTH}x$HEIGHT"
-xdotool key alt+Return
-eventually has_size "$was" || fail "Alt+Enter after View > Full screen: ${WIDTH}x$HEIGHT"
+# Left in full screen, the next run starts so; left in its window, in its window.
 leave
+grep -qx 'full_screen = on' "$XDG_CONFIG_HOME/zelkora/settings" \
+  || fail "full screen at the end: settings $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
+start_zelkora
+eventually has_size 1024x768 && pass "the next run starts full screen, as the last ended" \
+  || fail "the next run after full screen: ${WIDTH}x$HEIGHT"
+xdotool key alt+Return
+eventually has_size "$was" || fail "Alt+Enter after starting full screen: ${WIDTH}x$HEIGHT"
+leave
+grep -qx 'full_screen = off' "$XDG_CONFIG_HOME/zelkora/settings" && pass "and in its window again after that" \
+  || fail "full screen left: settings $(cat "$XDG_CONFIG_HOME/zelkora/settings")"
 fi
 
 [ "$failures" -eq 0 ] || echo "stderr: $(cat err.txt)"

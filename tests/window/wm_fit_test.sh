@@ -3,8 +3,9 @@
 # Zelkora's firmware, at 800 x 600, 1366 x 768 and 1920 x 1080, the window with its frame lies
 # inside the screen and centred from the moment it appears, and again after Alt+K (the keypad
 # off and on) and Alt+D (the debugger's panes beside it, and away); so does a TI-83 started in
-# the debugger (-debugger). Exit 77 (skipped)
-# when Xvfb, xdotool, openbox or xprop is missing.
+# the debugger (-debugger), whose panes show every button they show on the largest screen, whole
+# (none cut at an edge or left out). Exit 77 (skipped) when Xvfb, xdotool, openbox or xprop is
+# missing.
 #
 #   wm_fit_test.sh ZELKORA FIRMWARE_DIR
 set -uo pipefail
@@ -16,6 +17,7 @@ skip_without Xvfb xdotool openbox xprop xwininfo
 
 ZELKORA_PID=
 OPENBOX_PID=
+BUTTONS_800= BUTTONS_1366= BUTTONS_1920=
 kill_at_exit ZELKORA_PID OPENBOX_PID
 AT_EXIT='exec 3>&- 2> /dev/null'
 suppress_x_leaks
@@ -44,6 +46,17 @@ fits_centred() {
     && [ $((FX - cx)) -ge -1 ] && [ $((FX - cx)) -le 1 ] && [ $((FY - cy)) -ge -1 ] && [ $((FY - cy)) -le 1 ]
 }
 where() { echo "frame ${FW}x$FH at $FX,$FY (window $INNER) on ${SW}x$SH"; }
+
+# The sizes of the ImGui buttons (and the combo boxes' arrows) the window shows, by their colour
+# in the dark style over a pane, sorted: "18x18 21x18 28x18 ...".
+BUTTON='srgb(35,69,109)'
+buttons() {
+  shoot
+  convert -size "${WIDTH}x$HEIGHT" -depth 8 rgb:shot.rgb -fill black +opaque "$BUTTON" \
+    -fill white -opaque "$BUTTON" -define connected-components:verbose=true \
+    -define connected-components:area-threshold=30 -connected-components 8 null: 2> /dev/null |
+    awk '$NF == "srgb(255,255,255)" { sub(/\+.*/, "", $2); print $2 }' | sort | tr '\n' ' '
+}
 
 # Up to 10 seconds for the window's inside to change from $1 and then to fit, centred.
 settles_from() {  # size-before
@@ -116,6 +129,8 @@ for screen in 800x600 1366x768 1920x1080; do
     for _ in $(seq 50); do frame && break; sleep 0.05; done
     fits_centred && pass "TI-83 -debugger on $screen: the first frame fits, centred ($(where))" \
       || fail "TI-83 -debugger on $screen: $(where)"
+    sleep 0.5
+    eval "BUTTONS_${SW}=\$(buttons)"
   else
     fail "TI-83 -debugger on $screen: no window; stderr: $(cat err.txt)"
   fi
@@ -126,6 +141,16 @@ for screen in 800x600 1366x768 1920x1080; do
   wait "$OPENBOX_PID" 2> /dev/null
   OPENBOX_PID=
   stop_xvfb
+done
+
+# The same buttons, as large, at 800 x 600 and 1366 x 768 as on the largest screen.
+[ -n "$BUTTONS_1920" ] && [ "$(wc -w <<< "$BUTTONS_1920")" -ge 8 ] \
+  || fail "the panes' buttons on 1920x1080 not found: '$BUTTONS_1920'"
+for w in 800 1366; do
+  shown=BUTTONS_$w
+  [ "${!shown}" = "$BUTTONS_1920" ] \
+    && pass "TI-83 -debugger at width $w: every button of the panes whole (${!shown})" \
+    || fail "TI-83 -debugger at width $w: buttons '${!shown}', on 1920x1080 '$BUTTONS_1920'"
 done
 
 finish
