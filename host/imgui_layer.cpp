@@ -333,15 +333,27 @@ void ImguiLayer::frame(Size window, const Scene& scene) {
     ImGui::GetIO().MousePos = {static_cast<float>(x), static_cast<float>(y)};
   ImGui::NewFrame();
   if (std::exchange(close_pending_, false)) ImGui::ClosePopupsExceptModals();
+  // In a window narrower than the bar's titles at their usual spacing (the TI-83 at its least
+  // scale, 300 pixels wide) the titles close up, each by the same, so that none is cut.
+  const ImVec2 usual = ImGui::GetStyle().ItemSpacing;  // the push below changes the style
+  float titles = 2 * ImGui::GetStyle().WindowPadding.x;
+  for (const Menu& m : *scene.menus) titles += ImGui::CalcTextSize(m.title.c_str()).x;
+  const float gaps = 2.0f * static_cast<float>(scene.menus->size());
+  const float spacing =
+      std::clamp((ImGui::GetMainViewport()->Size.x - titles) / std::max(gaps, 1.0f), 2.0f, usual.x);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {std::floor(spacing), usual.y});
   if (scene.bar && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : *scene.menus) {
       if (ImGui::BeginMenu(m.title.c_str())) {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, usual);
         draw_items(m.items);
+        ImGui::PopStyleVar();
         ImGui::EndMenu();
       }
     }
     ImGui::EndMainMenuBar();
   }
+  ImGui::PopStyleVar();
   if (context_pending_) {
     ImGui::OpenPopup("##context");
     context_pending_ = false;

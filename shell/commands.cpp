@@ -25,6 +25,8 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "shell/zelkora.h"
+#include "view/keypad_layout.h"
+#include "view/typed_keys.h"
 
 // --- reports --------------------------------------------------------------------------------
 // SaveRAM, and on failure a line on the console and in the title.
@@ -89,6 +91,36 @@ void ReloadImage() {
 
 void TakeSnapShot() {
   if (snapshot()) ShowNotice("snapshot in " + base_name(BMPfilename));
+}
+
+// The clipboard's text typed through the key queue, as the keys that type each character (a
+// line's end is ENTER); characters the model has no key for are left out and named in the
+// title. A text longer than any the calculator could take is cut.
+constexpr size_t MAX_PASTED_BYTES = 16 * 1024;
+
+void PasteText() {
+  std::string text = session.window->clipboard_text();
+  const bool cut = text.size() > MAX_PASTED_BYTES;
+  if (cut) text.resize(MAX_PASTED_BYTES);
+  const PastedKeys pasted = keys_of_paste(*keypad_layout(CALC), text);
+  for (const TypedKeys& t : pasted.keys) {
+    for (int i = 0; i < t.count; ++i) {
+      const CalcKey* k = find_calc_key(CALC, t.keys[static_cast<size_t>(i)]);
+      if (const int code = k ? pc_key_of(CALC, *k) : 0) {
+        session.keys.push(code, true);
+        session.keys.push(code, false);
+      }
+    }
+  }
+  if (text.empty()) {
+    ShowNotice("nothing to paste: the clipboard holds no text");
+    return;
+  }
+  std::string said = "pasted " + std::to_string(pasted.typed) + " character" +
+                     (pasted.typed == 1 ? "" : "s") + (cut ? " (the first 16 KB)" : "");
+  if (!pasted.skipped.empty())
+    said += "; no TI-" + std::to_string(CALC) + " key for: " + pasted.skipped;
+  ShowNotice(said);
 }
 
 // --- the way out -------------------------------------------------------------------------------------
@@ -430,6 +462,8 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::Help, true, [] { return done([] { session.window->show_help(!session.window->help_shown()); }); }},
     {AppCommand::KeysByPosition, true, [] { return done([] { session.window->set_keys_typed(false); }); }},
     {AppCommand::KeysTyped, true, [] { return done([] { session.window->set_keys_typed(true); }); }},
+    {AppCommand::Paste, false, [] { return done(PasteText); }},
+    {AppCommand::CopyScreen, false, [] { return done(CopyScreen); }},
     {AppCommand::Monitor, false, OpenMonitor},
     {AppCommand::QuitSaving, false, QuitSaving},
     {AppCommand::QuitWithoutSaving, true, [] { return done(quit_without_saving); }},

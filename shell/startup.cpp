@@ -468,6 +468,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     else
       keep_settings(o);
     if (session.window) Window::on_display_lost(DisplayLost);
+    LoadKeyMap();
     InstallMenus();
     InstallDebuggerMenu();
   }

@@ -102,6 +102,10 @@ struct Settings {
 };
 // $XDG_CONFIG_HOME/zelkora/settings, else ~/.config/zelkora/settings; "" with neither set.
 std::string SettingsPath();
+// The user's key map beside it ("keys"), and the map read from it into the window, each line
+// that maps nothing said on stderr (key_map.cpp).
+std::string KeyMapPath();
+void LoadKeyMap();
 // The file's settings: none when it is missing, and none from a damaged one, which is said on
 // stderr in one line.
 Settings LoadSettings();
@@ -227,6 +231,7 @@ enum class AppCommand {
   SendFiles, ReceiveFolder, ReceiveNext,
   Pause, Unthrottled, Sound,
   Keypad, MenuBar, FrameView, FullScreen, Help, KeysByPosition, KeysTyped,
+  Paste, CopyScreen,
   Monitor, QuitSaving, QuitWithoutSaving,
   COUNT
 };
@@ -248,6 +253,8 @@ void ReloadImage();                // Page Down
 void TakeSnapShot();               // Home: the BMP snapshot
 void TakePngSnapshot();            // Print Screen (pictures.cpp)
 void StartStopGif();               // Scroll Lock (pictures.cpp)
+void CopyScreen();                 // Edit > Copy screen: the LCD on the clipboard (pictures.cpp)
+void PasteText();                  // Edit > Paste: the clipboard's text typed
 bool GifRecording();               // a GIF recording runs
 void FinishGif();                  // the recording finished and said so, the title untouched
 void StartStopKeyRecording();      // Caps Lock (scripted.cpp)

@@ -102,7 +102,7 @@ ticking() {
 # The middle of a menu's title on the bar and of its n-th item (0 the first, separators
 # counted in `seps` above it), in window pixels: DejaVu Sans at 15 pixels, items 19 apart from
 # the bar's 21 down.
-declare -A MENU_X=([File]=23 [Emulation]=83 [View]=148 [Tools]=198)
+declare -A MENU_X=([File]=23 [Edit]=63 [Emulation]=123 [View]=188 [Tools]=237)
 menu_item() {  # menu n seps
   xdotool mousemove --window "$WID" "${MENU_X[$1]}" 10 click 1
   sleep 0.4
@@ -394,9 +394,9 @@ calculator_layout 96 1
 # the submenus open to its right).
 xdotool mousemove --window "$WID" 20 400 click 3
 sleep 0.4
-xdotool mousemove --window "$WID" 60 $((415 + 3 * 19)) click 1  # Tools
+xdotool mousemove --window "$WID" 60 $((415 + 4 * 19)) click 1  # Tools
 sleep 0.4
-xdotool mousemove --window "$WID" 190 $((415 + 3 * 19 + 2 * 19))  # BMP snapshot
+xdotool mousemove --window "$WID" 190 $((415 + 4 * 19 + 2 * 19))  # BMP snapshot
 sleep 0.3
 xdotool click 1
 eventually exists snapshot.bmp && pass "right click > Tools > BMP snapshot writes it, as Alt+B does" \
@@ -462,6 +462,8 @@ start_zelkora -scale 3
 column() {  # x last-row: the colours of a column of the window, under the bar
   for y in $(seq 26 6 "$2"); do colour "$1" "$y"; done | tr '\n' ,
 }
+# The bar's titles close up to fit the narrower window.
+MENU_X=([File]=19 [Edit]=50 [Emulation]=100 [View]=155 [Tools]=194)
 for menu in File:220 Tools:110; do
   name=${menu%:*} bottom=${menu#*:}
   shoot
@@ -499,6 +501,7 @@ xdotool key alt+Return
 eventually has_size "$was" && calculator_layout 96 1 && sleep 0.3 && entry_empty \
   && pass "Alt+Enter again: the window as it was, and no ENTER typed" \
   || fail "Alt+Enter again: ${WIDTH}x$HEIGHT (want $was), or the entry holds something"
+MENU_X[View]=155  # in a 300-pixel window (under openbox's frame) the titles close up
 menu_item View 5 0  # Full screen
 eventually has_size 1024x768 && pass "View > Full screen does it too" || fail "View > Full screen: ${WIDTH}x$HEIGHT"
 xdotool key alt+Return
