@@ -253,6 +253,23 @@ xdotool key Escape
 sleep 0.5
 ! grep -q 'no-such' err.txt && running && pass "a path to nothing is refused in the dialog, Escape cancels" \
   || fail "a wrong path: stderr: $(cat err.txt)"
+sent_times() { [ "$(grep -cxF "sent $WORK/prog.83p (PROG)" err.txt)" = "$1" ]; }
+# After "No such file." the field keeps the keys: another path typed at once replaces the one
+# refused, and Enter sends it.
+for attempt in 1 2 3; do
+  xdotool key alt+o
+  sleep 0.5
+  xdotool type --delay 20 "$WORK/no-such.83p"
+  xdotool key Return
+  sleep 0.1
+  xdotool type --delay 20 "$WORK/prog.83p"
+  xdotool key Return
+  eventually sent_times $((attempt + 1)) \
+    && pass "try $attempt: after No such file. the next path typed at once is taken" \
+    || { fail "try $attempt: after No such file. the path typed next: stderr: $(cat err.txt)"; xdotool key Escape; }
+  sleep 0.5
+done
+entry_empty || fail "after the typed paths the entry line holds keys"
 
 # Alt+E arms a receive for the next variable: the program just sent goes back from the
 # firmware's table (Y=, ENTER) into the current directory; MODE goes home again.
