@@ -99,6 +99,11 @@ void TakeSnapShot() {
 constexpr size_t MAX_PASTED_BYTES = 16 * 1024;
 
 void PasteText() {
+  // A calculator that stands still takes no keys, typed or pasted.
+  if (CalculatorPaused || PanesStopped()) {
+    ShowNotice("nothing pasted: the calculator is paused");
+    return;
+  }
   std::string text = session.window->clipboard_text();
   const bool cut = text.size() > MAX_PASTED_BYTES;
   if (cut) text.resize(MAX_PASTED_BYTES);

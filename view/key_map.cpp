@@ -46,7 +46,16 @@ std::string read_line(std::string_view line, const KeypadLayout& pad, const KeyN
   // mapped ("= = STO").
   const size_t eq = line.find('=', 1);
   if (eq == std::string_view::npos) return "no PC key = calculator key";
-  const std::string_view pc = trimmed(line.substr(0, eq)), calc = trimmed(line.substr(eq + 1));
+  std::string_view calc = line.substr(eq + 1);
+  // A comment may follow the keys, after a blank.
+  for (size_t at = 1; at < calc.size(); ++at) {
+    if (calc[at] == '#' && (calc[at - 1] == ' ' || calc[at - 1] == '\t')) {
+      calc = calc.substr(0, at);
+      break;
+    }
+  }
+  calc = trimmed(calc);
+  const std::string_view pc = trimmed(line.substr(0, eq));
   if (pc.empty()) return "no PC key or character before =";
   size_t n;
   const char32_t c = decode_utf8(pc, &n);

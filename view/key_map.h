@@ -10,7 +10,8 @@
 //   ~ = 2ND POWER         a character (one, as typed), or U+0023 for one written by its number
 //   Insert = x²           calculator keys by the scripts' names (MUL, 2ND) or their labels
 //
-// A line maps its PC key or character to one to three calculator keys, pressed in that order.
+// A line maps its PC key or character to one to three calculator keys, pressed in that order;
+// a comment may follow them after a blank.
 #pragma once
 
 #include <functional>

@@ -296,6 +296,11 @@ if part clipboard; then
   # status line runs on.
   xdotool key alt+w
   title_is '^Zelkora TI-83 - help: Pause key - paused$' || fail "Alt+W: no pause"
+  xdotool key alt+v  # a calculator that stands still takes nothing pasted
+  for _ in $(seq 50); do xdotool getwindowname "$WID" | grep -q 'nothing pasted' && break; sleep 0.1; done
+  [ "$(xdotool getwindowname "$WID")" = "Zelkora TI-83 - nothing pasted: the calculator is paused - paused" ] \
+    && pass "Edit > Paste while paused: nothing typed, said so" \
+    || fail "Edit > Paste while paused: the title is $(xdotool getwindowname "$WID")"
   xdotool key alt+x
   copied="Zelkora TI-83 - copied the screen ($((96 * SCALE)) x $((64 * SCALE)) PNG) - paused"
   for _ in $(seq 50); do [ "$(xdotool getwindowname "$WID")" = "$copied" ] && break; sleep 0.1; done
