@@ -417,8 +417,12 @@ struct Window::Sdl {
       if (m.scancode == k.scancode) return &m.keys;
     if (typed || (k.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_MODE)))
       return nullptr;
-    for (const KeyMapping& m : key_map)
-      if (m.character && static_cast<SDL_Keycode>(m.character) == k.sym) return &m.keys;
+    // SDL names a letter's key by its small letter: Q and q both stand for the Q key here.
+    for (const KeyMapping& m : key_map) {
+      const char32_t c =
+          m.character >= 'A' && m.character <= 'Z' ? m.character - 'A' + 'a' : m.character;
+      if (c && static_cast<SDL_Keycode>(c) == k.sym) return &m.keys;
+    }
     return nullptr;
   }
   // The keys a character typed presses: the key map's, else those that type it.

@@ -240,14 +240,14 @@ if part keymap; then
   mkdir -p "$XDG_CONFIG_HOME/zelkora"
   # Line 4 names no PC key, line 5 no key of the TI-83, line 7 maps nothing; the rest is taken.
   printf '%s\n' '# my keys' 'Insert = ADD' 'F9 = 2nd sin' 'Hyper Left = MUL' 'Right Ctrl = FROB' \
-    '~ = 2ND POWER' 'Delete' 'U+0040 = x²' > "$XDG_CONFIG_HOME/zelkora/keys"
+    '~ = 2ND POWER' 'Delete' 'U+0040 = x²  # a comment' 'Q = COS' > "$XDG_CONFIG_HOME/zelkora/keys"
   rm -f image.83
   start_zelkora 83
-  press_insert_f9() { xdotool key Insert; sleep 0.3; xdotool key F9; }
-  keys=$(recorded_keys press_insert_f9)
-  [ "$keys" = "hold ADD release ADD hold 2ND release 2ND hold SIN release SIN" ] \
-    && pass "key map, keys by place: Insert is ADD, F9 is 2ND SIN (a name in lower case, a key by its label)" \
-    || fail "key map, keys by place: Insert and F9 recorded as: $keys"
+  press_mapped() { xdotool key Insert; sleep 0.3; xdotool key F9; sleep 0.3; xdotool key q; }
+  keys=$(recorded_keys press_mapped)
+  [ "$keys" = "hold ADD release ADD hold 2ND release 2ND hold SIN release SIN hold COS release COS" ] \
+    && pass "key map, keys by place: Insert is ADD, F9 is 2ND SIN (a name in lower case), the Q key COS" \
+    || fail "key map, keys by place: Insert, F9 and Q recorded as: $keys"
   bad=$(grep -c 'key map' err.txt)
   grep -q "key map $XDG_CONFIG_HOME/zelkora/keys: line 4 ignored: Hyper Left = MUL: no PC key is named Hyper Left" err.txt \
     && grep -q "line 5 ignored: Right Ctrl = FROB: the TI-83 has no key FROB" err.txt \
