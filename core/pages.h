@@ -99,6 +99,8 @@ struct PeriodState {
   int zero_cost_left;  // see count_zero_cost
 };
 extern PeriodState period;
+// The register dump of z80.h, reading the stack with the host's read.
+void print_registers(int (*read)(int address));
 
 // A run begins a period unless one is open, and ends it when its budget is spent (refilled
 // for the next).

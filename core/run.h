@@ -232,8 +232,8 @@ Z80_INLINE void accept_interrupt(int v) {
 // The run functions of z80.h for the access class Host, defined by one macro in the file
 // that sees the host's accesses: Z80_RUN_FUNCTIONS(Host) all three, or, to compile the two
 // big ones in parallel, Z80_RUN_PERIOD(Host) in one file and Z80_RUN_CHECKED(Host) (the
-// checked run and the interrupt step) in another. Z80_RUN_LINKAGE, if defined before this
-// header, is put before each definition.
+// checked run and the interrupt step, with the loops built on them and the register dump) in
+// another. Z80_RUN_LINKAGE, if defined before this header, is put before each definition.
 #ifndef Z80_RUN_LINKAGE
 #define Z80_RUN_LINKAGE
 #endif
@@ -246,7 +246,17 @@ Z80_INLINE void accept_interrupt(int v) {
   }                                                                               \
   Z80_RUN_LINKAGE void Z80_AcceptInterrupt(int request) {                         \
     z80core::accept_interrupt<Host>(request);                                     \
-  }
+  }                                                                               \
+  Z80_RUN_LINKAGE int Z80_Execute() {                                             \
+    Z80_RunPeriod();                                                              \
+    Z80_AcceptInterrupt(Z80_Interrupt());                                         \
+    return Z80_Running;                                                           \
+  }                                                                               \
+  Z80_RUN_LINKAGE unsigned Z80() {                                                \
+    while (Z80_Execute()) {}                                                      \
+    return Z80_GetPC();                                                           \
+  }                                                                               \
+  Z80_RUN_LINKAGE void Z80_RegisterDump() { z80core::print_registers(Z80_RDMEM); }
 #define Z80_RUN_FUNCTIONS(Host) \
   Z80_RUN_PERIOD(Host)          \
   Z80_RUN_CHECKED(Host)

@@ -242,7 +242,7 @@ unsigned Z80_GetPC() { return R.PC.W; }
 void Z80_GetRegs(Z80_RegisterSet* regs) { *regs = R; }
 void Z80_SetRegs(const Z80_RegisterSet* regs) { R = *regs; }
 
-void Z80_RegisterDump() {
+void z80core::print_registers(int (*read)(int address)) {
   std::printf("AF :%04X BC :%04X DE :%04X HL :%04X PC :%04X SP :%04X IX :%04X IY :%04X\n",
               unsigned(R.AF.W), unsigned(R.BC.W), unsigned(R.DE.W), unsigned(R.HL.W),
               unsigned(R.PC.W), unsigned(R.SP.W), unsigned(R.IX.W), unsigned(R.IY.W));
@@ -251,26 +251,17 @@ void Z80_RegisterDump() {
   std::printf("STACK: ");
   for (unsigned k = 0; k < 10; ++k) {
     unsigned at = R.SP.W + 2 * k;
-    unsigned lo = unsigned(Z80_RDMEM(at & 0xFFFF));
-    unsigned hi = unsigned(Z80_RDMEM((at + 1) & 0xFFFF));
+    unsigned lo = unsigned(read(int(at & 0xFFFF)));
+    unsigned hi = unsigned(read(int((at + 1) & 0xFFFF)));
     std::printf("%04X ", lo + 256 * hi);
   }
   std::puts("");
 }
 
 // --- the run functions ---------------------------------------------------------------------
-// Z80_RunPeriod, Z80_RunChecked and Z80_AcceptInterrupt are compiled from core/run.h: in
-// core/run.cpp for a host whose callbacks are plain functions, or by a host of its own.
+// Z80_RunPeriod, Z80_RunChecked and Z80_AcceptInterrupt, and the loops and the register dump
+// built on them and on the host's callbacks (Z80_Execute, Z80, Z80_RegisterDump), are compiled
+// from core/run.h: in core/run.cpp for a host whose callbacks are plain functions, or by a host
+// of its own. This file calls nothing of a host's, so one copy of it serves every host.
 
 PeriodState z80core::period;
-
-int Z80_Execute() {
-  Z80_RunPeriod();
-  Z80_AcceptInterrupt(Z80_Interrupt());
-  return Z80_Running;
-}
-
-unsigned Z80() {
-  while (Z80_Execute()) {}
-  return R.PC.W;
-}

@@ -13,14 +13,15 @@
 //              period spent: ICount += IPeriod, v = Z80_Interrupt(), accept v (NMI, IM 0/1/2)
 //
 // The interface has C linkage. The `z80` library defines the three run functions
-// (Z80_RunPeriod, Z80_RunChecked, Z80_AcceptInterrupt) for a host that only has the plain
+// (Z80_RunPeriod, Z80_RunChecked, Z80_AcceptInterrupt, with Z80_Execute, Z80 and
+// Z80_RegisterDump, which call them and the host) for a host that only has the plain
 // callbacks below, every handler inlined, each callback a call. A host that can show the
 // core its accesses compiles the three itself, so that they inline into every handler: it
 // declares its access class (core/pages.h, the concept AccessHost; core/decoded.h,
 // DecodedHost, for memory the core may read as one array and run decoded) and defines the
 // three from it with one macro in one of its files (or Z80_RUN_PERIOD and Z80_RUN_CHECKED in
-// two, compiled in parallel; core/run.h), and links the core without the `z80` library's
-// (whose weak definitions its own objects would replace in any case):
+// two, compiled in parallel; core/run.h), and links the core's state (`z80_state`) without
+// the `z80` library's run functions (whose weak definitions its own would replace anyway):
 //
 //   #include "core/run.h"
 //   uint8_t ram[0x10000];

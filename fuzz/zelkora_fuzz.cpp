@@ -34,7 +34,9 @@
 #include "machine/keypad.h"
 #include "machine/link.h"
 #include "machine/state.h"
-#include "shell/zelkora.h"
+#include "shell/ramimage.h"
+#include "shell/service.h"
+#include "shell/session.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "machine/link.h"
-#include "shell/zelkora.h"
+#include "shell/startup.h"
 
 namespace {
 

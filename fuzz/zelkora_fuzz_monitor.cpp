@@ -26,7 +26,7 @@
 #include "display/display.h"
 #include "machine/hardware.h"
 #include "machine/link.h"
-#include "shell/zelkora.h"
+#include "shell/session.h"
 
 namespace {
 

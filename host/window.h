@@ -6,11 +6,12 @@
 // the ImGui layer (host/imgui_layer.h): the menu bar, the right-click menu, dialogs and the
 // side area where another front end draws panes of its own.
 // Offers Window::open, pump (key events from the keyboard and the drawn keypad, the close
-// button and dropped files, since the last call; Pause shows the help overlay, Num Lock the
-// keypad; an Alt shortcut chooses its menu item), dropped_files, present (the picture, drawn
-// again only where it changed and shown at most 60 times a second), refresh (the same while
-// the calculator stands still), the menus, the side area, scale, the title, and
-// window_key_code (PC key code of an SDL scancode).
+// button and dropped files, since the last call; an Alt shortcut chooses its menu item; Pause,
+// Num Lock and the other hotkeys are only reported, for the program to act on), dropped_files,
+// present (the picture, drawn again only where it changed and shown at most 60 times a
+// second), refresh (the same while the calculator stands still), the views (help overlay,
+// keypad, frame, full screen), the menus, the side area, scale, the title, and window_key_code
+// (PC key code of an SDL scancode).
 // Calls SDL, Dear ImGui and the view (view/).
 //
 //   calculator view (default)                         frame view (-frame)

@@ -693,9 +693,7 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           }
           if (s.shift_alone) down(std::exchange(s.shift_alone, 0));  // 2nd held over this key
         }
-        if (e.key.repeat || code == 0 || !down(code)) break;
-        if (code == KEY_PAUSE && s.painter) s.help = !s.help;
-        if (code == KEY_NUMLOCK) s.show_keypad(!s.keypad);
+        if (!e.key.repeat && code != 0) down(code);
         break;
       }
       case SDL_KEYUP: {

@@ -13,11 +13,17 @@
 // run does. The loop enters at the interrupt step: a RAM image is taken in the service, so a
 // run from one goes on exactly where it was taken (after a reset, with interrupts off, the step
 // does nothing). The program ends here only.
+#include "shell/app.h"
+
 #include <utility>
 
 #include "core/z80.h"
 #include "debugger/debugger.h"
-#include "shell/zelkora.h"
+#include "shell/commands.h"
+#include "shell/debugging.h"
+#include "shell/scripted.h"
+#include "shell/service.h"
+#include "shell/session.h"
 
 App::State App::state() const {
   if (MonitorActive()) return State::InMonitor;

@@ -7,6 +7,8 @@
 // reports as its hotkey does, with the same messages: a line on the terminal, and a failure in
 // the title until the next success. The way out (F11, F12, a signal, a lost display) and the
 // monitor (End) are here too: the monitor is a state of the run, in the terminal's own loop.
+#include "shell/commands.h"
+
 #include <unistd.h>
 #include <cctype>
 #include <cerrno>
@@ -24,7 +26,13 @@
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/pictures.h"
+#include "shell/ramimage.h"
+#include "shell/scripted.h"
+#include "shell/session.h"
+#include "shell/settings.h"
+#include "shell/title.h"
+#include "shell/transfers.h"
 #include "view/keypad_layout.h"
 #include "view/typed_keys.h"
 
@@ -100,7 +108,7 @@ constexpr size_t MAX_PASTED_BYTES = 16 * 1024;
 
 void PasteText() {
   // A calculator that stands still takes no keys, typed or pasted.
-  if (CalculatorPaused || PanesStopped()) {
+  if (CalculatorPaused) {
     ShowNotice("nothing pasted: the calculator is paused");
     return;
   }
@@ -153,28 +161,13 @@ int TICalcExit(uint8_t save) {
   return leave(save != 0);
 }
 
-// F11 or a request to quit: leave once the image is safe. A failed save is tried again only
-// on a fresh press or a new request (`fresh`), not in every period the key stays down. A
-// signal ends the program even when its save fails (said so, with status 1): whoever sent it
-// may have no window, and so no F12, to end it otherwise.
-std::optional<int> ExitHotkeys(bool fresh) {
-  if (kb_key[KEY_F11] || host_quit_requested()) {
-    const bool signalled = host_quit_by_signal();
-    host_clear_quit();
-    if (signalled || fresh) {
-      if (save_image()) return leave(true);
-      if (signalled) return leave_unsaved();
-    }
-    return std::nullopt;
-  }
-  if (kb_key[KEY_F12]) return leave(false);
-  return std::nullopt;
-}
-
 std::optional<int> QuitSaving() {
-  if (!save_image()) return std::nullopt;
+  const bool signalled = host_quit_by_signal();
+  host_clear_quit();  // asked and answered: a failed save waits for the next request
+  const bool saved = save_image();
+  if (!saved && !signalled) return std::nullopt;
   StopRecording(nullptr);
-  return leave(true);
+  return saved ? leave(true) : leave_unsaved();
 }
 
 void DisplayLost() {
@@ -184,7 +177,8 @@ void DisplayLost() {
   (void)session.window.release();
   StopRecording("the display went away");
   FinishGif();
-  const int status = save_image() ? leave(true) : leave_unsaved();
+  const std::optional<int> left = RunCommand(AppCommand::QuitSaving);
+  const int status = left ? *left : leave_unsaved();
   UnlockRAM();
   std::fflush(nullptr);
   _exit(status);
@@ -400,7 +394,7 @@ void quit_without_saving() {
   session.window->ask(
       "Quit without saving the RAM image? What the calculator did since it was last saved is lost.",
       {"Quit without saving", "Cancel"}, [](int answer) {
-        if (answer == 0) PostMenuCommand([] { return std::optional<int>{QuitWithoutSaving()}; });
+        if (answer == 0) PostCommand(AppCommand::LeaveWithoutSaving);
       });
 }
 
@@ -472,6 +466,7 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::Monitor, false, OpenMonitor},
     {AppCommand::QuitSaving, false, QuitSaving},
     {AppCommand::QuitWithoutSaving, true, [] { return done(quit_without_saving); }},
+    {AppCommand::LeaveWithoutSaving, false, [] { return std::optional<int>{QuitWithoutSaving()}; }},
 };
 // clang-format on
 

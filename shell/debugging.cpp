@@ -10,6 +10,8 @@
 // the panes for their own buttons and keys, the terminal monitor for its commands, so the user
 // meets it where the command was given. Stopped in the panes, no period runs: the main loop
 // serves the window, its menus and the hotkeys as while paused, and the calculator's keys wait.
+#include "shell/debugging.h"
+
 #include <optional>
 
 #include "debugger/debugger.h"
@@ -17,7 +19,11 @@
 #include "host/imgui_layer.h"
 #include "host/system.h"
 #include "machine/hardware.h"
-#include "shell/zelkora.h"
+#include "shell/commands.h"
+#include "shell/pictures.h"
+#include "shell/scripted.h"
+#include "shell/session.h"
+#include "shell/title.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 
 #include "host/files.h"
 #include "machine/hardware.h"
-#include "shell/zelkora.h"
+#include "shell/key_map.h"
+#include "shell/session.h"
+#include "shell/settings.h"
 #include "view/key_map.h"
 
 namespace {

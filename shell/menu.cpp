@@ -17,6 +17,8 @@
 // fresh press). Its work is posted and done in the service between two periods; the views
 // (keypad, bar, frame, help, scale) are the window's own and change at once. Items that end the
 // calculator's state (quit without saving, a cold start, another ROM or RAM image) ask first.
+#include "shell/menu.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -25,7 +27,9 @@
 #include "host/speaker.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/commands.h"
+#include "shell/pictures.h"
+#include "shell/session.h"
 
 namespace {
 

@@ -2,10 +2,12 @@
 //
 //   Print Screen  the LCD as PNG files, at 1x and at the window's scale  } once per press,
 //   Scroll Lock   start or stop an animated GIF of the LCD               } whatever else is held
-//   (Pause and Num Lock, the help overlay and the keypad, are the window's own.)
+//   (Pause and Num Lock, the help overlay and the keypad, are views of the window's own.)
 // The files go to the directory of the BMP snapshot (-bmp), numbered one past the highest
 // there: snapshot-0001.png and snapshot-0001-4x.png, recording-0001.gif. Both take the LCD as
 // the last refresh drew it, grey levels included; a recording takes every refresh.
+#include "shell/pictures.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,7 +17,8 @@
 #include "display/geometry.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/session.h"
+#include "shell/title.h"
 #include "view/gif_recorder.h"
 #include "view/png_file.h"
 #include "view/screen.h"

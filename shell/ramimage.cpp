@@ -4,6 +4,8 @@
 // The image's bytes are machine/state.h's; here they are read from and written to the file by
 // the rules of host/files.h. With no image file the machine cold-starts at the ROM's boot
 // entry. Each reports a failure one way: false, with its reason in FileFailure and errno set.
+#include "shell/ramimage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,7 +18,7 @@
 #include "host/files.h"
 #include "machine/hardware.h"
 #include "machine/state.h"
-#include "shell/zelkora.h"
+#include "shell/session.h"
 
 // The usual decimal conversion (white space, a sign, digits up to the first other character;
 // no digits is 0), kept to its low 8 bits. Arithmetic wraps, so an over-long number still

@@ -10,6 +10,8 @@
 // A recording starts at a period whose end found the CPU without T-states owed to the next
 // one (waiting in HALT, as calculators wait for keys), so that its RAM image, which holds no
 // such debt, restarts the CPU exactly; after a second of a busy CPU it starts anyway.
+#include "shell/scripted.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,10 @@
 #include "machine/keypad.h"
 #include "script/recorder.h"
 #include "script/runner.h"
-#include "shell/zelkora.h"
+#include "shell/ramimage.h"
+#include "shell/session.h"
+#include "shell/title.h"
+#include "shell/transfers.h"
 
 namespace {
 

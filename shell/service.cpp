@@ -9,12 +9,16 @@
 //   Caps Lock  start or stop recording the keys as a script (scripted.cpp), between two
 //              periods only; the monitor, a reload and the way out end a recording too
 //   Print Screen, Scroll Lock: PNG snapshots and GIF recordings (pictures.cpp)
+//   Pause      the help overlay    } as the key goes down, also while no period runs: the
+//   Num Lock   the keypad          } window's own views
 //   Tab        held: unthrottled (where Tab presses no calculator key: the TI-82/83)
 // The hotkeys, the menus and Alt shortcuts (menu.cpp) do the same commands of one table
-// (commands.cpp); the menus at once and whatever else is held. File transfers (transfers.cpp) are started and followed at the
-// end of each service. The window's close button, SIGINT, SIGTERM and SIGHUP leave as F11
-// does. A save that fails is reported; after F11 or the close button the calculator runs on,
+// (commands.cpp), the way out included; the menus at once and whatever else is held. File
+// transfers (transfers.cpp) are started and followed at the end of each service. The window's
+// close button, SIGINT, SIGTERM and SIGHUP leave as F11 does. A save that fails is reported; after F11 or the close button the calculator runs on,
 // so its state is never lost on the way out, while a signal ends the program with status 1.
+#include "shell/service.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -25,7 +29,13 @@
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/commands.h"
+#include "shell/debugging.h"
+#include "shell/pictures.h"
+#include "shell/scripted.h"
+#include "shell/session.h"
+#include "shell/title.h"
+#include "shell/transfers.h"
 
 // --- pacing ------------------------------------------------------------------------------------------
 // A real calculator runs a 6 MHz Z80: one 50,000 T-state period every 1/120 s. Period n ends
@@ -89,6 +99,16 @@ static void follow_speed(bool ran) {
 }
 
 // --- the window ----------------------------------------------------------------------------------
+// Pause and Num Lock show or hide the help overlay and the keypad as the key goes down, also
+// while the calculator stands still (the views are the window's own).
+namespace {
+struct ViewKey {
+  int code;
+  AppCommand command;
+};
+constexpr ViewKey VIEW_KEYS[] = {{KEY_PAUSE, AppCommand::Help}, {KEY_NUMLOCK, AppCommand::Keypad}};
+}  // namespace
+
 // The window's key events go through the key queue into the calculator's held keys (while
 // the calculator is paused its keys are not taken); its close button asks to quit; a file
 // dropped on it is sent as -send sends it.
@@ -99,6 +119,9 @@ void PumpWindow() {
       [](int code, bool down) {
         const bool still = CalculatorPaused || PanesStopped();
         if (!(down && still && KeyQueue::queued(code))) session.keys.push(code, down);
+        for (const ViewKey& key : VIEW_KEYS) {
+          if (down && code == key.code) RunCommand(key.command);
+        }
       },
       &close);
   if (close) host_request_quit();
@@ -143,10 +166,16 @@ static std::optional<int> hotkeys() {
   if (kb_key[KEY_END]) {
     if (std::optional<int> ended = RunCommand(AppCommand::Monitor)) return ended;
   }
+  // F11 or a request to quit (the close button, a signal), else F12. A failed save is tried
+  // again on a fresh press or a new request, not in every period the key stays down; a
+  // signal's at once.
   const bool leave_asked = kb_key[KEY_F11] || host_quit_requested();
-  if (std::optional<int> ended = ExitHotkeys(pressed(leave_asked, leave_was_asked))) {
-    StopRecording(nullptr);
-    return ended;
+  if (pressed(leave_asked, leave_was_asked) || host_quit_by_signal()) {
+    if (std::optional<int> ended = RunCommand(AppCommand::QuitSaving)) return ended;
+  } else if (leave_asked) {
+    host_clear_quit();
+  } else if (kb_key[KEY_F12]) {
+    return RunCommand(AppCommand::LeaveWithoutSaving);
   }
 
   if (key_stuck == 0 && kb_keys_pressed > 0) {

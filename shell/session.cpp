@@ -1,8 +1,9 @@
 // session.cpp: what the program holds while it runs, and the names of its files.
+#include "shell/session.h"
+
 #include "script/recorder.h"
 #include "script/runner.h"
 #include "shell/transfers.h"
-#include "shell/zelkora.h"
 
 char ROMfilename[NAME_BYTES];
 char SAVfilename[NAME_BYTES];

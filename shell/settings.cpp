@@ -16,6 +16,8 @@
 // and written when the program ends, as one replace (host/files.h): a run killed while writing
 // leaves the old file whole. The command line wins over the file for its run only: what it set
 // is written back as the file had it (-nokeypad once is not the keypad hidden for good).
+#include "shell/settings.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@
 
 #include "host/files.h"
 #include "host/speaker.h"
-#include "shell/zelkora.h"
+#include "shell/session.h"
 
 namespace {
 

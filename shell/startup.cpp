@@ -10,6 +10,8 @@
 //            -symbols file, -debugger)
 //   An unknown option or a stray word is ignored with a warning on stderr; a value that is
 //   refused ends the start with "Invalid paramaters!" and the reason on stderr.
+#include "shell/startup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -32,8 +34,16 @@
 #include "machine/keypad.h"
 #include "script/recorder.h"
 #include "script/runner.h"
+#include "shell/commands.h"
+#include "shell/debugging.h"
+#include "shell/key_map.h"
+#include "shell/menu.h"
+#include "shell/ramimage.h"
+#include "shell/scripted.h"
+#include "shell/session.h"
+#include "shell/settings.h"
+#include "shell/title.h"
 #include "shell/transfers.h"
-#include "shell/zelkora.h"
 
 constexpr double VERSION = 0.4;
 constexpr int FATAL = -1;  // the exit status of a fatal message: 255 to the shell

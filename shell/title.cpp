@@ -9,6 +9,8 @@
 // seconds what an action did ("saved image.83"). A failure of a save, a reload or a BMP snapshot goes
 // when the next of them succeeds, a failure of a PNG or a GIF when the same kind of picture
 // next succeeds. The recordings and the pace are told to it as they change; it asks nobody.
+#include "shell/title.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,7 +19,7 @@
 #include "host/window.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/session.h"
 #include "view/help.h"
 
 namespace {

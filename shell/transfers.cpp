@@ -17,6 +17,7 @@
 // waiting for the PC side is held to at most HOLD_AHEAD of emulated time beyond the host time
 // since the last byte moved: a PC side that answers within its own time-out is never given up
 // on, and a link at work runs as fast as the PC allows.
+
 #include "shell/transfers.h"
 
 #include <cerrno>
@@ -31,7 +32,8 @@
 #include "host/files.h"
 #include "host/system.h"
 #include "machine/hardware.h"
-#include "shell/zelkora.h"
+#include "shell/session.h"
+#include "shell/title.h"
 
 namespace {
 

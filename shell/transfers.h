@@ -3,8 +3,9 @@
 // Owns the link that libticalcs2 drives (a transfer::LinkThread over a ByteChannel, made at
 // the first transfer), the in-process cable that carries the channel to the link port
 // (transfer::ChannelCable), the transfers waiting their turn and the one that runs.
-// Offers TransferManager: queue (a send or get from the command line, a dropped file or a
-// script, a script's receive), arm (a receive for the whole run, or for the next variable),
+// Offers the program's transfers (SendFile, GetVariable, ArmReceive, TransferService, a
+// script's ScriptTransfer and ScriptReceive) and TransferManager: queue (a send or get from
+// the command line, a dropped file or a script, a script's receive), arm (a receive for the whole run, or for the next variable),
 // take_over (the calculator starts to send in mode K: the armed receive into the -receive
 // folder), period (the work between two periods) and script_end (how a script's transfer
 // ended).
@@ -30,8 +31,41 @@
 #include <optional>
 #include <string>
 
+#include "machine/link.h"
 #include "transfer/channel_cable.h"
 #include "transfer/link_thread.h"
+
+// -receive: where variables go that the calculator sends on its own and that -get fetches, and
+// a receive armed for the whole run; false (and why, in FileFailure) when it is not a directory.
+bool SetReceiveDir(const char* dir);
+const std::string& ReceiveDir();  // "" is the current directory
+// The window's receive command: what the calculator sends next is received into the -receive
+// folder (the current directory by default), also when it has already begun to send.
+void ArmReceive();
+// -send and a file dropped on the window: sent once the calculator answers, after those before.
+void SendFile(const std::string& path);
+// -get NAME, or -get all: fetched into the -receive folder. On the TI-82 and TI-85, which
+// cannot be asked, says so once.
+void GetVariable(const std::string& name);
+// The cable of mode K: the speaker (or none) and, when the calculator starts to send while a
+// receive is armed, that receive, which takes the link over. With none armed the calculator
+// has nothing plugged in.
+std::unique_ptr<LinkCable> ReceivingCable(std::unique_ptr<LinkCable> speaker);
+// Between two periods, in both services: starts, follows and ends the transfers.
+void TransferService();
+// A script's send (no name) or get of NAME into FILE ("all": every variable, as one group
+// file); then, between periods, nothing while it runs and its end ("" or why it failed).
+void ScriptTransfer(const std::string& name, const std::string& file);
+std::optional<std::string> ScriptTransferEnd();
+// A script's receive: waits for what the calculator sends, into FILE (several variables as one
+// group file), and ends as ScriptTransferEnd tells.
+void ScriptReceive(const std::string& file);
+// A transfer runs or waits: a scripted run finishes it before it ends.
+bool TransferRunning();
+// A send or get of the command line (or of a file dropped on the window) failed.
+bool TransfersFailed();
+
+// What runs the transfers, made by the first one (session.transfers).
 
 struct TransferOrder {
   enum Kind { Send, Get, GetAll, Receive } kind;

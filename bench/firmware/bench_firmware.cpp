@@ -19,7 +19,8 @@
 
 #include "bench/clock.h"
 #include "calculator/calculator.h"
-#include "shell/zelkora.h"
+#include "shell/service.h"
+#include "shell/session.h"
 #include "tests/e2e/calculator.h"
 
 namespace {

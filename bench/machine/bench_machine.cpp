@@ -17,7 +17,8 @@
 #include "display/display.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/service.h"
+#include "shell/session.h"
 
 namespace {
 

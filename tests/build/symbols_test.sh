@@ -26,22 +26,11 @@ for lib in "${libs[@]}"; do
       print $3 "\t" lib "\t" member }'
 done | sort -u >"$list"
 
-# The Z80 core's own objects are in two archives: `z80` (for a host with plain callbacks, whose
-# run functions are weak) and `calc` (beside the machine's run functions). A program links one
-# of the two, never both: calc's core calls the machine's callbacks, z80's a plain host's, so
-# one archive holding both would make them link each other. A symbol that exactly those two
-# define, each in one of the core's objects (z80.cpp, run.cpp), is let pass.
 awk -F'\t' '
-  { defs[$1] = defs[$1] " " $2; n[$1]++
-    if (!($3 ~ /^(z80|run)\.cpp\.o$/)) other[$1] = 1 }
+  { defs[$1] = defs[$1] " " $2; n[$1]++ }
   END {
     bad = 0
-    for (s in n) {
-      if (n[s] < 2) continue
-      if (n[s] == 2 && !(s in other) &&
-          (defs[s] == " libcalc.a libz80.a" || defs[s] == " libz80.a libcalc.a")) continue
-      print s "\t" defs[s]; bad = 1
-    }
+    for (s in n) if (n[s] > 1) { print s "\t" defs[s]; bad = 1 }
     exit bad
   }' "$list" >"$list.twice" || {
   echo "strong symbols defined in more than one library:" >&2

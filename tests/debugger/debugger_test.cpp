@@ -19,7 +19,8 @@
 #include "display/display.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/app.h"
+#include "shell/session.h"
 #include "tests/debugger/session.h"
 #include "tests/e2e/calculator.h"
 

@@ -15,7 +15,8 @@
 #include "core/z80.h"
 #include "display/display.h"
 #include "machine/hardware.h"
-#include "shell/zelkora.h"
+#include "shell/ramimage.h"
+#include "shell/session.h"
 
 namespace {
 

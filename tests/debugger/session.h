@@ -18,7 +18,9 @@
 #include "display/display.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/app.h"
+#include "shell/ramimage.h"
+#include "shell/session.h"
 #include "tests/debugger/console_io.h"
 
 using debugger::the_debugger;

@@ -157,7 +157,8 @@ struct Case {
   const char* shown;  // the result as the home screen shows it, or the error's name
 };
 
-constexpr int OVERFLOW = 1, DIVIDE = 2, SYNTAX = 3, BREAK = 4, DOMAIN = 5, MEMORY = 6;
+// The firmware's error numbers (lasterr), as kErrors names them.
+enum FirmwareError { OVERFLOW = 1, DIVIDE, SYNTAX, BREAK, DOMAIN, MEMORY };
 const char* const kErrors[] = {"",      "OVERFLOW", "DIVIDE BY 0", "SYNTAX",
                                "BREAK", "DOMAIN",   "MEMORY"};
 

@@ -10,7 +10,8 @@
 #include "display/display.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/session.h"
+#include "shell/startup.h"
 #include "tests/lib/tempdir.h"
 
 namespace {

@@ -14,7 +14,9 @@
 #include "host/system.h"
 #include "machine/hardware.h"
 #include "machine/keypad.h"
-#include "shell/zelkora.h"
+#include "shell/ramimage.h"
+#include "shell/service.h"
+#include "shell/session.h"
 #include "tests/lib/tempdir.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include "machine/hardware.h"
 #include "machine/keypad.h"
 #include "machine/state.h"
-#include "shell/zelkora.h"
+#include "shell/ramimage.h"
+#include "shell/session.h"
 #include "tests/lib/disk_full.h"
 #include "tests/lib/tempdir.h"
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "shell/zelkora.h"
+#include "shell/ramimage.h"
+#include "shell/session.h"
 #include "tests/lib/machine.h"
 #include "tests/lib/tempdir.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "machine/keypad.h"
+#include "shell/session.h"
 #include "shell/transfers.h"
-#include "shell/zelkora.h"
 #include "tests/e2e/calculator.h"
 #include "tests/lib/tempdir.h"
 #include "tests/transfer/harness.h"

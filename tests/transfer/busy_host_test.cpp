@@ -13,8 +13,8 @@
 #include <chrono>
 #include <string>
 
+#include "shell/session.h"
 #include "shell/transfers.h"
-#include "shell/zelkora.h"
 #include "tests/e2e/calculator.h"
 #include "tests/lib/tempdir.h"
 #include "tests/transfer/harness.h"
