@@ -228,7 +228,7 @@ recorded_keys() {  # command...
   xdotool key alt+r
   sleep 0.3
   "$@"
-  sleep 0.5
+  sleep 1.5  # the queue's last keys reach the calculator, also on a loaded machine
   xdotool key alt+r
   for _ in $(seq 50); do [ -s record-0001.txt ] && break; sleep 0.1; done
   grep -E '^(hold|release) ' record-0001.txt | tr '\n' ' ' | sed 's/ $//'
