@@ -103,18 +103,36 @@ void TakeSnapShot() {
 
 // The clipboard's text typed through the key queue, as the keys that type each character (a
 // line's end is ENTER); characters the model has no key for are left out and named in the
-// title. A text longer than any the calculator could take is cut.
+// title. A text longer than any the calculator could take is cut. The queue types some 20
+// characters a second: Paste again while a paste is being typed stops it.
 constexpr size_t MAX_PASTED_BYTES = 16 * 1024;
+static bool pasting;  // the keys of a paste wait in the queue
 
 void PasteText() {
+  if (pasting && !session.keys.empty()) {
+    pasting = false;
+    session.keys.clear();
+    keypad_release_all();
+    ShowNotice("paste stopped");
+    return;
+  }
   // A calculator that stands still takes no keys, typed or pasted.
   if (CalculatorPaused) {
     ShowNotice("nothing pasted: the calculator is paused");
     return;
   }
   std::string text = session.window->clipboard_text();
+  if (text.empty()) {
+    ShowNotice("nothing to paste: the clipboard holds no text");
+    return;
+  }
   const bool cut = text.size() > MAX_PASTED_BYTES;
-  if (cut) text.resize(MAX_PASTED_BYTES);
+  if (cut) {
+    // At a character's start, not inside its bytes.
+    size_t end = MAX_PASTED_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+  }
   const PastedKeys pasted = keys_of_paste(*keypad_layout(CALC), text);
   for (const TypedKeys& t : pasted.keys) {
     for (int i = 0; i < t.count; ++i) {
@@ -125,10 +143,7 @@ void PasteText() {
       }
     }
   }
-  if (text.empty()) {
-    ShowNotice("nothing to paste: the clipboard holds no text");
-    return;
-  }
+  pasting = true;
   std::string said = "pasted " + std::to_string(pasted.typed) + " character" +
                      (pasted.typed == 1 ? "" : "s") + (cut ? " (the first 16 KB)" : "");
   if (!pasted.skipped.empty())

@@ -294,6 +294,7 @@ if part clipboard; then
   # The screen on the clipboard: the same pixels as Print Screen's picture at the window's scale
   # (Alt+P: openbox keeps the Print key for itself), both taken while paused (Alt+W), as the LCD's
   # status line runs on.
+  sleep 1  # the paste typed
   xdotool key alt+w
   title_is '^Zelkora TI-83 - help: Pause key - paused$' || fail "Alt+W: no pause"
   xdotool key alt+v  # a calculator that stands still takes nothing pasted
@@ -321,6 +322,16 @@ if part clipboard; then
   title_is '^Zelkora TI-83 - nothing to paste: the clipboard holds no text$' \
     && pass "Edit > Paste with the picture on the clipboard: nothing typed, said so" \
     || fail "Edit > Paste with the picture on the clipboard: the title is $(xdotool getwindowname "$WID")"
+  # Paste again while a long paste is typed: it stops, and nothing more reaches the calculator.
+  printf '%0200d' 0 | xclip -selection clipboard
+  sleep 0.3
+  xdotool key alt+v
+  sleep 1
+  xdotool key alt+v
+  title_is '^Zelkora TI-83 - paste stopped$' && pass "Edit > Paste again while a paste is typed stops it" \
+    || fail "Edit > Paste twice: the title is $(xdotool getwindowname "$WID")"
+  keys=$(recorded_keys sleep 0.5)
+  [ -z "$keys" ] && pass "Edit > Paste stopped: no key typed after" || fail "Edit > Paste stopped: then typed: $keys"
   # Another program takes the clipboard: the picture is no longer offered, text is pasted again.
   printf '9' | xclip -selection clipboard
   sleep 0.3
