@@ -89,6 +89,7 @@ struct ImguiLayer::Dialog {
   std::function<std::string(const std::string&)> check;
   std::function<void(std::vector<std::string>)> given;
   bool opened = false;
+  bool refocus = false;  // the field takes the keyboard again in the next frame
   int serial = 0;
 };
 
@@ -296,22 +297,34 @@ void ImguiLayer::draw_dialog() {
   if (d.path) {
     // The field takes the width the dialog has; Enter in it gives the path.
     ImGui::SetNextItemWidth(std::min(view->Size.x - 24, 30 * ImGui::GetFontSize()));
-    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    const bool entered =
-        ImGui::InputText("##path", d.typed, sizeof d.typed, ImGuiInputTextFlags_EnterReturnsTrue);
-    if (!d.problem.empty()) ImGui::TextColored({1.0f, 0.55f, 0.45f, 1.0f}, "%s", d.problem.c_str());
-    const bool ok = ImGui::Button("OK") || entered;
-    ImGui::SameLine();
-    const bool cancel = ImGui::Button("Cancel") || escape;
-    if (ok) {
+    if (ImGui::IsWindowAppearing() || std::exchange(d.refocus, false))
+      ImGui::SetKeyboardFocusHere();
+    // After a refusal the path given is selected whole, so that the next one typed replaces it.
+    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue |
+                                      (d.problem.empty() ? 0 : ImGuiInputTextFlags_AutoSelectAll);
+    const bool entered = ImGui::InputText("##path", d.typed, sizeof d.typed, flags);
+    // The path given: taken, or said what is wrong with it.
+    const auto give = [&] {
       const std::string path = d.typed;
       d.problem = d.check ? d.check(path) : "";
-      if (d.problem.empty()) {
-        auto given = std::move(d.given);
-        chosen_.push_back([given, path] { given({path}); });
-        done = true;
-      }
-    } else if (cancel) {
+      if (!d.problem.empty()) return false;
+      auto given = std::move(d.given);
+      chosen_.push_back([given, path] { given({path}); });
+      return true;
+    };
+    // Enter lets go of the field. A path refused takes it back at once, before anything else
+    // of the frame can take the focus: a focus asked for before the field in the next frame
+    // would come a frame later, and what the user typed meanwhile would reach no field.
+    done = entered && give();
+    if (entered && !done) ImGui::SetKeyboardFocusHere(-1);
+    if (!d.problem.empty()) ImGui::TextColored({1.0f, 0.55f, 0.45f, 1.0f}, "%s", d.problem.c_str());
+    const bool ok = ImGui::Button("OK");
+    ImGui::SameLine();
+    const bool cancel = ImGui::Button("Cancel") || escape;
+    if (!done && ok) {
+      done = give();
+      d.refocus = !done;  // the click took the focus: the field has it again in the next frame
+    } else if (!done && cancel) {
       auto given = std::move(d.given);
       chosen_.push_back([given] { given({}); });
       done = true;
@@ -346,6 +359,15 @@ void ImguiLayer::frame(Size window, const Scene& scene) {
     ImGui::GetIO().MousePos = {static_cast<float>(x), static_cast<float>(y)};
   ImGui::NewFrame();
   if (std::exchange(close_pending_, false)) ImGui::ClosePopupsExceptModals();
+  // In a window narrower than the bar's titles at their usual spacing (the TI-83 at its least
+  // scale, 300 pixels wide) the titles close up, each by the same, so that none is cut.
+  const ImVec2 usual = ImGui::GetStyle().ItemSpacing;  // the push below changes the style
+  float titles = 2 * ImGui::GetStyle().WindowPadding.x;
+  for (const Menu& m : *scene.menus) titles += ImGui::CalcTextSize(m.title.c_str()).x;
+  const float gaps = 2.0f * static_cast<float>(scene.menus->size());
+  const float spacing =
+      std::clamp((ImGui::GetMainViewport()->Size.x - titles) / std::max(gaps, 1.0f), 2.0f, usual.x);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {std::floor(spacing), usual.y});
   if (scene.bar && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : *scene.menus) {
       const bool open = ImGui::BeginMenu(m.title.c_str());
@@ -354,12 +376,15 @@ void ImguiLayer::frame(Size window, const Scene& scene) {
                                               ImGui::CalcTextSize(m.title.c_str()).x +
                                               ImGui::GetStyle().ItemSpacing.x));
       if (open) {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, usual);
         draw_items(m.items);
+        ImGui::PopStyleVar();
         ImGui::EndMenu();
       }
     }
     ImGui::EndMainMenuBar();
   }
+  ImGui::PopStyleVar();
   if (context_pending_) {
     ImGui::OpenPopup("##context");
     context_pending_ = false;

@@ -41,10 +41,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display.h"
+#include "view/key_map.h"
 #include "view/picture.h"
 
 struct WindowOptions {
@@ -120,6 +123,18 @@ class Window {
   // The keyboard by the characters it types (true) or by the keys' positions.
   bool keys_typed() const;
   void set_keys_typed(bool on);
+  // The user's own keys over either mode (view/key_map.h): a PC key named there presses its
+  // calculator keys in both (one key held while the PC key is, several tapped in turn); a
+  // character, where keys are typed, as it is typed, and by place, the key that types it
+  // without Shift.
+  void set_key_map(const KeyMap& map);
+
+  // --- the clipboard -----------------------------------------------------------------------------
+  // The text on the desktop's clipboard; "" when it holds none (or the picture put there).
+  std::string clipboard_text() const;
+  // A PNG on the desktop's clipboard as a picture (image/png), for other programs to paste,
+  // until one of them takes the clipboard; the reason when it cannot be put there.
+  std::optional<std::string> copy_picture(std::vector<uint8_t> png);
 
   // --- the views ------------------------------------------------------------------------------
   bool help_shown() const;
@@ -190,3 +205,6 @@ class Window {
 
 // The key code for an SDL scancode; 0 for a key the emulator does not read.
 int window_key_code(int scancode);
+// The SDL scancode of a PC key's name ("F9", "Insert", "Right Ctrl", "Keypad +"), in any case;
+// 0 for a name of no key.
+int window_scancode_named(std::string_view name);

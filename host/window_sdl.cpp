@@ -163,6 +163,11 @@ int window_key_code(int scancode) {
   return (scancode >= 0 && scancode < SDL_NUM_SCANCODES) ? KEY_OF_SCANCODE[scancode] : 0;
 }
 
+int window_scancode_named(std::string_view name) {
+  const SDL_Scancode code = SDL_GetScancodeFromName(std::string(name).c_str());
+  return code == SDL_SCANCODE_UNKNOWN ? 0 : code;
+}
+
 // With keys as typed: whether the key is read by the text it types (a character of the layout,
 // Shift or AltGr with it) rather than by its position. Backslash stays the ON key; Ctrl, Alt
 // and the keypad's keys type nothing the calculator is given.
@@ -211,6 +216,11 @@ struct Window::Sdl {
   // (the keypad's digits); the Shift down and not yet passed on, 2nd if it comes up alone.
   bool typed = false, text_by_position = true;
   int shift_alone = 0;
+  // The user's key map, and the PC key held for each PC key of it held down.
+  std::vector<KeyMapping> key_map;
+  int mapped_held[SDL_NUM_SCANCODES] = {};
+  // The picture on the desktop's clipboard, once one was put there.
+  std::unique_ptr<X11PictureClipboard> clipboard;
 
   uint64_t last_pump_ms = ~uint64_t{0};
   uint64_t next_refresh_ns = 0;
@@ -245,6 +255,7 @@ struct Window::Sdl {
 
   ~Sdl() {
     chooser.reset();
+    clipboard.reset();
     ui.reset();
     if (window) SDL_DestroyWindow(window);
     // SDL_Quit is not called: it unloads the X libraries, whose memory a leak check at exit
@@ -412,6 +423,29 @@ struct Window::Sdl {
     return std::max(largest_scale(one, extra(), room(), MAX_WINDOW_SCALE),
                     frame_view() ? 1 : least_scale(keypad));
   }
+
+  // The key map's keys for a PC key pressed (by its name, or by place the character it types
+  // without Shift); nullptr where it maps none.
+  const TypedKeys* mapped_key(const SDL_Keysym& k) const {
+    for (const KeyMapping& m : key_map)
+      if (m.scancode == k.scancode) return &m.keys;
+    if (typed || (k.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_MODE)))
+      return nullptr;
+    // SDL names a letter's key by its small letter: Q and q both stand for the Q key here.
+    for (const KeyMapping& m : key_map) {
+      const char32_t c =
+          m.character >= 'A' && m.character <= 'Z' ? m.character - 'A' + 'a' : m.character;
+      if (c && static_cast<SDL_Keycode>(c) == k.sym) return &m.keys;
+    }
+    return nullptr;
+  }
+  // The keys a character typed presses: the key map's, else those that type it.
+  TypedKeys typed_keys_of(char32_t c) const {
+    for (const KeyMapping& m : key_map)
+      if (m.character == c) return m.keys;
+    return typed_keys(*pad, c);
+  }
+
   void show_keypad(bool on);
   // The help overlay's text as large as the layer's.
   void ui_scale_to_painter() {
@@ -594,6 +628,7 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Key releases while another window has the focus never arrive here.
             for (int k = 0; k < KB_KEYS; ++k) up(k);
+            for (int& m : s.mapped_held) m = 0;
             s.mouse_code = 0;
             s.shift_alone = 0;
             break;
@@ -649,6 +684,27 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.wake();
           break;
         }
+        // A key of the user's key map presses its calculator keys in either mode, and types
+        // no text of its own.
+        if (const TypedKeys* mapped = s.mapped_key(e.key.keysym)) {
+          s.text_by_position = true;
+          if (e.key.repeat) break;
+          if (s.shift_alone) down(std::exchange(s.shift_alone, 0));  // 2nd held over it
+          const auto key_of = [&](int i) {
+            const CalcKey* k = find_calc_key(CALC, mapped->keys[static_cast<size_t>(i)]);
+            return k ? pc_key_of(CALC, *k) : 0;
+          };
+          if (mapped->count == 1) {
+            const int key = key_of(0);
+            if (key && down(key)) s.mapped_held[e.key.keysym.scancode] = key;
+          } else {
+            for (int i = 0; i < mapped->count; ++i) {
+              const int key = key_of(i);
+              if (key && !s.held[key]) on_key(key, true), on_key(key, false);
+            }
+          }
+          break;
+        }
         const int code = window_key_code(e.key.keysym.scancode);
         if (s.typed && !e.key.repeat) {
           if (!s.text_by_position) break;
@@ -667,6 +723,10 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.eaten[e.key.keysym.scancode] = false;
           break;
         }
+        if (const int held = std::exchange(s.mapped_held[e.key.keysym.scancode], 0)) {
+          up(held);
+          break;
+        }
         const int code = window_key_code(e.key.keysym.scancode);
         if (code != 0 && code == s.shift_alone) {
           s.shift_alone = 0;
@@ -681,7 +741,11 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
           s.ui->feed(e);
         } else if (s.typed && !s.text_by_position) {
           s.shift_alone = 0;  // Shift typed a character: no 2nd
-          for (const TypedKeys& t : keys_of_text(*s.pad, e.text.text)) {
+          for (std::string_view text = e.text.text; !text.empty();) {
+            size_t n;
+            const char32_t c = decode_utf8(text, &n);
+            text.remove_prefix(n);
+            const TypedKeys t = c ? s.typed_keys_of(c) : TypedKeys{};
             for (int i = 0; i < t.count; ++i) {
               const CalcKey* k = find_calc_key(CALC, t.keys[static_cast<size_t>(i)]);
               const int key = k ? pc_key_of(CALC, *k) : 0;
@@ -737,9 +801,11 @@ void Window::pump(const KeyEvent& on_key, bool* close_requested) {
         }
         break;
       case SDL_SYSWMEVENT:
-        if (e.syswm.msg)
+        if (e.syswm.msg) {
           for (auto& cut : x11_names_cut_by_nul(*e.syswm.msg))
             s.cut_by_nul.push_back(std::move(cut));
+          if (s.clipboard) s.clipboard->handle(*e.syswm.msg);
+        }
         break;
       case SDL_DROPFILE:
       case SDL_DROPTEXT:  // SDL hands over the name's memory either way
@@ -898,6 +964,29 @@ void Window::set_keys_typed(bool on) {
   sdl_->typed = on;
   sdl_->shift_alone = 0;
   sdl_->text_by_position = true;
+}
+
+void Window::set_key_map(const KeyMap& map) {
+  sdl_->key_map = map.mappings;
+  for (int& m : sdl_->mapped_held) m = 0;
+}
+
+// --- the clipboard -------------------------------------------------------------------------------
+std::string Window::clipboard_text() const {
+  // While the picture is ours SDL would ask this very window for text, and wait for an answer
+  // that the loop it waits in cannot give.
+  if (sdl_->clipboard && sdl_->clipboard->owns()) return "";
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+std::optional<std::string> Window::copy_picture(std::vector<uint8_t> png) {
+  Sdl& s = *sdl_;
+  if (!s.clipboard) s.clipboard = X11PictureClipboard::open(s.window);
+  if (!s.clipboard) return std::string("no X display to put a picture on the clipboard of");
+  return s.clipboard->offer(std::move(png));
 }
 
 void Window::show_paused(bool on) { sdl_->paused = on; }

@@ -210,3 +210,125 @@ float x11_xft_dpi(SDL_Window* window) {
   const char* dpi = get_default(d, "Xft", "dpi");
   return dpi ? std::strtof(dpi, nullptr) : 0;
 }
+
+// --- the clipboard's picture ---------------------------------------------------------------------
+struct X11PictureClipboard::Xlib {
+  Atom (*intern)(Display*, const char*, Bool);
+  ::Window (*root_of)(Display*);
+  ::Window (*create)(Display*, ::Window, int, int, unsigned, unsigned, unsigned, unsigned long,
+                     unsigned long);
+  int (*destroy)(Display*, ::Window);
+  int (*set_owner)(Display*, Atom, ::Window, Time);
+  ::Window (*owner)(Display*, Atom);
+  int (*change)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+  Status (*send)(Display*, ::Window, Bool, long, XEvent*);
+  int (*flush)(Display*);
+  long (*max_request)(Display*);
+  long (*extended_max_request)(Display*);
+  XErrorHandler (*set_error_handler)(XErrorHandler);
+  int (*sync)(Display*, Bool);
+
+  // Every function, or nullptr when the loaded libX11 lacks one (or none is loaded).
+  static const Xlib* get() {
+    static const Xlib x{
+        reinterpret_cast<decltype(intern)>(x11_function("XInternAtom")),
+        reinterpret_cast<decltype(root_of)>(x11_function("XDefaultRootWindow")),
+        reinterpret_cast<decltype(create)>(x11_function("XCreateSimpleWindow")),
+        reinterpret_cast<decltype(destroy)>(x11_function("XDestroyWindow")),
+        reinterpret_cast<decltype(set_owner)>(x11_function("XSetSelectionOwner")),
+        reinterpret_cast<decltype(owner)>(x11_function("XGetSelectionOwner")),
+        reinterpret_cast<decltype(change)>(x11_function("XChangeProperty")),
+        reinterpret_cast<decltype(send)>(x11_function("XSendEvent")),
+        reinterpret_cast<decltype(flush)>(x11_function("XFlush")),
+        reinterpret_cast<decltype(max_request)>(x11_function("XMaxRequestSize")),
+        reinterpret_cast<decltype(extended_max_request)>(x11_function("XExtendedMaxRequestSize")),
+        reinterpret_cast<decltype(set_error_handler)>(x11_function("XSetErrorHandler")),
+        reinterpret_cast<decltype(sync)>(x11_function("XSync")),
+    };
+    const bool whole = x.intern && x.root_of && x.create && x.destroy && x.set_owner && x.owner &&
+                       x.change && x.send && x.flush && x.max_request && x.extended_max_request &&
+                       x.set_error_handler && x.sync;
+    return whole ? &x : nullptr;
+  }
+};
+
+std::unique_ptr<X11PictureClipboard> X11PictureClipboard::open(SDL_Window* window) {
+  Display* d = display_of(window);
+  const Xlib* x = Xlib::get();
+  if (!d || !x) return nullptr;
+  std::unique_ptr<X11PictureClipboard> c(new X11PictureClipboard);
+  c->x_ = x;
+  c->display_ = d;
+  c->window_ = x->create(d, x->root_of(d), 0, 0, 1, 1, 0, 0, 0);
+  if (!c->window_) return nullptr;
+  c->clipboard_ = x->intern(d, "CLIPBOARD", False);
+  c->targets_ = x->intern(d, "TARGETS", False);
+  c->png_type_ = x->intern(d, "image/png", False);
+  return c;
+}
+
+X11PictureClipboard::~X11PictureClipboard() {
+  Display* d = static_cast<Display*>(display_);
+  if (!window_) return;
+  x_->destroy(d, window_);  // the selection goes with its owner
+  x_->flush(d);
+}
+
+std::optional<std::string> X11PictureClipboard::offer(std::vector<uint8_t> png) {
+  Display* d = static_cast<Display*>(display_);
+  // The bytes go in one property change: within the largest request the server takes (in
+  // 4-byte units), less the request's own header.
+  const long units = std::max(x_->extended_max_request(d), x_->max_request(d));
+  if (static_cast<long>(png.size()) > units * 4 - 64)
+    return "the picture (" + std::to_string(png.size()) +
+           " bytes) is larger than the X server takes";
+  png_ = std::move(png);
+  x_->set_owner(d, clipboard_, window_, CurrentTime);
+  owns_ = x_->owner(d, clipboard_) == window_;
+  x_->flush(d);
+  if (!owns_) return std::string("the X server gave the clipboard to no one");
+  return std::nullopt;
+}
+
+void X11PictureClipboard::handle(const SDL_SysWMmsg& msg) {
+  if (msg.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& e = msg.msg.x11.event;
+  Display* d = static_cast<Display*>(display_);
+  if (e.type == SelectionClear && e.xselectionclear.window == window_ &&
+      e.xselectionclear.selection == clipboard_) {
+    owns_ = false;  // another program has the clipboard now
+    png_.clear();
+    return;
+  }
+  if (e.type != SelectionRequest || e.xselectionrequest.owner != window_) return;
+  const XSelectionRequestEvent& r = e.xselectionrequest;
+  // The asking program may be gone already: the X error that its window is no more is its own
+  // matter, not the end of this one (Xlib's own handler would end the process).
+  x_->sync(d, False);
+  const XErrorHandler before = x_->set_error_handler([](Display*, XErrorEvent*) { return 0; });
+  // A client of the oldest conventions names no property: the target's name is its property.
+  Atom property = r.property != None ? r.property : r.target;
+  if (!owns_ || r.selection != clipboard_) {
+    property = None;
+  } else if (r.target == targets_) {
+    const long offered[] = {static_cast<long>(targets_), static_cast<long>(png_type_)};
+    x_->change(d, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+               reinterpret_cast<const unsigned char*>(offered), 2);
+  } else if (r.target == png_type_) {
+    x_->change(d, r.requestor, property, png_type_, 8, PropModeReplace, png_.data(),
+               static_cast<int>(png_.size()));
+  } else {
+    property = None;  // no text, no other picture format
+  }
+  XEvent answer{};
+  answer.xselection.type = SelectionNotify;
+  answer.xselection.display = d;
+  answer.xselection.requestor = r.requestor;
+  answer.xselection.selection = r.selection;
+  answer.xselection.target = r.target;
+  answer.xselection.property = property;
+  answer.xselection.time = r.time;
+  x_->send(d, r.requestor, False, NoEventMask, &answer);
+  x_->sync(d, False);
+  x_->set_error_handler(before);
+}

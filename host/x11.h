@@ -3,6 +3,9 @@
 // fails) under another driver.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,3 +41,33 @@ float x11_xft_dpi(SDL_Window* window);
 // The X screen's resolution from its size in pixels and in millimetres (as the server was told
 // it, Xvfb -dpi), or 0.
 float x11_screen_dpi(SDL_Window* window);
+
+// The desktop's clipboard (the CLIPBOARD selection) holding a picture: a small window of its own,
+// never shown, owns the selection and answers each program that asks for it (a paste) with the
+// targets it offers (TARGETS, image/png) and the PNG's bytes, until another program takes the
+// selection. Its X events come through SDL's queue (SDL_SYSWMEVENT), given to handle(). Made on
+// the display of SDL's X11 window: nullptr under another video driver.
+class X11PictureClipboard {
+ public:
+  static std::unique_ptr<X11PictureClipboard> open(SDL_Window* window);
+  ~X11PictureClipboard();
+  X11PictureClipboard(const X11PictureClipboard&) = delete;
+  X11PictureClipboard& operator=(const X11PictureClipboard&) = delete;
+
+  // The PNG offered from now on; the reason when the selection could not be taken.
+  std::optional<std::string> offer(std::vector<uint8_t> png);
+  // The clipboard holds the picture still.
+  bool owns() const { return owns_; }
+  // A request for the selection or its loss; other events are left alone.
+  void handle(const SDL_SysWMmsg& msg);
+
+ private:
+  X11PictureClipboard() = default;
+  struct Xlib;
+  const Xlib* x_ = nullptr;
+  void* display_ = nullptr;
+  unsigned long window_ = 0;
+  unsigned long clipboard_ = 0, targets_ = 0, png_type_ = 0;
+  std::vector<uint8_t> png_;
+  bool owns_ = false;
+};

@@ -45,6 +45,7 @@ TEST_PACKAGES=(
   x11-xkb-utils                      # tests: another keyboard layout (setxkbmap)
   openbox x11-utils                  # tests: a real window manager, which frames the window (xprop)
   x11-xserver-utils                  # tests: the desktop's Xft.dpi set with xrdb
+  xclip                              # tests: the clipboard pasted from and the screen copied to
   valgrind                           # instruction counts for the benchmarks
   binutils-z80                       # Z80 objdump, the debugger tests' independent disassembler
   socat                              # tests: two linked calculators on a pseudo-terminal pair

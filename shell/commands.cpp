@@ -33,6 +33,8 @@
 #include "shell/settings.h"
 #include "shell/title.h"
 #include "shell/transfers.h"
+#include "view/keypad_layout.h"
+#include "view/typed_keys.h"
 
 // --- reports --------------------------------------------------------------------------------
 // SaveRAM, and on failure a line on the console and in the title.
@@ -97,6 +99,56 @@ void ReloadImage() {
 
 void TakeSnapShot() {
   if (snapshot()) ShowNotice("snapshot in " + base_name(BMPfilename));
+}
+
+// The clipboard's text typed through the key queue, as the keys that type each character (a
+// line's end is ENTER); characters the model has no key for are left out and named in the
+// title. A text longer than any the calculator could take is cut. The queue types some 20
+// characters a second: Paste again while a paste is being typed stops it.
+constexpr size_t MAX_PASTED_BYTES = 16 * 1024;
+static bool pasting;  // the keys of a paste wait in the queue
+
+void PasteText() {
+  if (pasting && !session.keys.empty()) {
+    pasting = false;
+    session.keys.clear();
+    keypad_release_all();
+    ShowNotice("paste stopped");
+    return;
+  }
+  // A calculator that stands still takes no keys, typed or pasted.
+  if (CalculatorPaused) {
+    ShowNotice("nothing pasted: the calculator is paused");
+    return;
+  }
+  std::string text = session.window->clipboard_text();
+  if (text.empty()) {
+    ShowNotice("nothing to paste: the clipboard holds no text");
+    return;
+  }
+  const bool cut = text.size() > MAX_PASTED_BYTES;
+  if (cut) {
+    // At a character's start, not inside its bytes.
+    size_t end = MAX_PASTED_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+  }
+  const PastedKeys pasted = keys_of_paste(*keypad_layout(CALC), text);
+  for (const TypedKeys& t : pasted.keys) {
+    for (int i = 0; i < t.count; ++i) {
+      const CalcKey* k = find_calc_key(CALC, t.keys[static_cast<size_t>(i)]);
+      if (const int code = k ? pc_key_of(CALC, *k) : 0) {
+        session.keys.push(code, true);
+        session.keys.push(code, false);
+      }
+    }
+  }
+  pasting = true;
+  std::string said = "pasted " + std::to_string(pasted.typed) + " character" +
+                     (pasted.typed == 1 ? "" : "s") + (cut ? " (the first 16 KB)" : "");
+  if (!pasted.skipped.empty())
+    said += "; no TI-" + std::to_string(CALC) + " key for: " + pasted.skipped;
+  ShowNotice(said);
 }
 
 // --- the way out -------------------------------------------------------------------------------------
@@ -425,6 +477,8 @@ constexpr CommandEntry COMMANDS[] = {
     {AppCommand::Help, true, [] { return done([] { session.window->show_help(!session.window->help_shown()); }); }},
     {AppCommand::KeysByPosition, true, [] { return done([] { session.window->set_keys_typed(false); }); }},
     {AppCommand::KeysTyped, true, [] { return done([] { session.window->set_keys_typed(true); }); }},
+    {AppCommand::Paste, false, [] { return done(PasteText); }},
+    {AppCommand::CopyScreen, false, [] { return done(CopyScreen); }},
     {AppCommand::Monitor, false, OpenMonitor},
     {AppCommand::QuitSaving, false, QuitSaving},
     {AppCommand::QuitWithoutSaving, true, [] { return done(quit_without_saving); }},

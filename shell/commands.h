@@ -16,6 +16,7 @@ enum class AppCommand {
   SendFiles, ReceiveFolder, ReceiveNext,
   Pause, Unthrottled, Sound,
   Keypad, MenuBar, FrameView, FullScreen, Help, KeysByPosition, KeysTyped,
+  Paste, CopyScreen,
   Monitor, QuitSaving, QuitWithoutSaving, LeaveWithoutSaving,
   COUNT
 };
@@ -32,6 +33,7 @@ bool MonitorActive();         // the monitor has the terminal
 bool SaveImageNow();               // Page Up; false when the save failed
 void ReloadImage();                // Page Down
 void TakeSnapShot();               // Home: the BMP snapshot
+void PasteText();                  // Edit > Paste: the clipboard's text typed
 std::optional<int> OpenMonitor();  // End
 // The way out, with the same lines in the same order whoever asks: the key recording's end,
 // then whether the image was saved.

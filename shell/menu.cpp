@@ -3,6 +3,7 @@
 //   File       Open a ROM...  Open a RAM image...  Save the RAM image (Alt+S, Page Up)
 //              Save as...  Reload (Alt+L, Page Down)  Send files... (Alt+O)  Receive folder...
 //              Receive the next variable (Alt+E)  Quit saving (Alt+Q, F11)  Quit without saving... (F12)
+//   Edit       Paste (Alt+V: the clipboard's text typed)  Copy screen (Alt+X: the LCD as a picture)
 //   Emulation  Pause  Speed 100 %, 200 %, 400 %, Unthrottled (Alt+T: real speed or unthrottled)
 //              Cold start...  Sound  Volume 25 %, 50 %, 75 %, 100 %
 //   View       Scale  UI size 100 %, 125 %, 150 %, 200 %  Keypad (Alt+K, Num Lock)  Menu bar (Alt+M)  Keyboard  The old frame
@@ -141,6 +142,12 @@ std::vector<Menu> menus() {
           item("Help", "Alt+H  Pause", 'h', AppCommand::Help, [] { return window().help_shown(); }),
       }};
 
+  Menu edit{"Edit",
+            {
+                item("Paste", "Alt+V", 'v', AppCommand::Paste),
+                item("Copy screen", "Alt+X", 'x', AppCommand::CopyScreen),
+            }};
+
   Menu tools{
       "Tools",
       {
@@ -151,7 +158,7 @@ std::vector<Menu> menus() {
                [] { return session.recording != nullptr; }),
           item("The monitor (in the terminal)", "End", 0, AppCommand::Monitor),
       }};
-  return {file, emulation, view, tools};
+  return {file, edit, emulation, view, tools};
 }
 
 }  // namespace

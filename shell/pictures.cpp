@@ -21,6 +21,7 @@
 #include "shell/title.h"
 #include "view/gif_recorder.h"
 #include "view/png_file.h"
+#include "view/screen.h"
 
 namespace {
 
@@ -62,6 +63,25 @@ void png_snapshot() {
   for (const std::string& n : written.value())
     files += (files.empty() ? "" : " ") + std::filesystem::path(n).filename().string();
   ShowNotice("PNG " + files);
+}
+
+// --- Edit > Copy screen ------------------------------------------------------------------------
+// The LCD at the window's scale, as Print Screen's larger file has it, on the clipboard.
+constexpr const char* COPY_FAILED = "screen NOT copied (see the terminal)";
+
+void copy_screen() {
+  const Picture picture = lcd_picture(lcd_now(), palette_now(), picture_scale());
+  const Result<std::vector<uint8_t>> png = encode_png(picture, "the screen");
+  std::optional<std::string> failed = png.ok() ? std::nullopt : std::optional(png.error());
+  if (!failed) failed = session.window->copy_picture(png.value());
+  if (failed) {
+    std::fprintf(stderr, "Screen not copied: %s\n", failed->c_str());
+    ShowTitle(COPY_FAILED);
+    return;
+  }
+  clear_failure(COPY_FAILED);
+  ShowNotice("copied the screen (" + std::to_string(picture.width) + " x " +
+             std::to_string(picture.height) + " PNG)");
 }
 
 // --- Scroll Lock ----------------------------------------------------------------------------------
@@ -123,6 +143,8 @@ void stop_recording() {
 }  // namespace
 
 void TakePngSnapshot() { png_snapshot(); }
+
+void CopyScreen() { copy_screen(); }
 
 bool GifRecording() { return recording.gif.has_value(); }
 

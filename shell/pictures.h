@@ -6,5 +6,6 @@
 void ShowPicture();
 void TakePngSnapshot();  // Print Screen
 void StartStopGif();     // Scroll Lock
+void CopyScreen();       // Edit > Copy screen: the LCD on the clipboard as a picture
 bool GifRecording();     // a GIF recording runs
 void FinishGif();        // the recording finished and said so, the title untouched

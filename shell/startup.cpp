@@ -38,6 +38,7 @@
 #include "script/runner.h"
 #include "shell/commands.h"
 #include "shell/debugging.h"
+#include "shell/key_map.h"
 #include "shell/menu.h"
 #include "shell/ramimage.h"
 #include "shell/scripted.h"
@@ -495,6 +496,7 @@ std::optional<int> StartUp(int argc, char** argv) {
     else
       keep_settings(o);
     if (session.window) Window::on_display_lost(DisplayLost);
+    LoadKeyMap();
     InstallMenus();
     InstallDebuggerMenu();
   }

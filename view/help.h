@@ -42,6 +42,8 @@ inline constexpr Hotkey HOTKEYS[] = {
     {"", "Alt+E", "receive the next variable sent"},
     {"", "Alt+T", "unthrottled, or real speed again"},
     {"", "Alt+W", "pause the calculator, or run it again"},
+    {"", "Alt+V", "paste: type the clipboard's text"},
+    {"", "Alt+X", "copy the LCD to the clipboard"},
     {"Tab held", nullptr, "unthrottled while held", KEY_TAB},
     {"", "Alt+M", "hide or show the menu bar"},
     {"View > Keyboard", nullptr, "keys by place, or as typed (-keys)"},

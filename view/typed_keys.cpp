@@ -18,29 +18,11 @@ constexpr Sign SIGNS[] = {
 };
 // clang-format on
 
-// The code point that starts `text` (one, two or three bytes of UTF-8), and its length in *n;
-// 0 (and *n 1) for a byte that starts none.
-char32_t decode(std::string_view text, size_t* n) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto follows = [&](size_t i) { return i < text.size() && (b(i) & 0xC0) == 0x80; };
-  *n = 1;
-  if (b(0) < 0x80) return b(0);
-  if ((b(0) & 0xE0) == 0xC0 && follows(1)) {
-    *n = 2;
-    return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
-  }
-  if ((b(0) & 0xF0) == 0xE0 && follows(1) && follows(2)) {
-    *n = 3;
-    return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-  }
-  return 0;
-}
-
 // The label as one code point ("π", "␣" as a space); 0 when it is not one character.
 char32_t single(std::string_view label) {
   if (label.empty()) return 0;
   size_t n;
-  const char32_t c = decode(label, &n);
+  const char32_t c = decode_utf8(label, &n);
   if (n != label.size()) return 0;
   return c == U'␣' ? U' ' : c;
 }
@@ -58,7 +40,46 @@ TypedKeys of(std::initializer_list<const char*> names) {
   return t;
 }
 
+void append_utf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | c >> 6);
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | c >> 12);
+    *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | c >> 18);
+    *out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace
+
+char32_t decode_utf8(std::string_view text, size_t* n) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto follows = [&](size_t i) { return i < text.size() && (b(i) & 0xC0) == 0x80; };
+  *n = 1;
+  if (text.empty()) return 0;
+  if (b(0) < 0x80) return b(0);
+  if ((b(0) & 0xE0) == 0xC0 && follows(1)) {
+    *n = 2;
+    return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+  }
+  if ((b(0) & 0xF0) == 0xE0 && follows(1) && follows(2)) {
+    *n = 3;
+    return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+  }
+  if ((b(0) & 0xF8) == 0xF0 && follows(1) && follows(2) && follows(3)) {
+    *n = 4;
+    return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+  }
+  return 0;
+}
 
 std::string TypedKeys::joined() const {
   std::string out;
@@ -92,10 +113,33 @@ std::vector<TypedKeys> keys_of_text(const KeypadLayout& pad, std::string_view ut
   std::vector<TypedKeys> out;
   while (!utf8.empty()) {
     size_t n;
-    const char32_t c = decode(utf8, &n);
+    const char32_t c = decode_utf8(utf8, &n);
     utf8.remove_prefix(n);
     if (c == 0) continue;
     if (TypedKeys t = typed_keys(pad, c); t.count) out.push_back(t);
+  }
+  return out;
+}
+
+PastedKeys keys_of_paste(const KeypadLayout& pad, std::string_view utf8) {
+  PastedKeys out;
+  std::u32string skipped;
+  while (!utf8.empty()) {
+    size_t n;
+    char32_t c = decode_utf8(utf8, &n);
+    utf8.remove_prefix(n);
+    if (c == '\r' && !utf8.empty() && utf8.front() == '\n') continue;  // \r\n: one line end
+    TypedKeys t = c == '\n' || c == '\r' ? of({"ENTER"}) : c ? typed_keys(pad, c) : TypedKeys{};
+    if (t.count) {
+      out.keys.push_back(t);
+      ++out.typed;
+      continue;
+    }
+    if (c == 0) c = U'\uFFFD';
+    if (skipped.find(c) == std::u32string::npos) {
+      skipped += c;
+      append_utf8(&out.skipped, c);
+    }
   }
   return out;
 }

@@ -51,9 +51,9 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw "$ZELKORA" 83 -rom tone.rom > o
 ZELKORA_PID=$!
 focus_window "$(title_of 83)"
 sleep 1
-xdotool mousemove --window "$WID" 83 10 click 1  # Emulation
+xdotool mousemove --window "$WID" 123 10 click 1  # Emulation
 sleep 0.4
-xdotool mousemove --window "$WID" 123 $((36 + 19 * 3 + 4 * 2))  # Sound, below two separators
+xdotool mousemove --window "$WID" 163 $((36 + 19 * 3 + 4 * 2))  # Sound, below two separators
 sleep 0.3
 xdotool click 1
 sleep 1

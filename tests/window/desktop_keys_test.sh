@@ -7,9 +7,13 @@
 # With -keys typed, "7*6+1" and Enter typed (Shift for * and + on a US keyboard, other keys on a
 # German one) give the LCD of the script's 7 MUL 6 ADD 1 ENTER, and Shift alone is 2nd. The settings file keeps the
 # keyboard mode, the menu bar and the speed from one run to the next.
+# Under a window manager (openbox): the user's key map presses its calculator keys, by a PC
+# key's name in both modes and by a character typed, each bad line said once and the rest
+# taken; Edit > Paste types the clipboard's "7*6+1" and a line's end as the script's keys, and
+# Edit > Copy screen offers the LCD as a PNG with the pixels of Print Screen's picture.
 # Exit 77 (skipped) when Xvfb or xdotool is missing.
 #
-#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL|typed MODEL|settings]
+#   desktop_keys_test.sh ZELKORA FIRMWARE_DIR [screens|typing MODEL|typed MODEL|settings|keymap|clipboard]
 # With a part, only its checks run (typing on one model), each part a test of its own so that
 # they run side by side.
 set -uo pipefail
@@ -23,7 +27,8 @@ skip_without Xvfb xdotool
 require_tools xwd convert cmp setxkbmap
 
 ZELKORA_PID=
-kill_at_exit ZELKORA_PID
+OPENBOX_PID=
+kill_at_exit ZELKORA_PID OPENBOX_PID
 suppress_x_leaks
 make_work_dir
 export SDL_AUDIODRIVER=dummy
@@ -73,7 +78,7 @@ done
 fi
 
 # ============================ typing ================================================================
-if part typing || part typed || part settings; then
+if part typing || part typed || part settings || part keymap || part clipboard; then
 start_xvfb
 
 # The LCD's home screen (below the status line, whose tick count runs on real time) as 0 for a
@@ -223,6 +228,137 @@ if part settings; then
   grep -q "settings not saved: $WORK/plain/zelkora/settings" err.txt \
     && pass "settings: a config folder that cannot be made is said, the run ends as ever" \
     || fail "settings: an unwritable config folder: stderr: $(cat err.txt)"
+fi
+
+# A window manager that frames and focuses the window, as on a desktop.
+start_openbox() {
+  skip_without openbox xprop
+  openbox > openbox.log 2>&1 &
+  OPENBOX_PID=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat openbox.log)"
+}
+
+# The calculator keys a key recording (Alt+R) saw while the command ran, as "hold X release X".
+recorded_keys() {  # command...
+  rm -f record-0*
+  xdotool key alt+r
+  sleep 0.3
+  "$@"
+  sleep 1.5  # the queue's last keys reach the calculator, also on a loaded machine
+  xdotool key alt+r
+  for _ in $(seq 50); do [ -s record-0001.txt ] && break; sleep 0.1; done
+  grep -E '^(hold|release) ' record-0001.txt | tr '\n' ' ' | sed 's/ $//'
+}
+
+# ============================ the user's key map ====================================================
+if part keymap; then
+  start_openbox
+  mkdir -p "$XDG_CONFIG_HOME/zelkora"
+  # Line 4 names no PC key, line 5 no key of the TI-83, line 7 maps nothing; the rest is taken.
+  printf '%s\n' '# my keys' 'Insert = ADD' 'F9 = 2nd sin' 'Hyper Left = MUL' 'Right Ctrl = FROB' \
+    '~ = 2ND POWER' 'Delete' 'U+0040 = x²  # a comment' 'Q = COS' > "$XDG_CONFIG_HOME/zelkora/keys"
+  rm -f image.83
+  start_zelkora 83
+  press_mapped() { xdotool key Insert; sleep 0.3; xdotool key F9; sleep 0.3; xdotool key q; }
+  keys=$(recorded_keys press_mapped)
+  [ "$keys" = "hold ADD release ADD hold 2ND release 2ND hold SIN release SIN hold COS release COS" ] \
+    && pass "key map, keys by place: Insert is ADD, F9 is 2ND SIN (a name in lower case), the Q key COS" \
+    || fail "key map, keys by place: Insert, F9 and Q recorded as: $keys"
+  bad=$(grep -c 'key map' err.txt)
+  grep -q "key map $XDG_CONFIG_HOME/zelkora/keys: line 4 ignored: Hyper Left = MUL: no PC key is named Hyper Left" err.txt \
+    && grep -q "line 5 ignored: Right Ctrl = FROB: the TI-83 has no key FROB" err.txt \
+    && grep -q "line 7 ignored: Delete: no PC key = calculator key" err.txt && [ "$bad" = 3 ] \
+    && pass "key map: each bad line said once on stderr with its number" \
+    || fail "key map: the bad lines said as: $(cat err.txt)"
+  leave
+  [ "$(grep -c 'key map' err.txt)" = 3 ] || fail "key map: the bad lines said again at the end: $(cat err.txt)"
+
+  rm -f image.83
+  start_zelkora 83 -keys typed
+  type_signs() { xdotool type --delay 100 '~@'; sleep 0.3; xdotool key Insert; }
+  keys=$(recorded_keys type_signs)
+  [ "$keys" = "hold 2ND release 2ND hold POWER release POWER hold SQUARE release SQUARE hold ADD release ADD" ] \
+    && pass "key map, keys as typed: ~ typed is 2ND POWER, @ (U+0040) the x² key, Insert still ADD" \
+    || fail "key map, keys as typed: ~, @ and Insert recorded as: $keys"
+  leave
+  kill "$OPENBOX_PID" 2> /dev/null
+  wait "$OPENBOX_PID" 2> /dev/null
+  OPENBOX_PID=
+fi
+
+# ============================ the clipboard =========================================================
+if part clipboard; then
+  require_tools xclip compare
+  start_openbox
+  reference 83 96 'press 7' 'press MUL' 'press 6' 'press ADD' 'press 1' 'press ENTER'
+  rm -f image.83
+  start_zelkora 83
+  calculator_layout 96 1
+  sleep 1
+  printf '7*6+1\n' | xclip -selection clipboard
+  xdotool key alt+v
+  shows_reference 96 && pass "Edit > Paste (Alt+V): the clipboard's 7*6+1 and its line's end are 7 MUL 6 ADD 1 ENTER" \
+    || fail "Edit > Paste: the home screen differs from the script's 7 MUL 6 ADD 1 ENTER"
+  title_is '^Zelkora TI-83 - pasted 6 characters$' && pass "Edit > Paste: the title says what was pasted" \
+    || fail "Edit > Paste: the title is $(xdotool getwindowname "$WID")"
+  printf '2#3&#' | xclip -selection clipboard
+  xdotool key alt+v
+  title_is '^Zelkora TI-83 - pasted 2 characters; no TI-83 key for: #&$' \
+    && pass "Edit > Paste: the characters the TI-83 has no key for named once in the title" \
+    || fail "Edit > Paste of 2#3€#: the title is $(xdotool getwindowname "$WID")"
+
+  # The screen on the clipboard: the same pixels as Print Screen's picture at the window's scale
+  # (Alt+P: openbox keeps the Print key for itself), both taken while paused (Alt+W), as the LCD's
+  # status line runs on.
+  sleep 1  # the paste typed
+  xdotool key alt+w
+  title_is '^Zelkora TI-83 - help: Pause key - paused$' || fail "Alt+W: no pause"
+  xdotool key alt+v  # a calculator that stands still takes nothing pasted
+  for _ in $(seq 50); do xdotool getwindowname "$WID" | grep -q 'nothing pasted' && break; sleep 0.1; done
+  [ "$(xdotool getwindowname "$WID")" = "Zelkora TI-83 - nothing pasted: the calculator is paused - paused" ] \
+    && pass "Edit > Paste while paused: nothing typed, said so" \
+    || fail "Edit > Paste while paused: the title is $(xdotool getwindowname "$WID")"
+  xdotool key alt+x
+  copied="Zelkora TI-83 - copied the screen ($((96 * SCALE)) x $((64 * SCALE)) PNG) - paused"
+  for _ in $(seq 50); do [ "$(xdotool getwindowname "$WID")" = "$copied" ] && break; sleep 0.1; done
+  [ "$(xdotool getwindowname "$WID")" = "$copied" ] || fail "Edit > Copy screen: the title is $(xdotool getwindowname "$WID")"
+  xdotool key alt+p
+  for _ in $(seq 50); do [ -s "snapshot-0001-${SCALE}x.png" ] && break; sleep 0.1; done
+  targets=$(timeout 5 xclip -selection clipboard -t TARGETS -o)
+  timeout 5 xclip -selection clipboard -t image/png -o > copied.png
+  echo "$targets" | grep -qx image/png && [ "$(head -c 8 copied.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] \
+    && pass "Edit > Copy screen (Alt+X): the clipboard offers image/png, and gives a PNG" \
+    || fail "Edit > Copy screen: targets $targets, $(wc -c < copied.png) bytes"
+  differ=$(compare -metric AE copied.png "snapshot-0001-${SCALE}x.png" null: 2>&1)
+  [ "$differ" = 0 ] && pass "Edit > Copy screen: the PNG's pixels are Print Screen's at ${SCALE}x" \
+    || fail "Edit > Copy screen: $differ pixels differ from Print Screen's picture"
+  xdotool key alt+w
+  # Pasting while the picture is ours: no text, said so, no wait.
+  xdotool key alt+v
+  title_is '^Zelkora TI-83 - nothing to paste: the clipboard holds no text$' \
+    && pass "Edit > Paste with the picture on the clipboard: nothing typed, said so" \
+    || fail "Edit > Paste with the picture on the clipboard: the title is $(xdotool getwindowname "$WID")"
+  # Paste again while a long paste is typed: it stops, and nothing more reaches the calculator.
+  printf '%0200d' 0 | xclip -selection clipboard
+  sleep 0.3
+  xdotool key alt+v
+  sleep 1
+  xdotool key alt+v
+  title_is '^Zelkora TI-83 - paste stopped$' && pass "Edit > Paste again while a paste is typed stops it" \
+    || fail "Edit > Paste twice: the title is $(xdotool getwindowname "$WID")"
+  keys=$(recorded_keys sleep 0.5)
+  [ -z "$keys" ] && pass "Edit > Paste stopped: no key typed after" || fail "Edit > Paste stopped: then typed: $keys"
+  # Another program takes the clipboard: the picture is no longer offered, text is pasted again.
+  printf '9' | xclip -selection clipboard
+  sleep 0.3
+  xdotool key alt+v
+  title_is '^Zelkora TI-83 - pasted 1 character$' && pass "Edit > Paste after another program took the clipboard: its text" \
+    || fail "Edit > Paste after xclip took the clipboard: the title is $(xdotool getwindowname "$WID")"
+  leave
 fi
 
 if part typing; then

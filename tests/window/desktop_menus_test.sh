@@ -103,7 +103,7 @@ ticking() {
 # The middle of a menu's title on the bar and of its n-th item (0 the first, separators
 # counted in `seps` above it), in window pixels: DejaVu Sans at 15 pixels, items 19 apart from
 # the bar's 21 down.
-declare -A MENU_X=([File]=23 [Emulation]=83 [View]=148 [Tools]=198)
+declare -A MENU_X=([File]=23 [Edit]=63 [Emulation]=123 [View]=188 [Tools]=237)
 menu_item() {  # menu n seps
   xdotool mousemove --window "$WID" "${MENU_X[$1]}" 10 click 1
   sleep 0.4
@@ -256,6 +256,23 @@ xdotool key Escape
 sleep 0.5
 ! grep -q 'no-such' err.txt && running && pass "a path to nothing is refused in the dialog, Escape cancels" \
   || fail "a wrong path: stderr: $(cat err.txt)"
+sent_times() { [ "$(grep -cxF "sent $WORK/prog.83p (PROG)" err.txt)" = "$1" ]; }
+# After "No such file." the field keeps the keys: another path typed at once replaces the one
+# refused, and Enter sends it.
+for attempt in 1 2 3; do
+  xdotool key alt+o
+  sleep 0.5
+  xdotool type --delay 20 "$WORK/no-such.83p"
+  xdotool key Return
+  sleep 0.1
+  xdotool type --delay 20 "$WORK/prog.83p"
+  xdotool key Return
+  eventually sent_times $((attempt + 1)) \
+    && pass "try $attempt: after No such file. the next path typed at once is taken" \
+    || { fail "try $attempt: after No such file. the path typed next: stderr: $(cat err.txt)"; xdotool key Escape; }
+  sleep 0.5
+done
+entry_empty || fail "after the typed paths the entry line holds keys"
 
 # Alt+E arms a receive for the next variable: the program just sent goes back from the
 # firmware's table (Y=, ENTER) into the current directory; MODE goes home again.
@@ -413,9 +430,9 @@ calculator_layout 96 1
 # the submenus open to its right).
 xdotool mousemove --window "$WID" 20 400 click 3
 sleep 0.4
-xdotool mousemove --window "$WID" 60 $((415 + 3 * 19)) click 1  # Tools
+xdotool mousemove --window "$WID" 60 $((415 + 4 * 19)) click 1  # Tools
 sleep 0.4
-xdotool mousemove --window "$WID" 190 $((415 + 3 * 19 + 2 * 19))  # BMP snapshot
+xdotool mousemove --window "$WID" 190 $((415 + 4 * 19 + 2 * 19))  # BMP snapshot
 sleep 0.3
 xdotool click 1
 eventually exists snapshot.bmp && pass "right click > Tools > BMP snapshot writes it, as Alt+B does" \
@@ -481,6 +498,8 @@ start_zelkora -scale 3
 column() {  # x last-row: the colours of a column of the window, under the bar
   for y in $(seq 26 6 "$2"); do colour "$1" "$y"; done | tr '\n' ,
 }
+# The bar's titles close up to fit the narrower window.
+MENU_X=([File]=19 [Edit]=50 [Emulation]=100 [View]=155 [Tools]=194)
 for menu in File:220 Tools:110; do
   name=${menu%:*} bottom=${menu#*:}
   shoot
@@ -549,6 +568,7 @@ xdotool key alt+Return
 eventually has_size "$was" && calculator_layout 96 1 && sleep 0.3 && entry_empty \
   && pass "Alt+Enter again: the window as it was, and no ENTER typed" \
   || fail "Alt+Enter again: ${WIDTH}x$HEIGHT (want $was), or the entry holds something"
+MENU_X[View]=155  # in a 300-pixel window (under openbox's frame) the titles close up
 menu_item View 6 0  # Full screen
 eventually has_size 1024x768 && pass "View > Full screen does it too" || fail "View > Full screen: ${WIDTH}x$HEIGHT"
 # Left in full screen, the next run starts so; left in its window, in its window.
