@@ -273,14 +273,14 @@ struct Op {
 };
 static_assert(sizeof(Op) == 24);
 
+struct Block;
+
 // An instruction that ends its block (and a block's way on at its end, or a step left to the
 // interpreter) links to the block it last went on to, away from next [0] and at next [1]:
-// the link holds while the cache's epoch is the one it was made in, and for a return or a
+// the link holds while that block is found good in the cache's epoch, and away from next
 // while it goes to the same address (`away`).
 struct Branch : Op {
-  Op* to[2];
-  uint32_t epoch[2];
-  uint32_t block[2];  // the blocks of to
+  Block* to[2];  // none: block 0, never good
 };
 
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -288,6 +288,7 @@ constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 struct Block {
   uint64_t generation;  // in which its bytes were last found unchanged
   Op* first;            // its first instruction
+  uint32_t epoch;       // in which it was last found good at its address; 0: never again
   uint32_t pc;          // its first address; kNoAddress for a dead block
   uint32_t offset;      // of its bytes in the host's memory
   uint32_t copy;        // the copy of its bytes in the cache's store
@@ -308,8 +309,9 @@ struct CodeCache {
   static constexpr uint32_t kPages = (Host::memory_bytes >> kPageShift) + 1;
   // Moves on with every run and host hook: every block is compared with memory again.
   uint64_t generation;
-  // Moves on with every generation, every block that ends and every change of the map: every
-  // link is made again. Never 0 while a run is under way (a new link is 0).
+  // Moves on with every generation and every change of the map: a block is found good at its
+  // address again (its bytes, the memory its address reads) before a link to it is followed.
+  // Never 0.
   uint32_t epoch;
   uint32_t map_version;  // the host's, when the epoch last moved on for it
   uint64_t flushes;
@@ -333,9 +335,6 @@ struct CodeCache {
 
 template <class Host>
 inline CodeCache<Host> code_cache;
-
-template <class Host>
-void new_epoch(CodeCache<Host>& cache);
 
 inline unsigned first_page(const Block& b) { return b.offset >> kPageShift; }
 inline unsigned last_page(const Block& b) { return (b.offset + b.length - 1) >> kPageShift; }
@@ -371,7 +370,7 @@ void kill(CodeCache<Host>& cache, uint32_t index) {
     }
   }
   b.pc = kNoAddress;
-  new_epoch(cache);
+  b.epoch = 0;
 }
 
 template <class Host>
@@ -393,7 +392,7 @@ void flush(CodeCache<Host>& cache) {
 
 template <class Host>
 void new_epoch(CodeCache<Host>& cache) {
-  if (++cache.epoch == 0) flush(cache);  // a link 2^32 epochs old must not look new
+  if (++cache.epoch == 0) flush(cache);  // a block found good 2^32 epochs ago must not look so now
 }
 
 template <class Host>
@@ -474,25 +473,46 @@ inline bool ends_block(const Instruction& in) {
   return in.flow == Flow::branch && !conditional(Page(in.label >> 8), in.label & 0xFF);
 }
 
+// Whether the watched bits (mask) of the n bytes at now differ from then: 16 bytes at a time,
+// the last 16 overlapping those before them; 8 at a time for fewer.
+inline bool watched_differ(const uint8_t* now, const uint8_t* then, const uint8_t* mask,
+                           unsigned n) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  const auto differ16 = [&](unsigned i) {
+    Bytes x, y, m;
+    std::memcpy(&x, now + i, 16);
+    std::memcpy(&y, then + i, 16);
+    std::memcpy(&m, mask + i, 16);
+    const Bytes d = (x & m) ^ y;
+    uint64_t w[2];
+    std::memcpy(w, &d, 16);
+    return (w[0] | w[1]) != 0;
+  };
+  const auto differ8 = [&](unsigned i) {
+    uint64_t x, y, m;
+    std::memcpy(&x, now + i, 8);
+    std::memcpy(&y, then + i, 8);
+    std::memcpy(&m, mask + i, 8);
+    return (x & m) != y;
+  };
+  if (n >= 16) {
+    for (unsigned i = 0; i + 16 < n; i += 16)
+      if (differ16(i)) return true;
+    return differ16(n - 16);
+  }
+  if (n >= 8) return differ8(0) || differ8(n - 8);
+  for (unsigned i = 0; i < n; ++i)
+    if ((now[i] & mask[i]) != then[i]) return true;
+  return false;
+}
+
 // Whether block b's bytes are still those in memory, compared at most once a generation. A
 // block whose bytes changed ends.
 template <class Host>
 bool unchanged(CodeCache<Host>& cache, Block& b) {
   if (b.generation == cache.generation) return true;
-  const uint8_t* now = Host::memory() + b.offset;
-  const uint8_t* then = &cache.copies[b.copy];
-  const uint8_t* mask = &cache.masks[b.copy];
-  unsigned i = 0;
-  for (; i + 8 <= b.length; i += 8) {
-    uint64_t x, y, m;
-    std::memcpy(&x, now + i, 8);
-    std::memcpy(&y, then + i, 8);
-    std::memcpy(&m, mask + i, 8);
-    if ((x & m) != y) break;
-  }
-  for (; i < b.length; ++i)
-    if ((now[i] & mask[i]) != then[i]) break;
-  if (i < b.length) {
+  if (watched_differ(Host::memory() + b.offset, &cache.copies[b.copy], &cache.masks[b.copy],
+                     b.length)) {
     kill(cache, uint32_t(&b - cache.blocks));
     return false;
   }
@@ -606,6 +626,7 @@ template <class Host, class C>
     if (n == kBlockOps || at >= kBlockBytes || !decode<C>(code + at, room - at, in)) {
       Branch* end = static_cast<Branch*>(op);
       *end = Branch{};
+      end->to[0] = end->to[1] = &cache.blocks[0];
       end->label = labels[n == 0 ? kInterpretLabel : kContinueLabel];
       end->next = uint16_t(pc + at);  // where it goes on
       cache.store_used += sizeof(Branch);
@@ -613,7 +634,9 @@ template <class Host, class C>
     }
     const bool last = ends_block(in);
     if (last || in.flow == Flow::branch) {
-      *static_cast<Branch*>(op) = Branch{};
+      Branch* branch = static_cast<Branch*>(op);
+      *branch = Branch{};
+      branch->to[0] = branch->to[1] = &cache.blocks[0];
       cache.store_used += sizeof(Branch);
     } else {
       *op = Op{};
@@ -635,6 +658,7 @@ template <class Host, class C>
     if (last) break;
   }
   b.generation = cache.generation;
+  b.epoch = cache.epoch;
   b.pc = pc;
   b.offset = offset;
   b.length = uint16_t(seen);
@@ -673,30 +697,31 @@ template <class Host, class C>
     Block& b = cache.blocks[i];
     const uint32_t next = b.same_pc;
     if (b.offset == offset) {
-      if (unchanged(cache, b)) return &b;
-      break;
+      if (!unchanged(cache, b)) break;
+      b.epoch = cache.epoch;
+      return &b;
     }
     i = next;
   }
   return translate<Host, C>(cache, pc, offset, labels);
 }
 
-// The block at pc for the branch's link k, made again in this epoch: the block it led to
+// The block at pc for the branch's link k, found good in this epoch: the block it led to
 // before, if that still holds, else the one find gives (unless the cache was flushed, and the
 // branch with it).
 template <class Host, class C>
 [[gnu::noinline]] Op* relink(Branch* branch, unsigned k, unsigned pc, const void* const* labels) {
   CodeCache<Host>& cache = code_cache<Host>;
-  Block* b = &cache.blocks[branch->block[k]];
+  Block* b = branch->to[k];
   const bool same = b->pc == pc && (!Host::paged || b->offset == Host::read_offset(pc));
-  if (!same || !unchanged(cache, *b)) {
+  if (same && unchanged(cache, *b)) {
+    b->epoch = cache.epoch;
+  } else {
     const uint64_t flushes = cache.flushes;
     b = find<Host, C>(pc, labels);
     if (cache.flushes != flushes) return b->first;
   }
-  branch->to[k] = b->first;
-  branch->epoch[k] = cache.epoch;
-  branch->block[k] = uint32_t(b - cache.blocks);
+  branch->to[k] = b;
   if (k == 0) branch->away = uint16_t(pc);
   return b->first;
 }
@@ -845,16 +870,16 @@ struct Decoded {
 // Into the block at PC, through the branch's link when it still holds: k is 0 for a branch
 // taken (the link holds while it goes to the same address: its target may be read from
 // operands patched since, or from a register), 1 for one that went on to next.
-#define Z80_DECODED_LINK(k)                                                              \
-  {                                                                                      \
-    Branch* branch = static_cast<Branch*>(ip);                                           \
-    if (branch->epoch[k] == cache.epoch && ((k) == 1 || branch->away == uint16_t(c.pc))) \
-        [[likely]]                                                                       \
-      ip = branch->to[k];                                                                \
-    else                                                                                 \
-      ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                           \
-    c.clock += ip->charge;                                                               \
-    goto * ip->label;                                                                    \
+#define Z80_DECODED_LINK(k)                                                                  \
+  {                                                                                          \
+    Branch* branch = static_cast<Branch*>(ip);                                               \
+    const Block* to = branch->to[k];                                                         \
+    if (to->epoch == cache.epoch && ((k) == 1 || branch->away == uint16_t(c.pc))) [[likely]] \
+      ip = to->first;                                                                        \
+    else                                                                                     \
+      ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                               \
+    c.clock += ip->charge;                                                                   \
+    goto * ip->label;                                                                        \
   }
 #define Z80_DECODED_ENTER(first) \
   ip = (first);                  \
