@@ -246,9 +246,9 @@ constexpr std::array<uint16_t, 256> canonical_cells() {
 template <class C, Page page>
 inline constexpr std::array<uint16_t, 256> kPageCells = canonical_cells<C, page>();
 
-// The cell that runs opcode op of a page.
+// The cell that runs opcode op of a page, with its operands read from memory.
 template <class C>
-constexpr unsigned cell_of(Page page, unsigned op) {
+constexpr unsigned live_cell_of(Page page, unsigned op) {
   switch (page) {
     case MAIN: return kPageCells<C, MAIN>[op];
     case CB_PAGE: return kPageCells<C, CB_PAGE>[op];
@@ -260,16 +260,36 @@ constexpr unsigned cell_of(Page page, unsigned op) {
   }
 }
 
+// Each cell of an instruction with operands has a twin that reads them from copies in its
+// record, PAGES * 256 labels on.
+constexpr unsigned kCopiedCells = PAGES * 256;
+
+// The instructions that read copies of their operands, unless rewritten: all but SET and RES
+// at (IX+d) and (IY+d), whose copied cells would make the run function so much bigger that
+// its registers are given out worse.
+constexpr bool copies_operands(Page page, unsigned op) {
+  return (page != DD_CB_PAGE && page != FD_CB_PAGE) || op < 0x80;
+}
+
+// The cell that runs opcode op of a page, with its operands copied or read from memory.
+template <class C>
+constexpr unsigned cell_of(Page page, unsigned op, bool copied) {
+  return live_cell_of<C>(page, op) + (copied ? kCopiedCells : 0);
+}
+
 // --- the cache -------------------------------------------------------------------------------
 
 // One decoded instruction: its record in the cache's store, read by its code in run_decoded.
 struct Op {
   const void* label;  // its code in run_decoded
   uint64_t charge;    // added to the clock before it runs: its opcode fetches and T-states
-  uint32_t operands;  // the offset in the host's memory of its operand bytes, which its
-                      // handler reads there as it fetches them, as the interpreter does
-  uint16_t next;      // the address after it
-  uint16_t away;      // a branch: where its link away leads
+  union {
+    uint32_t operands;  // the offset in the host's memory of its operand bytes, which its
+                        // handler reads there as it fetches them, as the interpreter does
+    uint8_t copy[4];    // or (a cell that reads copies) the bytes themselves, watched
+  };
+  uint16_t next;  // the address after it
+  uint16_t away;  // a branch: where its link away leads
 };
 static_assert(sizeof(Op) == 24);
 
@@ -331,6 +351,9 @@ struct CodeCache {
   uint32_t table[0x10000];    // address -> its first block
   uint32_t page_first[kPages];
   uint8_t code[Host::memory_bytes];  // blocks decoded from each byte (255: at least)
+  // The 64-byte pages in which the CPU has rewritten an operand that a block had copied: the
+  // instructions decoded there since read their operands from memory.
+  bool operands_rewritten[kPages];
 };
 
 template <class Host>
@@ -412,7 +435,7 @@ struct Instruction {
   unsigned operands;  // operand bytes after its opcodes
 };
 
-constexpr unsigned kContinueLabel = PAGES * 256;  // a block's way on at its end
+constexpr unsigned kContinueLabel = 2 * PAGES * 256;  // a block's way on at its end
 constexpr unsigned kInterpretLabel = kContinueLabel + 1;
 constexpr unsigned kLabels = kInterpretLabel + 1;
 
@@ -564,18 +587,23 @@ bool patch(CodeCache<Host>& cache, Block& b, unsigned at, uint8_t v, const Op* r
   const uint16_t r = cache.roles[b.copy + at];
   if (r == 0) return false;
   Op* op = reinterpret_cast<Op*>(reinterpret_cast<uint8_t*>(b.first) + (r & 0x7FF) * 8);
-  if (op == running) return false;
   const unsigned start = at - (r >> 11 & 3);
   Instruction was{}, now{};
   const unsigned room = b.length - start;
   if (!decode<C>(copy + start, room, was)) return false;
+  if (is_operand(was, at - start)) {  // a copied operand: from now on read where it is
+    cache.operands_rewritten[(b.offset + at) >> kPageShift] = true;
+    return false;
+  }
+  if (op == running) return false;
+  const bool copied = was.operands != 0 && cache.masks[b.copy + start + first_operand(was)] != 0;
   const uint8_t old = copy[at];
   copy[at] = v;
   if (!decode<C>(copy + start, room, now) || !same_shape(was, now)) {
     copy[at] = old;
     return false;
   }
-  op->label = cache.labels[cell_of<C>(Page(now.label >> 8), now.label & 0xFF)];
+  op->label = cache.labels[cell_of<C>(Page(now.label >> 8), now.label & 0xFF, copied)];
   op->charge = now.charge;
   return true;
 }
@@ -642,16 +670,23 @@ template <class Host, class C>
       *op = Op{};
       cache.store_used += sizeof(Op);
     }
-    op->label = labels[cell_of<C>(Page(in.label >> 8), in.label & 0xFF)];
+    const uint32_t operands = offset + at + first_operand(in);
+    const bool copied = in.operands != 0 && copies_operands(Page(in.label >> 8), in.label & 0xFF) &&
+                        !cache.operands_rewritten[operands >> kPageShift] &&
+                        !cache.operands_rewritten[(operands + in.operands - 1) >> kPageShift];
+    op->label = labels[cell_of<C>(Page(in.label >> 8), in.label & 0xFF, copied)];
     op->charge = in.charge;
     op->next = uint16_t(pc + at + in.length);
-    op->operands = offset + at + first_operand(in);
+    if (copied)
+      std::memcpy(op->copy, code + at + first_operand(in), in.operands);
+    else
+      op->operands = operands;
     const unsigned record =
         unsigned(reinterpret_cast<uint8_t*>(op) - reinterpret_cast<uint8_t*>(b.first)) / 8;
     for (unsigned i = 0; i < in.examined; ++i) {
       roles[at + i] = claimed[at + i] || i >= in.length ? 0 : role(record, i);
       claimed[at + i] = true;
-      if (!is_operand(in, i)) masks[at + i] = 0xFF;
+      if (copied || !is_operand(in, i)) masks[at + i] = 0xFF;
     }
     if (at + in.examined > seen) seen = at + in.examined;
     at += in.length;
@@ -750,20 +785,25 @@ struct Decoded {
   static constexpr bool decoded = true;
   Op* ip;
   unsigned fetched;
+  bool copied;        // the instruction's operands are copies in its record
   bool code_written;  // the instruction wrote a byte of decoded code
   bool taken;         // a branch went away from next (Cpu::skip says when not)
 
-  Z80_INLINE void begin(Op* op) {
+  Z80_INLINE void begin(Op* op, bool copies) {
     ip = op;
     fetched = 0;
+    copied = copies;
     code_written = false;
     taken = true;
   }
-  Z80_INLINE uint8_t operand() { return Host::memory()[ip->operands + fetched++]; }
+  Z80_INLINE uint8_t operand() {
+    if (copied) return ip->copy[fetched++];
+    return Host::memory()[ip->operands + fetched++];
+  }
   // Both bytes of a word operand (low first), in one load: an instruction's bytes never cross
-  // the end of a window, so they lie side by side in the host's memory.
+  // the end of a window, so they lie side by side in the host's memory (or in the copy).
   Z80_INLINE uint16_t operand16() {
-    const uint8_t* at = Host::memory() + ip->operands + fetched;
+    const uint8_t* at = copied ? ip->copy + fetched : Host::memory() + ip->operands + fetched;
     fetched += 2;
     if constexpr (std::endian::native == std::endian::little) {
       uint16_t v;
@@ -788,18 +828,23 @@ struct Decoded {
 // (the decoder names the first cell of their kind, and reads the byte after a prefix). Each
 // page's cells spell out only the flows it has (TAILS), which keeps the function quick to
 // compile; every cell ends in a jump of its own.
-#define Z80_DECODED_CELL(PAGE, h, l, TAILS)                                             \
-  PAGE##_##h##l : {                                                                     \
+#define Z80_DECODED_CELL(PAGE, h, l, TAILS)                    \
+  Z80_DECODED_CELL_AS(PAGE, h, l, PAGE##_##h##l, false, TAILS) \
+  Z80_DECODED_CELL_AS(PAGE, h, l, PAGE##_##h##l##_copied, true, TAILS)
+#define Z80_DECODED_CELL_AS(PAGE, h, l, NAME, COPIED, ...)                              \
+  NAME : {                                                                              \
     constexpr unsigned op = 0x##h##l;                                                   \
-    constexpr Flow flow = shape<C>(PAGE, op).flow;                                      \
-    if constexpr (flow == Flow::prefix || kPageCells<C, PAGE>[op] != PAGE * 256 + op) { \
+    constexpr Shape s = shape<C>(PAGE, op);                                             \
+    constexpr Flow flow = s.flow;                                                       \
+    if constexpr (flow == Flow::prefix || kPageCells<C, PAGE>[op] != PAGE * 256 + op || \
+                  (COPIED && (s.operands == 0 || !copies_operands(PAGE, op)))) {        \
       __builtin_unreachable();                                                          \
     } else {                                                                            \
       constexpr Handler<C> handler = page_table<C, PAGE>()[op];                         \
-      c.checks.begin(ip);                                                               \
+      c.checks.begin(ip, COPIED);                                                       \
       if constexpr (flow >= Flow::repeat) c.pc = ip->next;                              \
       handler(c);                                                                       \
-      TAILS                                                                             \
+      __VA_ARGS__                                                                       \
       Z80_DECODED_NEXT()                                                                \
     }                                                                                   \
   }
@@ -900,6 +945,14 @@ struct Decoded {
 #define Z80_DECODED_DD_CB(h, l) Z80_DECODED_CELL(DD_CB_PAGE, h, l, Z80_DECODED_PLAIN)
 #define Z80_DECODED_FD_CB(h, l) Z80_DECODED_CELL(FD_CB_PAGE, h, l, Z80_DECODED_PLAIN)
 #define Z80_DECODED_ADDRESS(PAGE, h, l) &&PAGE##_##h##l,
+#define Z80_DECODED_COPIED(PAGE, h, l) &&PAGE##_##h##l##_copied,
+#define Z80_DECODED_COPIED_MAIN(h, l) Z80_DECODED_COPIED(MAIN, h, l)
+#define Z80_DECODED_COPIED_CB(h, l) Z80_DECODED_COPIED(CB_PAGE, h, l)
+#define Z80_DECODED_COPIED_ED(h, l) Z80_DECODED_COPIED(ED_PAGE, h, l)
+#define Z80_DECODED_COPIED_DD(h, l) Z80_DECODED_COPIED(DD_PAGE, h, l)
+#define Z80_DECODED_COPIED_FD(h, l) Z80_DECODED_COPIED(FD_PAGE, h, l)
+#define Z80_DECODED_COPIED_DD_CB(h, l) Z80_DECODED_COPIED(DD_CB_PAGE, h, l)
+#define Z80_DECODED_COPIED_FD_CB(h, l) Z80_DECODED_COPIED(FD_CB_PAGE, h, l)
 #define Z80_DECODED_ADDRESS_MAIN(h, l) Z80_DECODED_ADDRESS(MAIN, h, l)
 #define Z80_DECODED_ADDRESS_CB(h, l) Z80_DECODED_ADDRESS(CB_PAGE, h, l)
 #define Z80_DECODED_ADDRESS_ED(h, l) Z80_DECODED_ADDRESS(ED_PAGE, h, l)
@@ -918,7 +971,11 @@ template <class Host>
       Z80_GRID(Z80_DECODED_ADDRESS_MAIN) Z80_GRID(Z80_DECODED_ADDRESS_CB)
               Z80_GRID(Z80_DECODED_ADDRESS_ED) Z80_GRID(Z80_DECODED_ADDRESS_DD)
                   Z80_GRID(Z80_DECODED_ADDRESS_FD) Z80_GRID(Z80_DECODED_ADDRESS_DD_CB)
-                      Z80_GRID(Z80_DECODED_ADDRESS_FD_CB) &&
+                      Z80_GRID(Z80_DECODED_ADDRESS_FD_CB) Z80_GRID(Z80_DECODED_COPIED_MAIN)
+                          Z80_GRID(Z80_DECODED_COPIED_CB) Z80_GRID(Z80_DECODED_COPIED_ED)
+                              Z80_GRID(Z80_DECODED_COPIED_DD) Z80_GRID(Z80_DECODED_COPIED_FD)
+                                  Z80_GRID(Z80_DECODED_COPIED_DD_CB)
+                                      Z80_GRID(Z80_DECODED_COPIED_FD_CB) &&
           go_on,
       &&interpret};
   begin_period();
@@ -962,6 +1019,15 @@ done:
 }
 
 #undef Z80_DECODED_CELL
+#undef Z80_DECODED_CELL_AS
+#undef Z80_DECODED_COPIED
+#undef Z80_DECODED_COPIED_MAIN
+#undef Z80_DECODED_COPIED_CB
+#undef Z80_DECODED_COPIED_ED
+#undef Z80_DECODED_COPIED_DD
+#undef Z80_DECODED_COPIED_FD
+#undef Z80_DECODED_COPIED_DD_CB
+#undef Z80_DECODED_COPIED_FD_CB
 #undef Z80_DECODED_PLAIN
 #undef Z80_DECODED_EI
 #undef Z80_DECODED_REPEAT

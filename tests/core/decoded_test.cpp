@@ -407,6 +407,17 @@ TEST_F(DecodedRun, PatchedInstructionsRunAsTheInterpreter) {
       expect_program_runs_alike(p, period, period == 50000 ? 2 : 200);
 }
 
+// The same programs where no operand was rewritten before: their instructions are decoded
+// with copies of their operands, and the first write into one must reach the next run of it.
+TEST_F(DecodedRun, PatchedCopiedOperandsRunAsTheInterpreter) {
+  auto& rewritten = z80core::code_cache<TestHost>.operands_rewritten;
+  for (const Program& p : kPatchedPrograms)
+    for (int period : {50000, 7}) {
+      std::memset(rewritten, 0, sizeof rewritten);
+      expect_program_runs_alike(p, period, period == 50000 ? 2 : 200);
+    }
+}
+
 // A loop that patches an immediate and a jump target every time round keeps its blocks: they
 // are decoded once, not again after every write.
 TEST_F(DecodedRun, PatchedCodeIsNotDecodedAgain) {
