@@ -628,6 +628,15 @@ template <class Host, class C>
   return ended;
 }
 
+// Where a copied jump or call goes when taken (JR, DJNZ, JR cc: after it, as far as its
+// displacement says; JP, CALL and their conditions: the address in it).
+inline uint16_t copied_target(const Instruction& in, const Op& op) {
+  const unsigned code = in.label & 0xFF;
+  if (code == 0x10 || code == 0x18 || (code >= 0x20 && code <= 0x38))
+    return uint16_t(op.next + int8_t(op.copy[0]));
+  return uint16_t(op.copy[0] | op.copy[1] << 8);
+}
+
 template <class Host, class C>
 [[gnu::noinline]] Block* translate(CodeCache<Host>& cache, unsigned pc, uint32_t offset,
                                    const void* const* labels) {
@@ -677,10 +686,12 @@ template <class Host, class C>
     op->label = labels[cell_of<C>(Page(in.label >> 8), in.label & 0xFF, copied)];
     op->charge = in.charge;
     op->next = uint16_t(pc + at + in.length);
-    if (copied)
+    if (copied) {
       std::memcpy(op->copy, code + at + first_operand(in), in.operands);
-    else
+      if (in.flow == Flow::branch) op->away = copied_target(in, *op);
+    } else {
       op->operands = operands;
+    }
     const unsigned record =
         unsigned(reinterpret_cast<uint8_t*>(op) - reinterpret_cast<uint8_t*>(b.first)) / 8;
     for (unsigned i = 0; i < in.examined; ++i) {
@@ -841,7 +852,8 @@ struct Decoded {
       __builtin_unreachable();                                                          \
     } else {                                                                            \
       constexpr Handler<C> handler = page_table<C, PAGE>()[op];                         \
-      c.checks.begin(ip, COPIED);                                                       \
+      constexpr bool copied = COPIED;                                                   \
+      c.checks.begin(ip, copied);                                                       \
       if constexpr (flow >= Flow::repeat) c.pc = ip->next;                              \
       handler(c);                                                                       \
       __VA_ARGS__                                                                       \
@@ -890,16 +902,20 @@ struct Decoded {
     goto leave;                       \
   }
 // A branch: on to the block it leads to, or, not taken, on with its own block.
-#define Z80_DECODED_BRANCH(PAGE)        \
-  if constexpr (flow == Flow::branch) { \
-    if (c.checks.taken) {               \
-      if (c.budget_spent()) goto done;  \
-      Z80_DECODED_LINK(0)               \
-    }                                   \
-    if (c.budget_spent()) goto done;    \
-    ip = static_cast<Branch*>(ip) + 1;  \
-    c.clock += ip->charge;              \
-    goto * ip->label;                   \
+//   A copied jump or call whose target is in its operands always goes to the same address:
+// `away`, worked out when it was decoded.
+#define Z80_DECODED_BRANCH(PAGE)                                  \
+  if constexpr (flow == Flow::branch) {                           \
+    constexpr bool fixed = copied && !goes_by_register(PAGE, op); \
+    if (c.checks.taken) {                                         \
+      if constexpr (fixed) c.pc = ip->away;                       \
+      if (c.budget_spent()) goto done;                            \
+      Z80_DECODED_LINK(0, fixed)                                  \
+    }                                                             \
+    if (c.budget_spent()) goto done;                              \
+    ip = static_cast<Branch*>(ip) + 1;                            \
+    c.clock += ip->charge;                                        \
+    goto * ip->label;                                             \
   }
 
 // On to the next instruction of the block.
@@ -915,11 +931,12 @@ struct Decoded {
 // Into the block at PC, through the branch's link when it still holds: k is 0 for a branch
 // taken (the link holds while it goes to the same address: its target may be read from
 // operands patched since, or from a register), 1 for one that went on to next.
-#define Z80_DECODED_LINK(k)                                                                  \
+#define Z80_DECODED_LINK(k, fixed)                                                           \
   {                                                                                          \
     Branch* branch = static_cast<Branch*>(ip);                                               \
     const Block* to = branch->to[k];                                                         \
-    if (to->epoch == cache.epoch && ((k) == 1 || branch->away == uint16_t(c.pc))) [[likely]] \
+    if (to->epoch == cache.epoch && ((k) == 1 || (fixed) || branch->away == uint16_t(c.pc))) \
+        [[likely]]                                                                           \
       ip = to->first;                                                                        \
     else                                                                                     \
       ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                               \
@@ -998,7 +1015,7 @@ template <class Host>
 
 go_on:  // the end of a block cut short: on at its next address
   c.pc = ip->next;
-  Z80_DECODED_LINK(1)
+  Z80_DECODED_LINK(1, true)
 
 leave:  // out of the block after an instruction that changed what comes next (PC set)
   if (c.budget_spent()) goto done;
