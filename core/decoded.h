@@ -301,6 +301,7 @@ struct Block;
 // while it goes to the same address (`away`).
 struct Branch : Op {
   Block* to[2];  // none: block 0, never good
+  Op* first[2];  // their first instructions, at hand while their blocks are tested
 };
 
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -768,6 +769,7 @@ template <class Host, class C>
     if (cache.flushes != flushes) return b->first;
   }
   branch->to[k] = b;
+  branch->first[k] = b->first;
   if (k == 0) branch->away = uint16_t(pc);
   return b->first;
 }
@@ -937,7 +939,7 @@ struct Decoded {
     const Block* to = branch->to[k];                                                         \
     if (to->epoch == cache.epoch && ((k) == 1 || (fixed) || branch->away == uint16_t(c.pc))) \
         [[likely]]                                                                           \
-      ip = to->first;                                                                        \
+      ip = branch->first[k];                                                                 \
     else                                                                                     \
       ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                               \
     c.clock += ip->charge;                                                                   \
