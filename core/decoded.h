@@ -1,6 +1,6 @@
 // decoded.h: the fast run for a host whose memory the core may read as one array: its code is
 // decoded once into blocks of ready instructions (each with the address of its handler's code,
-// its cost and its operand bytes) and run from those blocks.
+// its cost and its operands or where they are) and run from those blocks.
 //
 // Owns the code cache of each such host (code_cache<Host>): the blocks, their instructions,
 // copies of the bytes they were decoded from, the table from an address to its blocks and a
@@ -17,9 +17,13 @@
 // block: each jump keeps a link to the block it last led to.
 //
 // The cache never trusts what it holds:
-//   - An instruction's operands are read from memory as its handler fetches them, as the
-//     interpreter reads them, so a patched immediate, address, displacement or jump target
-//     costs nothing; a link away from a branch holds only while the branch goes where it went.
+//   - An instruction keeps copies of its operands in its record, and its operand bytes are
+//     watched like its opcodes, until the CPU rewrites an operand in its 64-byte page: that
+//     instruction's block ends, and instructions decoded there from then on read their
+//     operands from memory as the handler fetches them, as the interpreter reads them, so a
+//     patched immediate, address, displacement or jump target costs nothing more. A link away
+//     from a branch that reads its target from memory holds only while the branch goes where
+//     it went; a copied jump's target is worked out when it is decoded.
 //   - A write by the CPU into an opcode byte some block was decoded from decodes that
 //     instruction again in place when it keeps its shape (length, flow); otherwise the block
 //     ends at once, and the instruction that wrote it is the last one run from its block: code
@@ -29,8 +33,10 @@
 //     again before its first use in a generation. So are the blocks after an ED FE, RETI or
 //     RETN, whose host hooks may change anything.
 //   - A paged host's address may read other memory after a port access: when the map has
-//     changed, no link holds, and a block is found again only where its address still reads
-//     the memory it was decoded from.
+//     changed, a block is found good again (at an address that still reads the memory it was
+//     decoded from) before a link to it is followed.
+//   - A link to a block holds while that block is found good in the cache's epoch, which moves
+//     on with every generation and change of the map; a block that ends is never good again.
 //   - An instruction that runs across the end of a window is left to the interpreter
 //     (Z80_RunChecked, one step), as is nothing else.
 //
@@ -600,7 +606,8 @@ bool patch(CodeCache<Host>& cache, Block& b, unsigned at, uint8_t v, const Op* r
   const bool copied = was.operands != 0 && cache.masks[b.copy + start + first_operand(was)] != 0;
   const uint8_t old = copy[at];
   copy[at] = v;
-  if (!decode<C>(copy + start, room, now) || !same_shape(was, now)) {
+  if (!decode<C>(copy + start, room, now) || !same_shape(was, now) ||
+      (copied && !copies_operands(Page(now.label >> 8), now.label & 0xFF))) {
     copy[at] = old;
     return false;
   }
