@@ -1,6 +1,6 @@
 // decoded.h: the fast run for a host whose memory the core may read as one array: its code is
 // decoded once into blocks of ready instructions (each with the address of its handler's code,
-// its cost and its operand bytes) and run from those blocks.
+// its cost and its operands or where they are) and run from those blocks.
 //
 // Owns the code cache of each such host (code_cache<Host>): the blocks, their instructions,
 // copies of the bytes they were decoded from, the table from an address to its blocks and a
@@ -17,9 +17,13 @@
 // block: each jump keeps a link to the block it last led to.
 //
 // The cache never trusts what it holds:
-//   - An instruction's operands are read from memory as its handler fetches them, as the
-//     interpreter reads them, so a patched immediate, address, displacement or jump target
-//     costs nothing; a link away from a branch holds only while the branch goes where it went.
+//   - An instruction keeps copies of its operands in its record, and its operand bytes are
+//     watched like its opcodes, until the CPU rewrites an operand in its 64-byte page: that
+//     instruction's block ends, and instructions decoded there from then on read their
+//     operands from memory as the handler fetches them, as the interpreter reads them, so a
+//     patched immediate, address, displacement or jump target costs nothing more. A link away
+//     from a branch that reads its target from memory holds only while the branch goes where
+//     it went; a copied jump's target is worked out when it is decoded.
 //   - A write by the CPU into an opcode byte some block was decoded from decodes that
 //     instruction again in place when it keeps its shape (length, flow); otherwise the block
 //     ends at once, and the instruction that wrote it is the last one run from its block: code
@@ -29,8 +33,10 @@
 //     again before its first use in a generation. So are the blocks after an ED FE, RETI or
 //     RETN, whose host hooks may change anything.
 //   - A paged host's address may read other memory after a port access: when the map has
-//     changed, no link holds, and a block is found again only where its address still reads
-//     the memory it was decoded from.
+//     changed, a block is found good again (at an address that still reads the memory it was
+//     decoded from) before a link to it is followed.
+//   - A link to a block holds while that block is found good in the cache's epoch, which moves
+//     on with every generation and change of the map; a block that ends is never good again.
 //   - An instruction that runs across the end of a window is left to the interpreter
 //     (Z80_RunChecked, one step), as is nothing else.
 //
@@ -246,9 +252,9 @@ constexpr std::array<uint16_t, 256> canonical_cells() {
 template <class C, Page page>
 inline constexpr std::array<uint16_t, 256> kPageCells = canonical_cells<C, page>();
 
-// The cell that runs opcode op of a page.
+// The cell that runs opcode op of a page, with its operands read from memory.
 template <class C>
-constexpr unsigned cell_of(Page page, unsigned op) {
+constexpr unsigned live_cell_of(Page page, unsigned op) {
   switch (page) {
     case MAIN: return kPageCells<C, MAIN>[op];
     case CB_PAGE: return kPageCells<C, CB_PAGE>[op];
@@ -260,27 +266,48 @@ constexpr unsigned cell_of(Page page, unsigned op) {
   }
 }
 
+// Each cell of an instruction with operands has a twin that reads them from copies in its
+// record, PAGES * 256 labels on.
+constexpr unsigned kCopiedCells = PAGES * 256;
+
+// The instructions that read copies of their operands, unless rewritten: all but SET and RES
+// at (IX+d) and (IY+d), whose copied cells would make the run function so much bigger that
+// its registers are given out worse.
+constexpr bool copies_operands(Page page, unsigned op) {
+  return (page != DD_CB_PAGE && page != FD_CB_PAGE) || op < 0x80;
+}
+
+// The cell that runs opcode op of a page, with its operands copied or read from memory.
+template <class C>
+constexpr unsigned cell_of(Page page, unsigned op, bool copied) {
+  return live_cell_of<C>(page, op) + (copied ? kCopiedCells : 0);
+}
+
 // --- the cache -------------------------------------------------------------------------------
 
 // One decoded instruction: its record in the cache's store, read by its code in run_decoded.
 struct Op {
   const void* label;  // its code in run_decoded
   uint64_t charge;    // added to the clock before it runs: its opcode fetches and T-states
-  uint32_t operands;  // the offset in the host's memory of its operand bytes, which its
-                      // handler reads there as it fetches them, as the interpreter does
-  uint16_t next;      // the address after it
-  uint16_t away;      // a branch: where its link away leads
+  union {
+    uint32_t operands;  // the offset in the host's memory of its operand bytes, which its
+                        // handler reads there as it fetches them, as the interpreter does
+    uint8_t copy[4];    // or (a cell that reads copies) the bytes themselves, watched
+  };
+  uint16_t next;  // the address after it
+  uint16_t away;  // a branch: where its link away leads
 };
 static_assert(sizeof(Op) == 24);
 
+struct Block;
+
 // An instruction that ends its block (and a block's way on at its end, or a step left to the
 // interpreter) links to the block it last went on to, away from next [0] and at next [1]:
-// the link holds while the cache's epoch is the one it was made in, and for a return or a
+// the link holds while that block is found good in the cache's epoch, and away from next
 // while it goes to the same address (`away`).
 struct Branch : Op {
-  Op* to[2];
-  uint32_t epoch[2];
-  uint32_t block[2];  // the blocks of to
+  Block* to[2];  // none: block 0, never good
+  Op* first[2];  // their first instructions, at hand while their blocks are tested
 };
 
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -288,6 +315,7 @@ constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 struct Block {
   uint64_t generation;  // in which its bytes were last found unchanged
   Op* first;            // its first instruction
+  uint32_t epoch;       // in which it was last found good at its address; 0: never again
   uint32_t pc;          // its first address; kNoAddress for a dead block
   uint32_t offset;      // of its bytes in the host's memory
   uint32_t copy;        // the copy of its bytes in the cache's store
@@ -308,8 +336,9 @@ struct CodeCache {
   static constexpr uint32_t kPages = (Host::memory_bytes >> kPageShift) + 1;
   // Moves on with every run and host hook: every block is compared with memory again.
   uint64_t generation;
-  // Moves on with every generation, every block that ends and every change of the map: every
-  // link is made again. Never 0 while a run is under way (a new link is 0).
+  // Moves on with every generation and every change of the map: a block is found good at its
+  // address again (its bytes, the memory its address reads) before a link to it is followed.
+  // Never 0.
   uint32_t epoch;
   uint32_t map_version;  // the host's, when the epoch last moved on for it
   uint64_t flushes;
@@ -329,13 +358,13 @@ struct CodeCache {
   uint32_t table[0x10000];    // address -> its first block
   uint32_t page_first[kPages];
   uint8_t code[Host::memory_bytes];  // blocks decoded from each byte (255: at least)
+  // The 64-byte pages in which the CPU has rewritten an operand that a block had copied: the
+  // instructions decoded there since read their operands from memory.
+  bool operands_rewritten[kPages];
 };
 
 template <class Host>
 inline CodeCache<Host> code_cache;
-
-template <class Host>
-void new_epoch(CodeCache<Host>& cache);
 
 inline unsigned first_page(const Block& b) { return b.offset >> kPageShift; }
 inline unsigned last_page(const Block& b) { return (b.offset + b.length - 1) >> kPageShift; }
@@ -371,7 +400,7 @@ void kill(CodeCache<Host>& cache, uint32_t index) {
     }
   }
   b.pc = kNoAddress;
-  new_epoch(cache);
+  b.epoch = 0;
 }
 
 template <class Host>
@@ -393,7 +422,7 @@ void flush(CodeCache<Host>& cache) {
 
 template <class Host>
 void new_epoch(CodeCache<Host>& cache) {
-  if (++cache.epoch == 0) flush(cache);  // a link 2^32 epochs old must not look new
+  if (++cache.epoch == 0) flush(cache);  // a block found good 2^32 epochs ago must not look so now
 }
 
 template <class Host>
@@ -413,7 +442,7 @@ struct Instruction {
   unsigned operands;  // operand bytes after its opcodes
 };
 
-constexpr unsigned kContinueLabel = PAGES * 256;  // a block's way on at its end
+constexpr unsigned kContinueLabel = 2 * PAGES * 256;  // a block's way on at its end
 constexpr unsigned kInterpretLabel = kContinueLabel + 1;
 constexpr unsigned kLabels = kInterpretLabel + 1;
 
@@ -474,25 +503,46 @@ inline bool ends_block(const Instruction& in) {
   return in.flow == Flow::branch && !conditional(Page(in.label >> 8), in.label & 0xFF);
 }
 
+// Whether the watched bits (mask) of the n bytes at now differ from then: 16 bytes at a time,
+// the last 16 overlapping those before them; 8 at a time for fewer.
+inline bool watched_differ(const uint8_t* now, const uint8_t* then, const uint8_t* mask,
+                           unsigned n) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  const auto differ16 = [&](unsigned i) {
+    Bytes x, y, m;
+    std::memcpy(&x, now + i, 16);
+    std::memcpy(&y, then + i, 16);
+    std::memcpy(&m, mask + i, 16);
+    const Bytes d = (x & m) ^ y;
+    uint64_t w[2];
+    std::memcpy(w, &d, 16);
+    return (w[0] | w[1]) != 0;
+  };
+  const auto differ8 = [&](unsigned i) {
+    uint64_t x, y, m;
+    std::memcpy(&x, now + i, 8);
+    std::memcpy(&y, then + i, 8);
+    std::memcpy(&m, mask + i, 8);
+    return (x & m) != y;
+  };
+  if (n >= 16) {
+    for (unsigned i = 0; i + 16 < n; i += 16)
+      if (differ16(i)) return true;
+    return differ16(n - 16);
+  }
+  if (n >= 8) return differ8(0) || differ8(n - 8);
+  for (unsigned i = 0; i < n; ++i)
+    if ((now[i] & mask[i]) != then[i]) return true;
+  return false;
+}
+
 // Whether block b's bytes are still those in memory, compared at most once a generation. A
 // block whose bytes changed ends.
 template <class Host>
 bool unchanged(CodeCache<Host>& cache, Block& b) {
   if (b.generation == cache.generation) return true;
-  const uint8_t* now = Host::memory() + b.offset;
-  const uint8_t* then = &cache.copies[b.copy];
-  const uint8_t* mask = &cache.masks[b.copy];
-  unsigned i = 0;
-  for (; i + 8 <= b.length; i += 8) {
-    uint64_t x, y, m;
-    std::memcpy(&x, now + i, 8);
-    std::memcpy(&y, then + i, 8);
-    std::memcpy(&m, mask + i, 8);
-    if ((x & m) != y) break;
-  }
-  for (; i < b.length; ++i)
-    if ((now[i] & mask[i]) != then[i]) break;
-  if (i < b.length) {
+  if (watched_differ(Host::memory() + b.offset, &cache.copies[b.copy], &cache.masks[b.copy],
+                     b.length)) {
     kill(cache, uint32_t(&b - cache.blocks));
     return false;
   }
@@ -544,18 +594,24 @@ bool patch(CodeCache<Host>& cache, Block& b, unsigned at, uint8_t v, const Op* r
   const uint16_t r = cache.roles[b.copy + at];
   if (r == 0) return false;
   Op* op = reinterpret_cast<Op*>(reinterpret_cast<uint8_t*>(b.first) + (r & 0x7FF) * 8);
-  if (op == running) return false;
   const unsigned start = at - (r >> 11 & 3);
   Instruction was{}, now{};
   const unsigned room = b.length - start;
   if (!decode<C>(copy + start, room, was)) return false;
+  if (is_operand(was, at - start)) {  // a copied operand: from now on read where it is
+    cache.operands_rewritten[(b.offset + at) >> kPageShift] = true;
+    return false;
+  }
+  if (op == running) return false;
+  const bool copied = was.operands != 0 && cache.masks[b.copy + start + first_operand(was)] != 0;
   const uint8_t old = copy[at];
   copy[at] = v;
-  if (!decode<C>(copy + start, room, now) || !same_shape(was, now)) {
+  if (!decode<C>(copy + start, room, now) || !same_shape(was, now) ||
+      (copied && !copies_operands(Page(now.label >> 8), now.label & 0xFF))) {
     copy[at] = old;
     return false;
   }
-  op->label = cache.labels[cell_of<C>(Page(now.label >> 8), now.label & 0xFF)];
+  op->label = cache.labels[cell_of<C>(Page(now.label >> 8), now.label & 0xFF, copied)];
   op->charge = now.charge;
   return true;
 }
@@ -578,6 +634,15 @@ template <class Host, class C>
     b = next;
   }
   return ended;
+}
+
+// Where a copied jump or call goes when taken (JR, DJNZ, JR cc: after it, as far as its
+// displacement says; JP, CALL and their conditions: the address in it).
+inline uint16_t copied_target(const Instruction& in, const Op& op) {
+  const unsigned code = in.label & 0xFF;
+  if (code == 0x10 || code == 0x18 || (code >= 0x20 && code <= 0x38))
+    return uint16_t(op.next + int8_t(op.copy[0]));
+  return uint16_t(op.copy[0] | op.copy[1] << 8);
 }
 
 template <class Host, class C>
@@ -606,6 +671,7 @@ template <class Host, class C>
     if (n == kBlockOps || at >= kBlockBytes || !decode<C>(code + at, room - at, in)) {
       Branch* end = static_cast<Branch*>(op);
       *end = Branch{};
+      end->to[0] = end->to[1] = &cache.blocks[0];
       end->label = labels[n == 0 ? kInterpretLabel : kContinueLabel];
       end->next = uint16_t(pc + at);  // where it goes on
       cache.store_used += sizeof(Branch);
@@ -613,28 +679,40 @@ template <class Host, class C>
     }
     const bool last = ends_block(in);
     if (last || in.flow == Flow::branch) {
-      *static_cast<Branch*>(op) = Branch{};
+      Branch* branch = static_cast<Branch*>(op);
+      *branch = Branch{};
+      branch->to[0] = branch->to[1] = &cache.blocks[0];
       cache.store_used += sizeof(Branch);
     } else {
       *op = Op{};
       cache.store_used += sizeof(Op);
     }
-    op->label = labels[cell_of<C>(Page(in.label >> 8), in.label & 0xFF)];
+    const uint32_t operands = offset + at + first_operand(in);
+    const bool copied = in.operands != 0 && copies_operands(Page(in.label >> 8), in.label & 0xFF) &&
+                        !cache.operands_rewritten[operands >> kPageShift] &&
+                        !cache.operands_rewritten[(operands + in.operands - 1) >> kPageShift];
+    op->label = labels[cell_of<C>(Page(in.label >> 8), in.label & 0xFF, copied)];
     op->charge = in.charge;
     op->next = uint16_t(pc + at + in.length);
-    op->operands = offset + at + first_operand(in);
+    if (copied) {
+      std::memcpy(op->copy, code + at + first_operand(in), in.operands);
+      if (in.flow == Flow::branch) op->away = copied_target(in, *op);
+    } else {
+      op->operands = operands;
+    }
     const unsigned record =
         unsigned(reinterpret_cast<uint8_t*>(op) - reinterpret_cast<uint8_t*>(b.first)) / 8;
     for (unsigned i = 0; i < in.examined; ++i) {
       roles[at + i] = claimed[at + i] || i >= in.length ? 0 : role(record, i);
       claimed[at + i] = true;
-      if (!is_operand(in, i)) masks[at + i] = 0xFF;
+      if (copied || !is_operand(in, i)) masks[at + i] = 0xFF;
     }
     if (at + in.examined > seen) seen = at + in.examined;
     at += in.length;
     if (last) break;
   }
   b.generation = cache.generation;
+  b.epoch = cache.epoch;
   b.pc = pc;
   b.offset = offset;
   b.length = uint16_t(seen);
@@ -673,30 +751,32 @@ template <class Host, class C>
     Block& b = cache.blocks[i];
     const uint32_t next = b.same_pc;
     if (b.offset == offset) {
-      if (unchanged(cache, b)) return &b;
-      break;
+      if (!unchanged(cache, b)) break;
+      b.epoch = cache.epoch;
+      return &b;
     }
     i = next;
   }
   return translate<Host, C>(cache, pc, offset, labels);
 }
 
-// The block at pc for the branch's link k, made again in this epoch: the block it led to
+// The block at pc for the branch's link k, found good in this epoch: the block it led to
 // before, if that still holds, else the one find gives (unless the cache was flushed, and the
 // branch with it).
 template <class Host, class C>
 [[gnu::noinline]] Op* relink(Branch* branch, unsigned k, unsigned pc, const void* const* labels) {
   CodeCache<Host>& cache = code_cache<Host>;
-  Block* b = &cache.blocks[branch->block[k]];
+  Block* b = branch->to[k];
   const bool same = b->pc == pc && (!Host::paged || b->offset == Host::read_offset(pc));
-  if (!same || !unchanged(cache, *b)) {
+  if (same && unchanged(cache, *b)) {
+    b->epoch = cache.epoch;
+  } else {
     const uint64_t flushes = cache.flushes;
     b = find<Host, C>(pc, labels);
     if (cache.flushes != flushes) return b->first;
   }
-  branch->to[k] = b->first;
-  branch->epoch[k] = cache.epoch;
-  branch->block[k] = uint32_t(b - cache.blocks);
+  branch->to[k] = b;
+  branch->first[k] = b->first;
   if (k == 0) branch->away = uint16_t(pc);
   return b->first;
 }
@@ -725,20 +805,25 @@ struct Decoded {
   static constexpr bool decoded = true;
   Op* ip;
   unsigned fetched;
+  bool copied;        // the instruction's operands are copies in its record
   bool code_written;  // the instruction wrote a byte of decoded code
   bool taken;         // a branch went away from next (Cpu::skip says when not)
 
-  Z80_INLINE void begin(Op* op) {
+  Z80_INLINE void begin(Op* op, bool copies) {
     ip = op;
     fetched = 0;
+    copied = copies;
     code_written = false;
     taken = true;
   }
-  Z80_INLINE uint8_t operand() { return Host::memory()[ip->operands + fetched++]; }
+  Z80_INLINE uint8_t operand() {
+    if (copied) return ip->copy[fetched++];
+    return Host::memory()[ip->operands + fetched++];
+  }
   // Both bytes of a word operand (low first), in one load: an instruction's bytes never cross
-  // the end of a window, so they lie side by side in the host's memory.
+  // the end of a window, so they lie side by side in the host's memory (or in the copy).
   Z80_INLINE uint16_t operand16() {
-    const uint8_t* at = Host::memory() + ip->operands + fetched;
+    const uint8_t* at = copied ? ip->copy + fetched : Host::memory() + ip->operands + fetched;
     fetched += 2;
     if constexpr (std::endian::native == std::endian::little) {
       uint16_t v;
@@ -763,18 +848,24 @@ struct Decoded {
 // (the decoder names the first cell of their kind, and reads the byte after a prefix). Each
 // page's cells spell out only the flows it has (TAILS), which keeps the function quick to
 // compile; every cell ends in a jump of its own.
-#define Z80_DECODED_CELL(PAGE, h, l, TAILS)                                             \
-  PAGE##_##h##l : {                                                                     \
+#define Z80_DECODED_CELL(PAGE, h, l, TAILS)                    \
+  Z80_DECODED_CELL_AS(PAGE, h, l, PAGE##_##h##l, false, TAILS) \
+  Z80_DECODED_CELL_AS(PAGE, h, l, PAGE##_##h##l##_copied, true, TAILS)
+#define Z80_DECODED_CELL_AS(PAGE, h, l, NAME, COPIED, ...)                              \
+  NAME : {                                                                              \
     constexpr unsigned op = 0x##h##l;                                                   \
-    constexpr Flow flow = shape<C>(PAGE, op).flow;                                      \
-    if constexpr (flow == Flow::prefix || kPageCells<C, PAGE>[op] != PAGE * 256 + op) { \
+    constexpr Shape s = shape<C>(PAGE, op);                                             \
+    constexpr Flow flow = s.flow;                                                       \
+    if constexpr (flow == Flow::prefix || kPageCells<C, PAGE>[op] != PAGE * 256 + op || \
+                  (COPIED && (s.operands == 0 || !copies_operands(PAGE, op)))) {        \
       __builtin_unreachable();                                                          \
     } else {                                                                            \
       constexpr Handler<C> handler = page_table<C, PAGE>()[op];                         \
-      c.checks.begin(ip);                                                               \
+      constexpr bool copied = COPIED;                                                   \
+      c.checks.begin(ip, copied);                                                       \
       if constexpr (flow >= Flow::repeat) c.pc = ip->next;                              \
       handler(c);                                                                       \
-      TAILS                                                                             \
+      __VA_ARGS__                                                                       \
       Z80_DECODED_NEXT()                                                                \
     }                                                                                   \
   }
@@ -820,16 +911,20 @@ struct Decoded {
     goto leave;                       \
   }
 // A branch: on to the block it leads to, or, not taken, on with its own block.
-#define Z80_DECODED_BRANCH(PAGE)        \
-  if constexpr (flow == Flow::branch) { \
-    if (c.checks.taken) {               \
-      if (c.budget_spent()) goto done;  \
-      Z80_DECODED_LINK(0)               \
-    }                                   \
-    if (c.budget_spent()) goto done;    \
-    ip = static_cast<Branch*>(ip) + 1;  \
-    c.clock += ip->charge;              \
-    goto * ip->label;                   \
+//   A copied jump or call whose target is in its operands always goes to the same address:
+// `away`, worked out when it was decoded.
+#define Z80_DECODED_BRANCH(PAGE)                                  \
+  if constexpr (flow == Flow::branch) {                           \
+    constexpr bool fixed = copied && !goes_by_register(PAGE, op); \
+    if (c.checks.taken) {                                         \
+      if constexpr (fixed) c.pc = ip->away;                       \
+      if (c.budget_spent()) goto done;                            \
+      Z80_DECODED_LINK(0, fixed)                                  \
+    }                                                             \
+    if (c.budget_spent()) goto done;                              \
+    ip = static_cast<Branch*>(ip) + 1;                            \
+    c.clock += ip->charge;                                        \
+    goto * ip->label;                                             \
   }
 
 // On to the next instruction of the block.
@@ -845,16 +940,17 @@ struct Decoded {
 // Into the block at PC, through the branch's link when it still holds: k is 0 for a branch
 // taken (the link holds while it goes to the same address: its target may be read from
 // operands patched since, or from a register), 1 for one that went on to next.
-#define Z80_DECODED_LINK(k)                                                              \
-  {                                                                                      \
-    Branch* branch = static_cast<Branch*>(ip);                                           \
-    if (branch->epoch[k] == cache.epoch && ((k) == 1 || branch->away == uint16_t(c.pc))) \
-        [[likely]]                                                                       \
-      ip = branch->to[k];                                                                \
-    else                                                                                 \
-      ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                           \
-    c.clock += ip->charge;                                                               \
-    goto * ip->label;                                                                    \
+#define Z80_DECODED_LINK(k, fixed)                                                           \
+  {                                                                                          \
+    Branch* branch = static_cast<Branch*>(ip);                                               \
+    const Block* to = branch->to[k];                                                         \
+    if (to->epoch == cache.epoch && ((k) == 1 || (fixed) || branch->away == uint16_t(c.pc))) \
+        [[likely]]                                                                           \
+      ip = branch->first[k];                                                                 \
+    else                                                                                     \
+      ip = relink<Host, C>(branch, k, uint16_t(c.pc), labels);                               \
+    c.clock += ip->charge;                                                                   \
+    goto * ip->label;                                                                        \
   }
 #define Z80_DECODED_ENTER(first) \
   ip = (first);                  \
@@ -875,6 +971,14 @@ struct Decoded {
 #define Z80_DECODED_DD_CB(h, l) Z80_DECODED_CELL(DD_CB_PAGE, h, l, Z80_DECODED_PLAIN)
 #define Z80_DECODED_FD_CB(h, l) Z80_DECODED_CELL(FD_CB_PAGE, h, l, Z80_DECODED_PLAIN)
 #define Z80_DECODED_ADDRESS(PAGE, h, l) &&PAGE##_##h##l,
+#define Z80_DECODED_COPIED(PAGE, h, l) &&PAGE##_##h##l##_copied,
+#define Z80_DECODED_COPIED_MAIN(h, l) Z80_DECODED_COPIED(MAIN, h, l)
+#define Z80_DECODED_COPIED_CB(h, l) Z80_DECODED_COPIED(CB_PAGE, h, l)
+#define Z80_DECODED_COPIED_ED(h, l) Z80_DECODED_COPIED(ED_PAGE, h, l)
+#define Z80_DECODED_COPIED_DD(h, l) Z80_DECODED_COPIED(DD_PAGE, h, l)
+#define Z80_DECODED_COPIED_FD(h, l) Z80_DECODED_COPIED(FD_PAGE, h, l)
+#define Z80_DECODED_COPIED_DD_CB(h, l) Z80_DECODED_COPIED(DD_CB_PAGE, h, l)
+#define Z80_DECODED_COPIED_FD_CB(h, l) Z80_DECODED_COPIED(FD_CB_PAGE, h, l)
 #define Z80_DECODED_ADDRESS_MAIN(h, l) Z80_DECODED_ADDRESS(MAIN, h, l)
 #define Z80_DECODED_ADDRESS_CB(h, l) Z80_DECODED_ADDRESS(CB_PAGE, h, l)
 #define Z80_DECODED_ADDRESS_ED(h, l) Z80_DECODED_ADDRESS(ED_PAGE, h, l)
@@ -893,7 +997,11 @@ template <class Host>
       Z80_GRID(Z80_DECODED_ADDRESS_MAIN) Z80_GRID(Z80_DECODED_ADDRESS_CB)
               Z80_GRID(Z80_DECODED_ADDRESS_ED) Z80_GRID(Z80_DECODED_ADDRESS_DD)
                   Z80_GRID(Z80_DECODED_ADDRESS_FD) Z80_GRID(Z80_DECODED_ADDRESS_DD_CB)
-                      Z80_GRID(Z80_DECODED_ADDRESS_FD_CB) &&
+                      Z80_GRID(Z80_DECODED_ADDRESS_FD_CB) Z80_GRID(Z80_DECODED_COPIED_MAIN)
+                          Z80_GRID(Z80_DECODED_COPIED_CB) Z80_GRID(Z80_DECODED_COPIED_ED)
+                              Z80_GRID(Z80_DECODED_COPIED_DD) Z80_GRID(Z80_DECODED_COPIED_FD)
+                                  Z80_GRID(Z80_DECODED_COPIED_DD_CB)
+                                      Z80_GRID(Z80_DECODED_COPIED_FD_CB) &&
           go_on,
       &&interpret};
   begin_period();
@@ -916,7 +1024,7 @@ template <class Host>
 
 go_on:  // the end of a block cut short: on at its next address
   c.pc = ip->next;
-  Z80_DECODED_LINK(1)
+  Z80_DECODED_LINK(1, true)
 
 leave:  // out of the block after an instruction that changed what comes next (PC set)
   if (c.budget_spent()) goto done;
@@ -937,6 +1045,15 @@ done:
 }
 
 #undef Z80_DECODED_CELL
+#undef Z80_DECODED_CELL_AS
+#undef Z80_DECODED_COPIED
+#undef Z80_DECODED_COPIED_MAIN
+#undef Z80_DECODED_COPIED_CB
+#undef Z80_DECODED_COPIED_ED
+#undef Z80_DECODED_COPIED_DD
+#undef Z80_DECODED_COPIED_FD
+#undef Z80_DECODED_COPIED_DD_CB
+#undef Z80_DECODED_COPIED_FD_CB
 #undef Z80_DECODED_PLAIN
 #undef Z80_DECODED_EI
 #undef Z80_DECODED_REPEAT

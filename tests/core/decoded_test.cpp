@@ -392,6 +392,10 @@ const Program kPatchedPrograms[] = {
      [] { put(0x8000, {0xDD, 0x21, 0x00, 0x90, 0x06, 0x04, 0x78, 0x32, 0x14, 0x80, 0x3A, 0x15,
                        0x80, 0xEE, 0x40, 0x32, 0x15, 0x80, 0xDD, 0xCB, 0x00, 0xC6, 0xDD, 0x7E,
                        0x00, 0x10, 0xEB, 0x76}); }},
+    {"the operation of a DD CB instruction patched between a test and a set (BIT 0 and SET 0)",
+     [] { put(0x8000, {0xDD, 0x21, 0x00, 0x90, 0x06, 0x04, 0x3A, 0x11, 0x80, 0xEE, 0x80, 0x32,
+                       0x11, 0x80, 0xDD, 0xCB, 0x00, 0x46, 0xDD, 0x7E, 0x00, 0x10, 0xEF,
+                       0x76}); }},
     {"an LDIR that copies over the operand of an instruction after it",
      [] {
        put(0x8000, {0x21, 0x00, 0x90, 0x11, 0x0D, 0x80, 0x01, 0x02, 0x00, 0xED, 0xB0, 0x00,
@@ -405,6 +409,17 @@ TEST_F(DecodedRun, PatchedInstructionsRunAsTheInterpreter) {
   for (const Program& p : kPatchedPrograms)
     for (int period : {50000, 7, 23})
       expect_program_runs_alike(p, period, period == 50000 ? 2 : 200);
+}
+
+// The same programs where no operand was rewritten before: their instructions are decoded
+// with copies of their operands, and the first write into one must reach the next run of it.
+TEST_F(DecodedRun, PatchedCopiedOperandsRunAsTheInterpreter) {
+  auto& rewritten = z80core::code_cache<TestHost>.operands_rewritten;
+  for (const Program& p : kPatchedPrograms)
+    for (int period : {50000, 7}) {
+      std::memset(rewritten, 0, sizeof rewritten);
+      expect_program_runs_alike(p, period, period == 50000 ? 2 : 200);
+    }
 }
 
 // A loop that patches an immediate and a jump target every time round keeps its blocks: they
