@@ -368,14 +368,13 @@ void ImguiLayer::frame(Size window, const Scene& scene) {
   const float spacing =
       std::clamp((ImGui::GetMainViewport()->Size.x - titles) / std::max(gaps, 1.0f), 2.0f, usual.x);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {std::floor(spacing), usual.y});
+  // The least width that shows every title, closed up as far as they go: the window widens to
+  // it where it is narrower. It depends on the fonts' size only, not on the window's width, so
+  // a window the user widened is not sized again when the titles spread out in it.
+  bar_needs_ = static_cast<int>(std::ceil(titles + 2.0f * gaps));
   if (scene.bar && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : *scene.menus) {
-      const bool open = ImGui::BeginMenu(m.title.c_str());
-      // The title's text and a half spacing after it (its item reaches on by a full one).
-      bar_needs_ = static_cast<int>(std::ceil(ImGui::GetItemRectMin().x +
-                                              ImGui::CalcTextSize(m.title.c_str()).x +
-                                              ImGui::GetStyle().ItemSpacing.x));
-      if (open) {
+      if (ImGui::BeginMenu(m.title.c_str())) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, usual);
         draw_items(m.items);
         ImGui::PopStyleVar();

@@ -520,7 +520,8 @@ fi
 # ================================ the UI size =========================================================
 # View > UI size > 200 %: the menus drawn twice as large at once, the bar's strip with them; the
 # TI-83 then takes scale 3 (at 4 the window would no longer fit 1024 x 768), and the window is
-# as wide as the bar's titles, the calculator centred. The next run starts so.
+# as wide as the bar's titles (closed up as far as they may be), the calculator centred. The
+# next run starts so.
 if part uisize; then
 start_zelkora
 has_size 400x749 || fail "at the start: ${WIDTH}x$HEIGHT"
@@ -529,10 +530,10 @@ sleep 0.4
 xdotool mousemove --window "$WID" $((MENU_X[View] + 40)) $((36 + 19))  # UI size
 sleep 0.4
 # Its submenu opens at the left of the View menu, where the window has room: 200 % is its 4th.
-xdotool mousemove --window "$WID" 70 $((36 + 19 + 3 * 19))
+xdotool mousemove --window "$WID" $((MENU_X[View] - 60)) $((36 + 19 + 3 * 19))
 sleep 0.3
 xdotool click 1
-big() { window_size && [ "$HEIGHT" = $((546 + 2 * MENU_BAR)) ] && [ "$WIDTH" -ge 560 ] && [ "$WIDTH" -le 700 ]; }
+big() { window_size && [ "$HEIGHT" = $((546 + 2 * MENU_BAR)) ] && [ "$WIDTH" -ge 500 ] && [ "$WIDTH" -le 700 ]; }
 eventually big && pass "View > UI size > 200 %: the bar doubles, the window widens to its titles (${WIDTH}x$HEIGHT)" \
   || fail "View > UI size > 200 %: ${WIDTH}x$HEIGHT"
 size=${WIDTH}x$HEIGHT
