@@ -58,10 +58,11 @@ kill_at_exit() {  # variable...
 AT_EXIT=
 
 XVFB_PID=
+OPENBOX_PID=
 cleanup() {
   local name
   [ -n "$AT_EXIT" ] && eval "$AT_EXIT"
-  for name in "${EXIT_KILLS[@]}" XVFB_PID; do
+  for name in "${EXIT_KILLS[@]}" OPENBOX_PID XVFB_PID; do
     [ -n "${!name:-}" ] && kill "${!name}" 2> /dev/null
   done
   wait 2> /dev/null
@@ -242,4 +243,23 @@ start_xvfb() {  # [WIDTHxHEIGHT [Xvfb option...]]
 stop_xvfb() {
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null && wait "$XVFB_PID" 2> /dev/null
   XVFB_PID=
+}
+
+# A window manager that frames and focuses the windows, as on a desktop: openbox on the display
+# start_xvfb opened, waited for until its check window is on the root (its output in
+# openbox.log); 1 when it did not come up in five seconds. Stopped at exit, or by
+# stop_window_manager before the display stops.
+start_window_manager() {
+  openbox > openbox.log 2>&1 &
+  OPENBOX_PID=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+stop_window_manager() {
+  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2> /dev/null && wait "$OPENBOX_PID" 2> /dev/null
+  OPENBOX_PID=
 }

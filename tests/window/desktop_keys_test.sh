@@ -27,8 +27,7 @@ skip_without Xvfb xdotool
 require_tools xwd convert cmp setxkbmap
 
 ZELKORA_PID=
-OPENBOX_PID=
-kill_at_exit ZELKORA_PID OPENBOX_PID
+kill_at_exit ZELKORA_PID
 suppress_x_leaks
 make_work_dir
 export SDL_AUDIODRIVER=dummy
@@ -233,13 +232,7 @@ fi
 # A window manager that frames and focuses the window, as on a desktop.
 start_openbox() {
   skip_without openbox xprop
-  openbox > openbox.log 2>&1 &
-  OPENBOX_PID=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  fail "openbox did not start: $(cat openbox.log)"
+  start_window_manager || fail "openbox did not start: $(cat openbox.log)"
 }
 
 # The calculator keys a key recording (Alt+R) saw while the command ran, as "hold X release X".
@@ -285,9 +278,7 @@ if part keymap; then
     && pass "key map, keys as typed: ~ typed is 2ND POWER, @ (U+0040) the x² key, Insert still ADD" \
     || fail "key map, keys as typed: ~, @ and Insert recorded as: $keys"
   leave
-  kill "$OPENBOX_PID" 2> /dev/null
-  wait "$OPENBOX_PID" 2> /dev/null
-  OPENBOX_PID=
+  stop_window_manager
 fi
 
 # ============================ the clipboard =========================================================

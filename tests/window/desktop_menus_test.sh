@@ -554,11 +554,7 @@ fi
 # (1024 x 768 here), then the window as it was; the calculator's ENTER never sees Alt+Enter.
 if part fullscreen; then
 if ! command -v openbox > /dev/null; then echo "skipped: no openbox"; exit 77; fi
-OPENBOX_PID=
-kill_at_exit OPENBOX_PID
-openbox > openbox.log 2>&1 &
-OPENBOX_PID=$!
-sleep 1
+start_window_manager
 start_zelkora
 window_size
 was=${WIDTH}x$HEIGHT

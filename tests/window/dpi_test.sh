@@ -17,8 +17,7 @@ skip_without Xvfb xdotool
 require_tools xwd convert xwininfo
 
 ZELKORA_PID=
-OPENBOX_PID=
-kill_at_exit ZELKORA_PID OPENBOX_PID
+kill_at_exit ZELKORA_PID
 suppress_x_leaks
 make_work_dir
 export SDL_AUDIODRIVER=dummy
@@ -30,16 +29,10 @@ LCD_H=272  # the LCD alone at scale 4: 68 rows
 start_desktop() {  # WIDTHxHEIGHT Xvfb-option...
   start_xvfb "$@"
   command -v openbox > /dev/null || return 0
-  openbox > openbox.log 2>&1 &
-  OPENBOX_PID=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
+  start_window_manager
 }
 stop_desktop() {
-  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2> /dev/null && wait "$OPENBOX_PID" 2> /dev/null
-  OPENBOX_PID=
+  stop_window_manager
   stop_xvfb
 }
 

@@ -16,9 +16,8 @@ FIRMWARE=$(readlink -f "$2")
 skip_without Xvfb xdotool openbox xprop xwininfo
 
 ZELKORA_PID=
-OPENBOX_PID=
 BUTTONS_800= BUTTONS_1366= BUTTONS_1920=
-kill_at_exit ZELKORA_PID OPENBOX_PID
+kill_at_exit ZELKORA_PID
 AT_EXIT='exec 3>&- 2> /dev/null'
 suppress_x_leaks
 make_work_dir
@@ -84,12 +83,7 @@ alt() {  # letter
 for screen in 800x600 1366x768 1920x1080; do
   SW=${screen%x*} SH=${screen#*x}
   start_xvfb "$screen"
-  openbox > openbox.log 2>&1 &
-  OPENBOX_PID=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
+  start_window_manager
   for model in 82 83 85 86; do
     rm -f "image.$model" terminal && mkfifo terminal
     "$ZELKORA" "$model" -rom "$FIRMWARE/ti$model.rom" < terminal > out.txt 2> err.txt &
@@ -137,9 +131,7 @@ for screen in 800x600 1366x768 1920x1080; do
   exec 3>&-
   kill -TERM "$ZELKORA_PID" 2> /dev/null
   wait_exit
-  kill "$OPENBOX_PID" 2> /dev/null
-  wait "$OPENBOX_PID" 2> /dev/null
-  OPENBOX_PID=
+  stop_window_manager
   stop_xvfb
 done
 
