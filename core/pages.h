@@ -77,12 +77,9 @@ HANDLER(fd);
 
 // --- register pairs ------------------------------------------------------------------------
 
-// EX DE,HL and EXX exchange whole pairs as 16-bit words. A pair whose halves were just
-// written one at a time (LD L,n, INC H) then waits for those stores to reach the cache before
-// its 16-bit load can take it; loading the halves byte by byte avoids that wait but costs two
-// and a half times the instructions, and measured slower on the firmware's 32-bit arithmetic
-// (EXX around ADD HL,HL and ADC HL,DE, which write whole words) once the rest of the core
-// kept its registers in host registers. The upper halves of the words stay zero.
+// EX DE,HL and EXX exchange whole pairs as 16-bit words (every write of a half stores its
+// whole pair, below, so these loads are forwarded from the last store). The upper halves of
+// the words stay zero.
 Z80_INLINE void exchange(Z80_Word& x, Z80_Word& y) {
   uint16_t xw = x.W, yw = y.W;
   x.W = yw;
