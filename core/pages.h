@@ -77,17 +77,48 @@ HANDLER(fd);
 
 // --- register pairs ------------------------------------------------------------------------
 
-// EX DE,HL and EXX exchange whole pairs as 16-bit words. A pair whose halves were just
-// written one at a time (LD L,n, INC H) then waits for those stores to reach the cache before
-// its 16-bit load can take it; loading the halves byte by byte avoids that wait but costs two
-// and a half times the instructions, and measured slower on the firmware's 32-bit arithmetic
-// (EXX around ADD HL,HL and ADC HL,DE, which write whole words) once the rest of the core
-// kept its registers in host registers. The upper halves of the words stay zero.
+// EX DE,HL and EXX exchange whole pairs as 16-bit words (every write of a half stores its
+// whole pair, below, so these loads are forwarded from the last store). The upper halves of
+// the words stay zero.
 Z80_INLINE void exchange(Z80_Word& x, Z80_Word& y) {
   uint16_t xw = x.W, yw = y.W;
   x.W = yw;
   y.W = xw;
 }
+
+// A register pair of the record as the handlers see it. A write of one half is a 16-bit
+// store of the whole pair (the other half loaded and merged): a 16-bit load of the pair (ADD
+// HL,HL, PUSH, an address) that follows a store of one byte of it cannot be forwarded from the
+// store buffer and waits until the store reaches the cache, while a byte load from a 16-bit
+// store is forwarded. LD E,(HL) / INC HL / LD D,(HL) / ADD IX,DE, and H and L rewritten before
+// the next ADD HL,HL, are common in calculator code. Every write of a half must do so: a
+// single byte store left among them (DEC C before LD B,n) stalls the next merge's load.
+template <Z80_Word Z80_RegisterSet::*M>
+struct Pair {
+  template <unsigned Shift>
+  struct Half {
+    Z80_INLINE operator uint8_t() const { return Shift != 0 ? (R.*M).B.h : (R.*M).B.l; }
+    Z80_INLINE const Half& operator=(unsigned v) const {
+      Z80_Word& w = R.*M;
+      w.W = uint16_t((w.W & ~(0xFFu << Shift)) | (v & 0xFFu) << Shift);
+      return *this;
+    }
+    Z80_INLINE const Half& operator=(const Half& v) const { return *this = unsigned(uint8_t(v)); }
+    template <unsigned S>
+    Z80_INLINE const Half& operator=(const Half<S>& v) const {
+      return *this = unsigned(uint8_t(v));
+    }
+    Z80_INLINE uint8_t operator--() const { return *this = uint8_t(*this) - 1u, uint8_t(*this); }
+  };
+  struct Halves {
+    Half<0> l;
+    Half<8> h;
+  };
+  static constexpr Halves B{};
+  static constexpr uint16_t& W = (R.*M).W;
+  static constexpr uint32_t& D = (R.*M).D;
+  Z80_INLINE operator Z80_Word&() const { return R.*M; }
+};
 
 // --- the state of a run --------------------------------------------------------------------
 
@@ -170,8 +201,11 @@ struct Cpu {
   // The rest of the record stays in place; SP too, which measured faster there than in a
   // host register (one register more for the others).
   static constexpr uint16_t& sp = R.SP.W;
-  static constexpr Z80_Word &BC = R.BC, &DE = R.DE, &HL = R.HL;
-  static constexpr Z80_Word &IX = R.IX, &IY = R.IY;
+  static constexpr Pair<&Z80_RegisterSet::BC> BC{};
+  static constexpr Pair<&Z80_RegisterSet::DE> DE{};
+  static constexpr Pair<&Z80_RegisterSet::HL> HL{};
+  static constexpr Pair<&Z80_RegisterSet::IX> IX{};
+  static constexpr Pair<&Z80_RegisterSet::IY> IY{};
 
   Z80_INLINE void sync_out() const {
     R.PC.D = uint16_t(pc);
