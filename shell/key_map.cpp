@@ -3,12 +3,11 @@
 //   $XDG_CONFIG_HOME/zelkora/keys (else ~/.config/zelkora/keys), beside the settings: lines of
 //   PC key or character = calculator keys (view/key_map.h). Each line that maps nothing is said
 //   once on stderr with its number, and the rest of the file is taken.
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
-#include "host/files.h"
 #include "machine/hardware.h"
 #include "shell/key_map.h"
 #include "shell/session.h"
@@ -27,15 +26,10 @@ std::string KeyMapPath() {
 void LoadKeyMap() {
   const std::string path = KeyMapPath();
   if (path.empty() || !session.window) return;
-  std::string text;
-  if (std::optional<FileFault> fault =
-          host_read_whole(path.c_str(), MAX_KEY_MAP_BYTES, "a key map", &text)) {
-    if (fault->error != ENOENT)
-      std::fprintf(stderr, "zelkora: key map ignored: %s: %s\n", path.c_str(),
-                   fault->reason.c_str());
-    return;
-  }
-  const KeyMap map = parse_key_map(text, *keypad_layout(CALC), window_scancode_named);
+  const std::optional<std::string> text =
+      ReadUserFile(path, MAX_KEY_MAP_BYTES, "a key map", "key map");
+  if (!text) return;
+  const KeyMap map = parse_key_map(*text, *keypad_layout(CALC), window_scancode_named);
   for (const KeyMapProblem& p : map.problems)
     std::fprintf(stderr, "zelkora: key map %s: line %d ignored: %s: %s\n", path.c_str(), p.line,
                  p.text.c_str(), p.why.c_str());

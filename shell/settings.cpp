@@ -135,17 +135,25 @@ std::string SettingsPath() {
   return "";
 }
 
+std::optional<std::string> ReadUserFile(const std::string& path, size_t max_bytes, const char* what,
+                                        const char* name) {
+  std::string text;
+  if (std::optional<FileFault> fault = host_read_whole(path.c_str(), max_bytes, what, &text)) {
+    if (fault->error != ENOENT)
+      std::fprintf(stderr, "zelkora: %s ignored: %s: %s\n", name, path.c_str(),
+                   fault->reason.c_str());
+    return std::nullopt;
+  }
+  return text;
+}
+
 Settings LoadSettings() {
   const std::string path = SettingsPath();
   if (path.empty()) return {};
-  std::string text;
-  if (std::optional<FileFault> fault =
-          host_read_whole(path.c_str(), MAX_SETTINGS_BYTES, "a settings file", &text)) {
-    if (fault->error != ENOENT)
-      std::fprintf(stderr, "zelkora: settings ignored: %s: %s\n", path.c_str(),
-                   fault->reason.c_str());
-    return {};
-  }
+  const std::optional<std::string> read =
+      ReadUserFile(path, MAX_SETTINGS_BYTES, "a settings file", "settings");
+  if (!read) return {};
+  const std::string& text = *read;
   Settings s;
   std::string_view rest = text;
   for (int number = 1; !rest.empty(); ++number) {

@@ -3,6 +3,7 @@
 // Calls the file rules of host/files.h and the speaker.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ struct Settings {
 };
 // $XDG_CONFIG_HOME/zelkora/settings, else ~/.config/zelkora/settings; "" with neither set.
 std::string SettingsPath();
+// A file of the user's in that folder, read whole (at most MAX_BYTES): its text, or none when it
+// is missing, or when it cannot be read, which is said on stderr in one line ("zelkora: NAME
+// ignored: PATH: why"). WHAT names it in the reason ("a key map").
+std::optional<std::string> ReadUserFile(const std::string& path, size_t max_bytes, const char* what,
+                                        const char* name);
 // The file's settings: none when it is missing, and none from a damaged one, which is said on
 // stderr in one line.
 Settings LoadSettings();
