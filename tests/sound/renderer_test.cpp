@@ -87,6 +87,13 @@ double peak(const std::vector<float>& x, size_t from, size_t to, double lo, doub
   return at;
 }
 
+// The largest jump from one sample to the next.
+float largest_step(const std::vector<float>& x) {
+  float step = 0;
+  for (size_t i = 1; i < x.size(); ++i) step = std::max(step, std::abs(x[i] - x[i - 1]));
+  return step;
+}
+
 double energy(const std::vector<float>& x, size_t from, size_t to) {
   double e = 0;
   for (size_t i = from; i < to; ++i) e += static_cast<double>(x[i]) * x[i];
@@ -157,9 +164,7 @@ TEST(Renderer, DriftIsAbsorbedWithoutGapsOrJumps) {
 TEST(Renderer, PauseIsSilenceWithoutAClick) {
   Bench b;
   b.play(0.5);
-  float tone_step = 0;
-  for (size_t i = 1; i < b.out.size(); ++i)
-    tone_step = std::max(tone_step, std::abs(b.out[i] - b.out[i - 1]));
+  const float tone_step = largest_step(b.out);
   b.running = false;
   const size_t paused = b.out.size();
   b.play(0.5);
@@ -180,9 +185,7 @@ TEST(Renderer, PauseIsSilenceWithoutAClick) {
 TEST(Renderer, PitchFollowsThePace) {
   Bench b;
   b.play(1);
-  float tone_step = 0;
-  for (size_t i = 1; i < b.out.size(); ++i)
-    tone_step = std::max(tone_step, std::abs(b.out[i] - b.out[i - 1]));
+  const float tone_step = largest_step(b.out);
   const size_t changed = b.out.size();
   b.renderer.set_pace(200);
   b.speed = 2;
